@@ -1,0 +1,33 @@
+#pragma once
+
+// ComposeURL: the RTSP address under which the chosen manufacturer's device serves its stream.
+//
+// Contract:
+//  - FabricanteIndex picks the entry of kManufacturers (0 "Giga Security" .. 5 "Motorola CAM. IP")
+//    and so the layout. Outside 0..5 (-1 included) there is no address: std::nullopt.
+//  - StreamIndex == 0 gives the layout's primary token ("0", "main", "/profile1"); every other
+//    value, -1 and anything above 1 included, gives the secondary one ("1", "sub", "/profile2").
+//  - The address is the layout's pieces joined with nothing between them. The five texts go in
+//    verbatim: no trimming, no percent-encoding, no check, no default for an empty field. So
+//      {FabricanteIndex = 2, IP = "10.0.0.7", Porta = "554", Usuario = "admin", Senha = "a@b",
+//       Canal = "01", StreamIndex = 0}
+//    gives "rtsp://admin:a@b@10.0.0.7:554/h264/ch01/main/av_stream".
+//  - Every layout ends in a literal or a token, so the address never ends in a blank; it holds a
+//    line break only if a text does.
+//  - Pure: reads only its argument. It is measured first and built with one allocation; the only
+//    error it can raise is the standard library's when that allocation fails.
+
+#include <optional>
+#include <string>
+
+#include "url/url_fields.h"
+#include "url/url_layouts.h"
+
+namespace gerador {
+
+std::optional<std::string> ComposeURL(const TURLFields& fields);
+
+// The layout of a manufacturer position, or nullptr outside the list.
+const URLLayout* LayoutFor(std::int32_t fabricanteIndex);
+
+}  // namespace gerador
