@@ -1,0 +1,75 @@
+#include "app/application.h"
+
+#include <stdexcept>
+
+namespace gerador {
+namespace {
+
+constexpr wchar_t kApplicationClass[] = L"GeradorURLApplication";
+constexpr UINT kActivateMainForm = WM_APP + 1;
+
+// The main window is the application window's only owned top-level window.
+HWND MainFormOf(HWND application) {
+  return reinterpret_cast<HWND>(GetWindowLongPtrW(application, GWLP_USERDATA));
+}
+
+}  // namespace
+
+LRESULT CALLBACK Application::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND mainForm = MainFormOf(hwnd);
+  switch (message) {
+    case WM_ACTIVATE:
+      // Clicking the taskbar entry activates this window: hand the activation on.
+      if (LOWORD(wParam) != WA_INACTIVE && mainForm != nullptr) {
+        PostMessageW(hwnd, kActivateMainForm, 0, 0);
+      }
+      return 0;
+    case kActivateMainForm:
+      if (mainForm != nullptr && IsWindowEnabled(mainForm) && !IsIconic(hwnd)) {
+        SetActiveWindow(mainForm);
+      }
+      return 0;
+    case WM_CLOSE:  // from the taskbar entry's menu
+      if (mainForm != nullptr) PostMessageW(mainForm, WM_CLOSE, 0, 0);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+Application::Application() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &Application::WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+  wc.lpszClassName = kApplicationClass;
+  if (RegisterClassExW(&wc) == 0) throw std::runtime_error("cannot register the application");
+  // A popup of no size: nothing to see, but a taskbar entry with the application's title.
+  hwnd_ = CreateWindowExW(0, kApplicationClass, win32::ApplicationTitle().c_str(),
+                          WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
+                          wc.hInstance, nullptr);
+  if (hwnd_ == nullptr) throw std::runtime_error("cannot create the application window");
+}
+
+Application::~Application() {
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+int Application::Run(win32::Form& mainForm) {
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainForm.hwnd()));
+  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  ShowWindow(mainForm.hwnd(), SW_SHOWNORMAL);
+  UpdateWindow(mainForm.hwnd());
+
+  MSG msg{};
+  BOOL got;
+  while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
+    if (mainForm.PreTranslateMessage(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  return got < 0 ? 1 : static_cast<int>(msg.wParam);
+}
+
+}  // namespace gerador

@@ -1,0 +1,31 @@
+#pragma once
+
+// The application: its own hidden-in-plain-sight window, which carries the taskbar entry under
+// the executable's name while the main window's title bar shows its caption, and the event loop.
+
+#include <windows.h>
+
+#include "ui/win32/form.h"
+
+namespace gerador {
+
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The owner of the main window.
+  HWND hwnd() const { return hwnd_; }
+
+  // Shows the main window and processes events until it is closed; the process's exit code.
+  int Run(win32::Form& mainForm);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND hwnd_ = nullptr;
+};
+
+}  // namespace gerador

@@ -1,0 +1,40 @@
+// GeradorURL.exe: creates the main window from its layout definition and runs until it is closed.
+// Command-line arguments are ignored.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <exception>
+#include <string>
+
+#include "app/application.h"
+#include "ui/untPrincipal.h"
+#include "ui/win32/form.h"
+
+namespace {
+
+// A definition that cannot be used stops start-up with a message and no window.
+int StartupError(const std::string& text) {
+  gerador::win32::ShowError(nullptr, text);
+  return 1;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  try {
+    INITCOMMONCONTROLSEX init{sizeof(init), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&init);
+
+    gerador::Application application;
+    const gerador::FormDefinition definition = gerador::LoadMainWindowDefinition();
+    gerador::TfrmPrincipal frmPrincipal(definition, application.hwnd());
+    return application.Run(frmPrincipal);
+  } catch (const gerador::LayoutError& e) {
+    return StartupError("Definição inválida no recurso TFRMPRINCIPAL, linha " +
+                        std::to_string(e.line()) + ": " + e.what());
+  } catch (const std::exception& e) {
+    return StartupError(e.what());
+  }
+}

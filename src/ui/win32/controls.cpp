@@ -1,0 +1,133 @@
+#include "ui/win32/controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/win32/handles.h"
+#include "ui/win32/text.h"
+
+namespace gerador::win32 {
+namespace {
+
+// Gap between an edit's caption label and the edit.
+constexpr int kLabelSpacingPx = 3;
+// Border and inner margin around an edit's line of text, at 96 dpi.
+constexpr int kEditChromePx = 8;
+// Rows a combo box shows when dropped down.
+constexpr int kDropDownRows = 8;
+
+RECT Scaled(const PixelRect& r, const Scale& s) {
+  return {s.Px(r.left), s.Px(r.top), s.Px(r.width), s.Px(r.height)};  // right/bottom: size
+}
+
+SIZE TextExtent(HFONT font, std::string_view text) {
+  ScreenDC dc;
+  SelectObjectScope select(dc.get(), font);
+  const std::wstring wide = Widen(text);
+  SIZE size{};
+  GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  return size;
+}
+
+}  // namespace
+
+void Control::Create(const ControlContext& context, const wchar_t* windowClass, DWORD style,
+                     DWORD exStyle, RECT bounds, std::string_view text) {
+  hwnd_ = CreateWindowExW(exStyle, windowClass, Widen(text).c_str(), style | WS_CHILD | WS_VISIBLE,
+                          bounds.left, bounds.top, bounds.right, bounds.bottom, context.parent,
+                          nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (hwnd_ == nullptr) throw std::runtime_error("cannot create control " + name());
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(context.font), FALSE);
+}
+
+std::string Control::Text() const { return WindowTextUtf8(hwnd_); }
+void Control::SetText(std::string_view text) { SetWindowTextUtf8(hwnd_, text); }
+
+Label::Label(const ControlDefinition& d, const ControlContext& context) : Control(d) {
+  const SIZE size = TextExtent(context.font, d.caption);
+  RECT bounds = Scaled(d.bounds, context.scale);
+  bounds.right = size.cx;
+  bounds.bottom = context.textHeight;
+  Create(context, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, bounds, d.caption);
+}
+
+LabeledEdit::LabeledEdit(const ControlDefinition& d, const ControlContext& context) : Control(d) {
+  RECT bounds = Scaled(d.bounds, context.scale);
+  bounds.bottom = context.textHeight + context.scale.Px(kEditChromePx);
+  DWORD style = WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
+  if (d.password) style |= ES_PASSWORD;
+  Create(context, L"EDIT", style, WS_EX_CLIENTEDGE, bounds, d.text);
+  SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // 0: as long as the control can hold
+
+  const int labelHeight = context.textHeight;
+  label_ = CreateWindowExW(0, L"STATIC", Widen(d.caption).c_str(),
+                           WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, bounds.left,
+                           bounds.top - kLabelSpacingPx - labelHeight, bounds.right, labelHeight,
+                           context.parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (label_ == nullptr) throw std::runtime_error("cannot create the label of " + name());
+  SendMessageW(label_, WM_SETFONT, reinterpret_cast<WPARAM>(context.font), FALSE);
+}
+
+void LabeledEdit::EnterWithKeyboard() {
+  SetFocus(hwnd_);
+  SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+}
+
+ComboBox::ComboBox(const ControlDefinition& d, const ControlContext& context) : Control(d) {
+  RECT bounds = Scaled(d.bounds, context.scale);
+  Create(context, L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, bounds,
+         "");
+  for (const std::string& item : d.items) {
+    const std::wstring wide = Widen(item);
+    SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+  if (d.itemHeight > 0) SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, context.scale.Px(d.itemHeight));
+  SendMessageW(hwnd_, CB_LIMITTEXT, 0, 0);  // 0: no limit
+  SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(d.itemIndex), 0);
+  SetText(d.text);  // the text part: the chosen entry, or a prompt that is no entry
+
+  // The closed height follows the font; the window's height is what the list drops down to.
+  RECT closed{};
+  GetWindowRect(hwnd_, &closed);
+  const auto rows = static_cast<int>(std::min<std::size_t>(d.items.size(), kDropDownRows));
+  const auto itemHeight = static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, 0, 0));
+  SetWindowPos(hwnd_, nullptr, 0, 0, bounds.right,
+               (closed.bottom - closed.top) + std::max(rows, 1) * itemHeight + 2,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::int32_t ComboBox::ItemIndex() const {
+  const LRESULT index = SendMessageW(hwnd_, CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? -1 : static_cast<std::int32_t>(index);
+}
+
+bool ComboBox::DroppedDown() const { return SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+void ComboBox::OnCommand(WORD code) {
+  if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && onChange) onChange();
+}
+
+void ComboBox::EnterWithKeyboard() {
+  SetFocus(hwnd_);
+  SendMessageW(hwnd_, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+}
+
+Memo::Memo(const ControlDefinition& d, const ControlContext& context) : Control(d) {
+  // No ES_AUTOHSCROLL and no scroll bars: long lines wrap, the text scrolls with the caret.
+  Create(context, L"EDIT", WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_LEFT,
+         WS_EX_CLIENTEDGE, Scaled(d.bounds, context.scale), d.text);
+  SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+}
+
+BitBtn::BitBtn(const ControlDefinition& d, const ControlContext& context) : Control(d) {
+  Create(context, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Scaled(d.bounds, context.scale),
+         d.caption);
+}
+
+void BitBtn::OnCommand(WORD code) {
+  if (code == BN_CLICKED && onClick) onClick();
+}
+
+}  // namespace gerador::win32

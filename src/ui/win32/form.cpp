@@ -1,0 +1,268 @@
+#include "ui/win32/form.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "ui/win32/text.h"
+
+namespace gerador::win32 {
+namespace {
+
+constexpr wchar_t kFormClass[] = L"GeradorURLForm";
+// Sizeable frame, system menu and close button; no minimise or maximise button.
+constexpr DWORD kFormStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+
+void RegisterFormClass(WNDPROC windowProc) {
+  static const bool registered = [windowProc] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  if (!registered) throw std::runtime_error("cannot register the window class");
+}
+
+HICON LoadMainIcon(int size) {
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0));
+}
+
+}  // namespace
+
+std::wstring ApplicationTitle() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+void ShowError(HWND owner, std::string_view text) {
+  MessageBoxW(owner, Widen(text).c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
+}
+
+Form::~Form() {
+  if (hwnd_ != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+void Form::Build(const FormDefinition& definition, HWND owner) {
+  RegisterFormClass(&Form::WindowProc);
+  const POINT origin{definition.left, definition.top};
+  scale_.dpi = MonitorDpiAt(origin);
+
+  LOGFONTW logFont = MessageFontFor(scale_.dpi);
+  font_.reset(CreateFontIndirectW(&logFont));
+  if (!font_) throw std::runtime_error("cannot create the window font");
+
+  const SIZE client{scale_.Px(definition.clientWidth), scale_.Px(definition.clientHeight)};
+  const SIZE outer = OuterSizeFor(client, kFormStyle, kFormExStyle, scale_.dpi);
+  // The outer top-left corner stays where designed: not scaled, not moved onto a screen.
+  hwnd_ = CreateWindowExW(kFormExStyle, kFormClass, Widen(definition.caption).c_str(), kFormStyle,
+                          definition.left, definition.top, outer.cx, outer.cy, owner, nullptr,
+                          GetModuleHandleW(nullptr), this);
+  if (hwnd_ == nullptr) throw std::runtime_error("cannot create the window");
+
+  // The frame may differ from what was asked for (a theme, a wrapped title): make the client
+  // area exact.
+  RECT clientRect{};
+  GetClientRect(hwnd_, &clientRect);
+  if (clientRect.right != client.cx || clientRect.bottom != client.cy) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx + (client.cx - clientRect.right),
+                 outer.cy + (client.cy - clientRect.bottom),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  bigIcon_.reset(LoadMainIcon(GetSystemMetrics(SM_CXICON)));
+  smallIcon_.reset(LoadMainIcon(GetSystemMetrics(SM_CXSMICON)));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+
+  ControlContext context;
+  context.parent = hwnd_;
+  context.font = font_.get();
+  context.scale = scale_;
+  {
+    ScreenDC dc;
+    SelectObjectScope select(dc.get(), font_.get());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.get(), &metrics);
+    context.textHeight = metrics.tmHeight;
+  }
+
+  for (const ControlDefinition& d : definition.controls) {
+    std::unique_ptr<Control> control;
+    switch (d.kind) {
+      case ControlKind::kLabel: control = std::make_unique<Label>(d, context); break;
+      case ControlKind::kLabeledEdit: control = std::make_unique<LabeledEdit>(d, context); break;
+      case ControlKind::kComboBox: {
+        auto combo = std::make_unique<ComboBox>(d, context);
+        if (!d.onChange.empty() && !(combo->onChange = Handler(d.onChange))) {
+          throw LayoutError(d.line, "unknown handler '" + d.onChange + "'");
+        }
+        control = std::move(combo);
+        break;
+      }
+      case ControlKind::kMemo: control = std::make_unique<Memo>(d, context); break;
+      case ControlKind::kBitBtn: {
+        auto button = std::make_unique<BitBtn>(d, context);
+        if (!d.onClick.empty() && !(button->onClick = Handler(d.onClick))) {
+          throw LayoutError(d.line, "unknown handler '" + d.onClick + "'");
+        }
+        control = std::move(button);
+        break;
+      }
+    }
+    controls_.push_back(std::move(control));
+  }
+  for (const ControlDefinition* d : definition.TabSequence()) {
+    tabOrder_.push_back(Find<Control>(d->name));
+  }
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    // The Form is known from here on; hwnd_ is set before CreateWindowExW returns.
+    auto* created = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    created->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+  }
+  auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  try {
+    return form->HandleMessage(message, wParam, lParam);
+  } catch (const std::exception& e) {
+    ShowError(hwnd, e.what());
+  } catch (...) {
+    ShowError(hwnd, "Erro desconhecido.");
+  }
+  return 0;
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (lParam != 0) {
+        if (Control* control = ControlOf(reinterpret_cast<HWND>(lParam))) {
+          RunHandler(*control, HIWORD(wParam));
+        }
+      }
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd_, focus)) lastFocus_ = focus;
+      } else if (lastFocus_ != nullptr && IsWindow(lastFocus_)) {
+        SetFocus(lastFocus_);
+      } else if (!tabOrder_.empty()) {
+        tabOrder_.front()->EnterWithKeyboard();
+      }
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      // Labels draw on the window's own background.
+      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY: {
+      const HWND hwnd = std::exchange(hwnd_, nullptr);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+  }
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void Form::RunHandler(Control& control, WORD code) {
+  // An error in an event handler is shown and the program goes on.
+  try {
+    control.OnCommand(code);
+  } catch (const std::exception& e) {
+    ShowError(hwnd_, e.what());
+  }
+}
+
+Control* Form::ControlOf(HWND hwnd) const {
+  // A combo box's edit is a child of the combo box: climb to the form's own child.
+  while (hwnd != nullptr && GetParent(hwnd) != hwnd_) hwnd = GetParent(hwnd);
+  if (hwnd == nullptr) return nullptr;
+  for (const auto& control : controls_) {
+    if (control->hwnd() == hwnd) return control.get();
+  }
+  return nullptr;
+}
+
+Control* Form::FocusedControl() const {
+  const HWND focus = GetFocus();
+  return focus != nullptr && IsChild(hwnd_, focus) ? ControlOf(focus) : nullptr;
+}
+
+void Form::MoveFocus(int step) {
+  if (tabOrder_.empty()) return;
+  const auto n = static_cast<int>(tabOrder_.size());
+  int index = step > 0 ? -1 : 0;  // from nowhere, Tab enters the first, Shift+Tab the last
+  if (Control* focused = FocusedControl()) {
+    for (int i = 0; i < n; ++i) {
+      if (tabOrder_[static_cast<std::size_t>(i)] == focused) index = i;
+    }
+  }
+  tabOrder_[static_cast<std::size_t>(((index + step) % n + n) % n)]->EnterWithKeyboard();
+}
+
+bool Form::PreTranslateMessage(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || hwnd_ == nullptr) return false;
+  if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  Control* focused = FocusedControl();
+  auto* combo = dynamic_cast<ComboBox*>(focused);
+  switch (msg.wParam) {
+    case VK_TAB:
+      if (ctrl || alt) return false;
+      MoveFocus(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+      return true;
+    case VK_RETURN:
+      if (dynamic_cast<Memo*>(focused) != nullptr) return false;
+      return combo == nullptr || !combo->DroppedDown();
+    case VK_ESCAPE:
+      return combo == nullptr || !combo->DroppedDown();
+    case 'A':
+      if (!ctrl || alt || focused == nullptr) return false;
+      if (combo != nullptr) {
+        SendMessageW(combo->hwnd(), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        return true;
+      }
+      if (dynamic_cast<LabeledEdit*>(focused) != nullptr || dynamic_cast<Memo*>(focused) != nullptr) {
+        SendMessageW(focused->hwnd(), EM_SETSEL, 0, -1);
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+}  // namespace gerador::win32

@@ -1,0 +1,80 @@
+#pragma once
+
+// A top-level window built from a layout definition. One window procedure serves every form and
+// forwards to member handlers; no exception leaves it.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "ui/layout_definition.h"
+#include "ui/win32/controls.h"
+#include "ui/win32/dpi.h"
+#include "ui/win32/handles.h"
+
+namespace gerador::win32 {
+
+class Form {
+ public:
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
+  const Scale& scale() const { return scale_; }
+
+  // The keyboard rules of the window, for the message loop: Tab and Shift+Tab follow the tab
+  // order; Enter and Escape press nothing (Enter still makes a new line in a multi-line edit,
+  // and both still close a dropped-down list); Ctrl+A selects all of an edit. True when the
+  // message was handled here and must not be dispatched.
+  bool PreTranslateMessage(const MSG& msg);
+
+  // The control that holds the keyboard focus, or nullptr.
+  Control* FocusedControl() const;
+  const std::vector<Control*>& tabOrder() const { return tabOrder_; }
+
+ protected:
+  Form() = default;
+
+  // Creates the window and its controls. Throws LayoutError for a definition that names a handler
+  // this form does not have.
+  void Build(const FormDefinition& definition, HWND owner);
+
+  template <typename T>
+  T* Find(std::string_view name) const {
+    for (const auto& control : controls_) {
+      if (control->name() == name) return dynamic_cast<T*>(control.get());
+    }
+    return nullptr;
+  }
+
+  // The member that an event of the definition names, or an empty function if there is none.
+  virtual std::function<void()> Handler(std::string_view name) = 0;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void RunHandler(Control& control, WORD code);
+  void MoveFocus(int step);
+  Control* ControlOf(HWND hwnd) const;
+
+  HWND hwnd_ = nullptr;
+  Scale scale_;
+  UniqueFont font_;
+  UniqueIcon bigIcon_, smallIcon_;
+  std::vector<std::unique_ptr<Control>> controls_;  // creation order, the stacking order
+  std::vector<Control*> tabOrder_;
+  HWND lastFocus_ = nullptr;  // given back when the window is activated again
+};
+
+// The text shown as the application's name: the executable's file name without folder and
+// extension.
+std::wstring ApplicationTitle();
+
+// Shows an error in a message box owned by a window, titled with the application's name.
+void ShowError(HWND owner, std::string_view text);
+
+}  // namespace gerador::win32
