@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Prepares a private, quiet Wine prefix once: wine-prefix.sh PREFIX [graphics-driver]
-# The null graphics driver lets windows be created and driven with no display.
+# Prepares a private, quiet Wine prefix once: wine-prefix.sh PREFIX [DPI]
+# It uses the null graphics driver, so windows can be created and driven with no display.
 set -euo pipefail
 prefix=$1
-driver=${2:-null}
-stamp="$prefix/.ready-$driver"
+dpi=${2:-96}
+stamp="$prefix/.ready"
 [ -f "$stamp" ] && exit 0
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -14,7 +14,8 @@ wineboot -i >/dev/null 2>&1
 # Debian's Wine does not find its own fonts; without them metrics and caption buttons change.
 mkdir -p "$prefix/drive_c/windows/Fonts"
 cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 # Let the registry reach disk before the first program, or its first window creation fails.
 wineserver -w
 touch "$stamp"

@@ -37,17 +37,20 @@ LRESULT CALLBACK Application::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
 }
 
 Application::Application() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = &Application::WindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
-  wc.lpszClassName = kApplicationClass;
-  if (RegisterClassExW(&wc) == 0) throw std::runtime_error("cannot register the application");
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &Application::WindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+    wc.lpszClassName = kApplicationClass;
+    return RegisterClassExW(&wc) != 0;
+  }();
+  if (!registered) throw std::runtime_error("cannot register the application");
   // A popup of no size: nothing to see, but a taskbar entry with the application's title.
   hwnd_ = CreateWindowExW(0, kApplicationClass, win32::ApplicationTitle().c_str(),
                           WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
-                          wc.hInstance, nullptr);
+                          GetModuleHandleW(nullptr), nullptr);
   if (hwnd_ == nullptr) throw std::runtime_error("cannot create the application window");
 }
 
@@ -55,19 +58,24 @@ Application::~Application() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
 }
 
-int Application::Run(win32::Form& mainForm) {
+void Application::Show(win32::Form& mainForm) {
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainForm.hwnd()));
   ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   ShowWindow(mainForm.hwnd(), SW_SHOWNORMAL);
   UpdateWindow(mainForm.hwnd());
+}
 
+void Application::Dispatch(win32::Form& mainForm, const MSG& msg) {
+  if (mainForm.PreTranslateMessage(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+int Application::Run(win32::Form& mainForm) {
+  Show(mainForm);
   MSG msg{};
   BOOL got;
-  while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
-    if (mainForm.PreTranslateMessage(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) Dispatch(mainForm, msg);
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   return got < 0 ? 1 : static_cast<int>(msg.wParam);
 }

@@ -22,6 +22,12 @@ class Application {
   // Shows the main window and processes events until it is closed; the process's exit code.
   int Run(win32::Form& mainForm);
 
+  // Shows the main window and makes it the one the taskbar entry activates.
+  void Show(win32::Form& mainForm);
+
+  // One message through the main window's keyboard rules, then to its window.
+  static void Dispatch(win32::Form& mainForm, const MSG& msg);
+
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

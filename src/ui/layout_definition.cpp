@@ -52,7 +52,6 @@ constexpr Property kProperties[] = {
     {"bounds", Value::kRect, kControls, false, true},
     {"item", Value::kText, kCombo, true, false},
     {"itemIndex", Value::kInt, kCombo, false, false},
-    {"itemHeight", Value::kInt, kCombo, false, false},
     {"text", Value::kText, kCombo | kEdit | kMemo, false, false},
     {"tabOrder", Value::kInt, kCombo | kEdit | kButton | kMemo, false, false},
     {"password", Value::kBool, kEdit, false, false},
@@ -200,7 +199,6 @@ class Parser {
       case Value::kInt: {
         const int n = Integers<1>(value)[0];
         if (key == "itemIndex") control->itemIndex = n;
-        else if (key == "itemHeight") control->itemHeight = NonNegative(n);
         else if (key == "tabOrder") control->tabOrder = NonNegative(n);
         return;
       }

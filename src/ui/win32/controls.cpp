@@ -83,7 +83,6 @@ ComboBox::ComboBox(const ControlDefinition& d, const ControlContext& context) : 
     const std::wstring wide = Widen(item);
     SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   }
-  if (d.itemHeight > 0) SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, context.scale.Px(d.itemHeight));
   SendMessageW(hwnd_, CB_LIMITTEXT, 0, 0);  // 0: no limit
   SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(d.itemIndex), 0);
   SetText(d.text);  // the text part: the chosen entry, or a prompt that is no entry

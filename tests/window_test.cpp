@@ -1,0 +1,429 @@
+// The main window in this process, on its real native controls, driven through the keyboard
+// input queue as a user would.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "ui/untPrincipal.h"
+#include "ui/win32/text.h"
+
+namespace gerador {
+namespace {
+
+using win32::Narrow;
+using win32::WindowTextUtf8;
+
+int ExpectedDpi() {
+  const char* dpi = std::getenv("GERADOR_EXPECT_DPI");
+  return dpi != nullptr ? std::atoi(dpi) : 96;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = std::make_unique<Application>();
+    form = std::make_unique<TfrmPrincipal>(LoadMainWindowDefinition(), app->hwnd());
+    app->Show(*form);
+    SetForegroundWindow(form->hwnd());
+    Pump();
+  }
+  void TearDown() override {
+    form.reset();
+    app.reset();
+    Pump();
+  }
+
+  // Runs the window's messages until the queue stays empty for a moment.
+  void Pump() {
+    for (int idle = 0; idle < 3;) {
+      MSG msg;
+      if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        Application::Dispatch(*form, msg);
+        idle = 0;
+      } else {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        ++idle;
+      }
+    }
+  }
+
+  void Keys(std::vector<WORD> down) {
+    std::vector<INPUT> inputs;
+    for (WORD vk : down) inputs.push_back(Key(vk, 0));
+    for (auto it = down.rbegin(); it != down.rend(); ++it) inputs.push_back(Key(*it, KEYEVENTF_KEYUP));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Pump();
+  }
+  static INPUT Key(WORD vk, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = flags;
+    return input;
+  }
+
+  std::string Focused() const {
+    win32::Control* c = form->FocusedControl();
+    return c != nullptr ? c->name() : "(none)";
+  }
+
+  void Click(win32::BitBtn* button) {
+    SendMessageW(button->hwnd(), BM_CLICK, 0, 0);
+    Pump();
+  }
+
+  // A control's rectangle in the window's client coordinates.
+  RECT InClient(HWND hwnd) const {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(nullptr, form->hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+
+  std::unique_ptr<Application> app;
+  std::unique_ptr<TfrmPrincipal> form;
+};
+
+// --- Geometry ----------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, WindowSitsWhereDesignedWithItsClientAreaScaled) {
+  const int dpi = form->scale().dpi;
+  ASSERT_EQ(dpi, ExpectedDpi());
+  RECT outer{};
+  GetWindowRect(form->hwnd(), &outer);
+  EXPECT_EQ(outer.left, 248);  // not scaled
+  EXPECT_EQ(outer.top, 117);
+  RECT client{};
+  GetClientRect(form->hwnd(), &client);
+  EXPECT_EQ(client.right, MulDiv(500, dpi, 96));
+  EXPECT_EQ(client.bottom, MulDiv(409, dpi, 96));
+
+  EXPECT_EQ(WindowTextUtf8(form->hwnd()), "Gerador de URL RTSP - Veltoro");
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(form->hwnd(), GWL_STYLE));
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_HSCROLL | WS_VSCROLL));
+  EXPECT_EQ(GetMenu(form->hwnd()), nullptr);
+}
+
+struct Designed {
+  const char* name;
+  int left, top, width, height;  // -1: the control sizes it itself
+};
+
+TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
+  const int dpi = form->scale().dpi;
+  auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+
+  HDC dc = GetDC(form->hwnd());
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->hwnd(), WM_GETFONT, 0, 0)));
+  SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->Label1->hwnd(), WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  auto extent = [dc](HWND hwnd) {
+    const std::wstring text = win32::Widen(WindowTextUtf8(hwnd));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+  };
+
+  // The font is the system message font for this resolution.
+  LOGFONTW used{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->edtIP->hwnd(), WM_GETFONT, 0, 0)),
+             sizeof(used), &used);
+  EXPECT_EQ(used.lfHeight, win32::MessageFontFor(dpi).lfHeight);
+
+  const int editHeight = tm.tmHeight + px(8);
+  const std::vector<std::pair<win32::Control*, Designed>> fixed = {
+      {form->btnURL, {"btnURL", 264, 184, 115, 38}},
+      {form->mURL, {"mURL", 16, 248, 464, 152}},
+      {form->edtIP, {"edtIP", 16, 81, 374, -1}},
+      {form->edtPorta, {"edtPorta", 400, 81, 80, -1}},
+      {form->edtUsuario, {"edtUsuario", 16, 136, 168, -1}},
+      {form->edtSenha, {"edtSenha", 200, 136, 168, -1}},
+      {form->edtCanal, {"edtCanal", 16, 200, 80, -1}},
+      {form->cbFabricante, {"cbFabricante", 16, 32, 160, -1}},
+      {form->cbStream, {"cbStream", 104, 200, 108, -1}},
+      {form->Label1, {"Label1", 16, 16, -1, -1}},
+      {form->Label2, {"Label2", 112, 176, -1, -1}},
+      {form->Label3, {"Label3", 24, 232, -1, -1}},
+  };
+  for (const auto& [control, d] : fixed) {
+    SCOPED_TRACE(d.name);
+    const RECT r = InClient(control->hwnd());
+    EXPECT_EQ(r.left, px(d.left));
+    EXPECT_EQ(r.top, px(d.top));
+    if (d.width >= 0) {
+      EXPECT_EQ(r.right - r.left, px(d.width));
+    } else {  // labels: as wide as their caption, as high as a line
+      EXPECT_EQ(r.right - r.left, extent(control->hwnd()));
+      EXPECT_EQ(r.bottom - r.top, tm.tmHeight);
+    }
+    if (d.height >= 0) {
+      EXPECT_EQ(r.bottom - r.top, px(d.height));
+    }
+  }
+
+  for (win32::LabeledEdit* edit :
+       {form->edtIP, form->edtPorta, form->edtUsuario, form->edtSenha, form->edtCanal}) {
+    SCOPED_TRACE(edit->name());
+    const RECT e = InClient(edit->hwnd());
+    const RECT l = InClient(edit->label());
+    EXPECT_EQ(e.bottom - e.top, editHeight);
+    EXPECT_EQ(l.bottom, e.top - 3);
+    EXPECT_EQ(l.left, e.left);
+    EXPECT_EQ(l.right, e.right);
+    EXPECT_EQ(l.bottom - l.top, tm.tmHeight);
+  }
+  // Combo boxes take the height of their text field from the font, both alike.
+  const RECT cf = InClient(form->cbFabricante->hwnd());
+  const RECT cs = InClient(form->cbStream->hwnd());
+  EXPECT_EQ(cf.bottom - cf.top, cs.bottom - cs.top);
+  EXPECT_GT(cf.bottom - cf.top, tm.tmHeight);
+  EXPECT_LT(cf.bottom - cf.top, 2 * tm.tmHeight + px(8));
+
+  SelectObject(dc, old);
+  ReleaseDC(form->hwnd(), dc);
+}
+
+TEST_F(MainWindowTest, ControlsAreStackedInCreationOrder) {
+  std::vector<HWND> expected = {
+      form->cbFabricante->hwnd(), form->Label1->hwnd(), form->edtIP->label(), form->edtIP->hwnd(),
+      form->edtPorta->label(), form->edtPorta->hwnd(), form->edtUsuario->label(),
+      form->edtUsuario->hwnd(), form->edtSenha->label(), form->edtSenha->hwnd(),
+      form->btnURL->hwnd(), form->mURL->hwnd(), form->edtCanal->label(), form->edtCanal->hwnd(),
+      form->Label2->hwnd(), form->cbStream->hwnd(), form->Label3->hwnd()};
+  std::vector<HWND> actual;
+  for (HWND h = GetWindow(form->hwnd(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+    actual.push_back(h);
+  }
+  // Each edit's caption label is created right after its edit.
+  for (std::size_t i = 2; i + 1 < expected.size(); ++i) {
+    if (expected[i] == form->edtIP->label() || expected[i] == form->edtPorta->label() ||
+        expected[i] == form->edtUsuario->label() || expected[i] == form->edtSenha->label() ||
+        expected[i] == form->edtCanal->label()) {
+      std::swap(expected[i], expected[i + 1]);
+      ++i;
+    }
+  }
+  EXPECT_EQ(actual, expected);
+}
+
+// --- Texts and settings --------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, StartsWithTheDesignedTexts) {
+  EXPECT_EQ(WindowTextUtf8(form->cbFabricante->hwnd()), "Selecione um fabricante");
+  EXPECT_EQ(form->cbFabricante->ItemIndex(), -1);
+  const char* entries[] = {"Giga Security", "Intelbras", "Hikvision", "Genérico 1",
+                           "Motorola DVR / NVR", "Motorola CAM. IP"};
+  ASSERT_EQ(SendMessageW(form->cbFabricante->hwnd(), CB_GETCOUNT, 0, 0), 6);
+  for (int i = 0; i < 6; ++i) {
+    wchar_t text[64] = {};
+    SendMessageW(form->cbFabricante->hwnd(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(Narrow(text), entries[i]);
+  }
+  EXPECT_EQ(form->cbStream->ItemIndex(), 0);
+  EXPECT_EQ(WindowTextUtf8(form->cbStream->hwnd()), "Primário");
+  EXPECT_EQ(SendMessageW(form->cbStream->hwnd(), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(form->edtPorta->Text(), "554");
+  for (auto* c : std::initializer_list<win32::Control*>{form->edtIP, form->edtUsuario,
+                                                         form->edtSenha, form->edtCanal, form->mURL}) {
+    EXPECT_EQ(c->Text(), "") << c->name();
+  }
+  EXPECT_EQ(WindowTextUtf8(form->Label1->hwnd()), "Fabricante");
+  EXPECT_EQ(WindowTextUtf8(form->Label2->hwnd()), "Stream (qualidade)");
+  EXPECT_EQ(WindowTextUtf8(form->Label3->hwnd()), "Copie o  texto abaixo para usar o link RTSP");
+  EXPECT_EQ(WindowTextUtf8(form->edtIP->label()), "Endereço IP ou DDNS");
+  EXPECT_EQ(WindowTextUtf8(form->edtPorta->label()), "Porta RTSP");
+  EXPECT_EQ(WindowTextUtf8(form->edtUsuario->label()), "Usuário");
+  EXPECT_EQ(WindowTextUtf8(form->edtSenha->label()), "Senha");
+  EXPECT_EQ(WindowTextUtf8(form->edtCanal->label()), "Canal");
+  EXPECT_EQ(WindowTextUtf8(form->btnURL->hwnd()), "Gerar URL");
+}
+
+TEST_F(MainWindowTest, ControlsHaveTheirKindsSettings) {
+  auto style = [](HWND h) { return static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)); };
+  for (auto* combo : {form->cbFabricante, form->cbStream}) {
+    EXPECT_EQ(style(combo->hwnd()) & 3, static_cast<DWORD>(CBS_DROPDOWN)) << combo->name();
+    EXPECT_FALSE(style(combo->hwnd()) & CBS_SORT);
+  }
+  for (auto* edit : {form->edtIP, form->edtPorta, form->edtUsuario, form->edtCanal}) {
+    EXPECT_FALSE(style(edit->hwnd()) & (ES_PASSWORD | ES_NUMBER)) << edit->name();
+    EXPECT_GE(static_cast<DWORD>(SendMessageW(edit->hwnd(), EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu);
+  }
+  EXPECT_TRUE(style(form->edtSenha->hwnd()) & ES_PASSWORD);
+  EXPECT_NE(SendMessageW(form->edtSenha->hwnd(), EM_GETPASSWORDCHAR, 0, 0), 0);
+
+  const DWORD memo = style(form->mURL->hwnd());
+  EXPECT_TRUE(memo & ES_MULTILINE);
+  EXPECT_TRUE(memo & ES_WANTRETURN);
+  EXPECT_FALSE(memo & (WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | ES_READONLY));
+  EXPECT_GE(static_cast<DWORD>(SendMessageW(form->mURL->hwnd(), EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu);
+
+  EXPECT_EQ(style(form->btnURL->hwnd()) & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
+  EXPECT_TRUE(style(form->Label3->hwnd()) & SS_NOPREFIX);
+}
+
+TEST_F(MainWindowTest, LongAddressWrapsInTheOutputBox) {
+  form->mURL->SetText("rtsp://" + std::string(400, 'a') + "/profile1");
+  Pump();
+  EXPECT_GT(SendMessageW(form->mURL->hwnd(), EM_GETLINECOUNT, 0, 0), 1);
+}
+
+// --- Keyboard ------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, StartsWithTheManufacturerPromptSelected) {
+  EXPECT_EQ(Focused(), "cbFabricante");
+  DWORD start = 1, end = 0;
+  SendMessageW(form->cbFabricante->hwnd(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, std::wstring(L"Selecione um fabricante").size());
+}
+
+TEST_F(MainWindowTest, TabFollowsTheTabOrderBothWays) {
+  const std::vector<std::string> order = {"edtIP",   "edtPorta", "edtUsuario", "edtSenha", "edtCanal",
+                                          "cbStream", "btnURL",  "mURL",       "cbFabricante"};
+  std::vector<std::string> forward;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Keys({VK_TAB});
+    forward.push_back(Focused());
+  }
+  EXPECT_EQ(forward, order);
+
+  std::vector<std::string> backward;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Keys({VK_SHIFT, VK_TAB});
+    backward.push_back(Focused());
+  }
+  const std::vector<std::string> reversed = {"mURL",     "btnURL",     "cbStream", "edtCanal",
+                                             "edtSenha", "edtUsuario", "edtPorta", "edtIP",
+                                             "cbFabricante"};
+  EXPECT_EQ(backward, reversed);
+}
+
+TEST_F(MainWindowTest, EnteringWithTabSelectsTheTextExceptInTheOutputBox) {
+  form->mURL->SetText("rtsp://x");
+  Keys({VK_TAB, VK_TAB});  // edtPorta, "554"
+  DWORD start = 1, end = 0;
+  SendMessageW(form->edtPorta->hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 3u);
+
+  for (int i = 0; i < 6; ++i) Keys({VK_TAB});
+  ASSERT_EQ(Focused(), "mURL");
+  SendMessageW(form->mURL->hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, end);
+}
+
+TEST_F(MainWindowTest, EnterAndEscapePressNothing) {
+  SendMessageW(form->cbFabricante->hwnd(), CB_SETCURSEL, 2, 0);
+  SetFocus(form->edtIP->hwnd());
+  Keys({VK_RETURN});
+  Keys({VK_ESCAPE});
+  EXPECT_EQ(form->mURL->Text(), "");
+  EXPECT_TRUE(IsWindow(form->hwnd()));
+  SetFocus(form->btnURL->hwnd());
+  Keys({VK_RETURN});
+  EXPECT_EQ(form->mURL->Text(), "");
+  Keys({VK_SPACE});  // a focused button is pressed with the space bar, as everywhere
+  EXPECT_EQ(form->mURL->Text(), "rtsp://:@:554/h264/ch/main/av_stream");
+}
+
+TEST_F(MainWindowTest, InTheOutputBoxEnterMakesANewLineAndTabLeaves) {
+  SetFocus(form->mURL->hwnd());
+  Keys({'A'});
+  Keys({VK_RETURN});
+  Keys({'B'});
+  EXPECT_EQ(form->mURL->Text(), "a\r\nb");
+  Keys({VK_TAB});
+  EXPECT_EQ(Focused(), "cbFabricante");
+  EXPECT_EQ(form->mURL->Text(), "a\r\nb");
+}
+
+TEST_F(MainWindowTest, CtrlASelectsTheWholeOutput) {
+  form->mURL->SetText("rtsp://10.0.0.1:554/profile1");
+  SetFocus(form->mURL->hwnd());
+  Keys({VK_CONTROL, 'A'});
+  DWORD start = 1, end = 0;
+  SendMessageW(form->mURL->hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+               reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, std::string("rtsp://10.0.0.1:554/profile1").size());
+}
+
+// --- The generate command over the real controls -------------------------------------------------
+
+struct LayoutCase {
+  int fabricante;
+  int stream;
+  const char* expected;
+};
+
+TEST_F(MainWindowTest, GenerateWritesEachLayoutsAddress) {
+  const LayoutCase cases[] = {
+      {0, 0, "rtsp://câmera.local:554/user=admin&password=Sê@:nh a&channel=01&stream=0.sdp"},
+      {1, 1, "rtsp://admin:Sê@:nh a@câmera.local:554/cam/realmonitor?channel=01&subtype=1"},
+      {2, 0, "rtsp://admin:Sê@:nh a@câmera.local:554/h264/ch01/main/av_stream"},
+      {3, 1, "rtsp://câmera.local:554/user=admin&password=Sê@:nh a&channel=01&stream=1.sdp"},
+      {4, 0, "rtsp://admin:Sê@:nh a@câmera.local:554/?chID=01&streamType=main"},
+      {5, 1, "rtsp://câmera.local:554/profile2"},
+      {2, -1, "rtsp://admin:Sê@:nh a@câmera.local:554/h264/ch01/sub/av_stream"},
+  };
+  form->edtIP->SetText("câmera.local");
+  form->edtUsuario->SetText("admin");
+  form->edtSenha->SetText("Sê@:nh a");
+  form->edtCanal->SetText("01");
+  for (const LayoutCase& c : cases) {
+    SendMessageW(form->cbFabricante->hwnd(), CB_SETCURSEL, static_cast<WPARAM>(c.fabricante), 0);
+    SendMessageW(form->cbStream->hwnd(), CB_SETCURSEL, static_cast<WPARAM>(c.stream), 0);
+    form->mURL->SetText("texto digitado");
+    Click(form->btnURL);
+    EXPECT_EQ(form->mURL->Text(), c.expected) << c.fabricante << "/" << c.stream;
+    Click(form->btnURL);  // pressed again: the same one line
+    EXPECT_EQ(form->mURL->Text(), c.expected);
+  }
+}
+
+TEST_F(MainWindowTest, GenerateWithoutManufacturerClearsAndFocusesTheList) {
+  // Text in the list's text part is no choice: only the chosen entry's position is read.
+  form->cbFabricante->SetText("Hikvision");
+  ASSERT_EQ(form->cbFabricante->ItemIndex(), -1);
+  form->mURL->SetText("rtsp://an-earlier-address");
+  SetFocus(form->edtCanal->hwnd());
+  Pump();
+  Click(form->btnURL);
+  EXPECT_EQ(form->mURL->Text(), "");
+  EXPECT_EQ(Focused(), "cbFabricante");
+}
+
+TEST_F(MainWindowTest, ChoosingAManufacturerChangesNothingElse) {
+  form->edtPorta->SetText("8554");
+  form->mURL->SetText("rtsp://anterior");
+  std::vector<std::string> before;
+  for (HWND h = GetWindow(form->hwnd(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (h != form->cbFabricante->hwnd()) before.push_back(WindowTextUtf8(h));
+  }
+  SetFocus(form->cbFabricante->hwnd());
+  Keys({VK_DOWN});  // the keyboard chooses the next entry and the list reports the change
+  Keys({VK_DOWN});
+  EXPECT_EQ(form->cbFabricante->ItemIndex(), 1);
+  std::vector<std::string> after;
+  for (HWND h = GetWindow(form->hwnd(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (h != form->cbFabricante->hwnd()) after.push_back(WindowTextUtf8(h));
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(form->cbStream->ItemIndex(), 0);
+}
+
+}  // namespace
+}  // namespace gerador
