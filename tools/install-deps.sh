@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ libgtest-dev googletest libbenchmark-dev  # native build, tests, benchmarks
   g++-mingw-w64-x86-64-posix                                        # Windows build
   wine wine64 fonts-wine                                            # Windows programs and tests
+  xvfb x11-utils imagemagick                                        # screenshots of the window
 )
 
 missing=()

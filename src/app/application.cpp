@@ -42,7 +42,7 @@ Application::Application() {
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &Application::WindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+    wc.hIcon = win32::MainIcon(GetSystemMetrics(SM_CXICON));
     wc.lpszClassName = kApplicationClass;
     return RegisterClassExW(&wc) != 0;
   }();

@@ -20,6 +20,12 @@ int StartupError(const std::string& text) {
   return 1;
 }
 
+std::string Describe(const gerador::LayoutError& e) {
+  std::string where = "Definição inválida no recurso TFRMPRINCIPAL";
+  if (e.line() > 0) where += ", linha " + std::to_string(e.line());
+  return where + ": " + e.what();
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -32,8 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     gerador::TfrmPrincipal frmPrincipal(definition, application.hwnd());
     return application.Run(frmPrincipal);
   } catch (const gerador::LayoutError& e) {
-    return StartupError("Definição inválida no recurso TFRMPRINCIPAL, linha " +
-                        std::to_string(e.line()) + ": " + e.what());
+    return StartupError(Describe(e));
   } catch (const std::exception& e) {
     return StartupError(e.what());
   }

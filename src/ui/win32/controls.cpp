@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/win32/handles.h"
 #include "ui/win32/text.h"
 
 namespace gerador::win32 {
@@ -22,12 +21,10 @@ RECT Scaled(const PixelRect& r, const Scale& s) {
   return {s.Px(r.left), s.Px(r.top), s.Px(r.width), s.Px(r.height)};  // right/bottom: size
 }
 
-SIZE TextExtent(HFONT font, std::string_view text) {
-  ScreenDC dc;
-  SelectObjectScope select(dc.get(), font);
+SIZE TextExtent(HDC dc, std::string_view text) {
   const std::wstring wide = Widen(text);
   SIZE size{};
-  GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
   return size;
 }
 
@@ -46,7 +43,7 @@ std::string Control::Text() const { return WindowTextUtf8(hwnd_); }
 void Control::SetText(std::string_view text) { SetWindowTextUtf8(hwnd_, text); }
 
 Label::Label(const ControlDefinition& d, const ControlContext& context) : Control(d) {
-  const SIZE size = TextExtent(context.font, d.caption);
+  const SIZE size = TextExtent(context.measuring, d.caption);
   RECT bounds = Scaled(d.bounds, context.scale);
   bounds.right = size.cx;
   bounds.bottom = context.textHeight;
@@ -87,14 +84,8 @@ ComboBox::ComboBox(const ControlDefinition& d, const ControlContext& context) : 
   SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(d.itemIndex), 0);
   SetText(d.text);  // the text part: the chosen entry, or a prompt that is no entry
 
-  // The closed height follows the font; the window's height is what the list drops down to.
-  RECT closed{};
-  GetWindowRect(hwnd_, &closed);
-  const auto rows = static_cast<int>(std::min<std::size_t>(d.items.size(), kDropDownRows));
-  const auto itemHeight = static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, 0, 0));
-  SetWindowPos(hwnd_, nullptr, 0, 0, bounds.right,
-               (closed.bottom - closed.top) + std::max(rows, 1) * itemHeight + 2,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The closed height follows the font; dropped down, up to eight rows show.
+  SendMessageW(hwnd_, CB_SETMINVISIBLE, kDropDownRows, 0);
 }
 
 std::int32_t ComboBox::ItemIndex() const {

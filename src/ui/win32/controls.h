@@ -22,7 +22,8 @@ struct ControlContext {
   HWND parent = nullptr;
   HFONT font = nullptr;
   Scale scale;
-  int textHeight = 0;  // the font's line height (tmHeight)
+  int textHeight = 0;        // the font's line height (tmHeight)
+  HDC measuring = nullptr;   // a device context with the font selected, for text extents
 };
 
 class Control {

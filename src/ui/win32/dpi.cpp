@@ -24,13 +24,15 @@ int SystemDpi() {
 }  // namespace
 
 int MonitorDpiAt(POINT point) {
-  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  static const auto getDpiForMonitor = Lookup<GetDpiForMonitorFn>(L"shcore.dll", "GetDpiForMonitor");
-  if (getDpiForMonitor != nullptr) {
-    UINT x = 0, y = 0;
-    const HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
-    if (SUCCEEDED(getDpiForMonitor(monitor, /*MDT_EFFECTIVE_DPI*/ 0, &x, &y)) && y != 0) {
-      return static_cast<int>(y);
+  // Read from the monitor's own device context: for a system-DPI-aware program that is what
+  // GetDpiForMonitor would report too, without loading shcore.dll at start-up.
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST), &info)) {
+    if (const HDC dc = CreateDCW(L"DISPLAY", info.szDevice, nullptr, nullptr)) {
+      const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+      DeleteDC(dc);
+      if (dpi > 0) return dpi;
     }
   }
   return SystemDpi();

@@ -31,10 +31,15 @@ void RegisterFormClass(WNDPROC windowProc) {
   if (!registered) throw std::runtime_error("cannot register the window class");
 }
 
-HICON LoadMainIcon(int size) {
+}  // namespace
+
+HICON MainIcon(int size) {
+  // Shared: loaded once per size for the whole process, and never destroyed.
   return static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0));
+      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
 }
+
+namespace {
 
 }  // namespace
 
@@ -93,22 +98,21 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  bigIcon_.reset(LoadMainIcon(GetSystemMetrics(SM_CXICON)));
-  smallIcon_.reset(LoadMainIcon(GetSystemMetrics(SM_CXSMICON)));
-  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(MainIcon(GetSystemMetrics(SM_CXICON))));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(MainIcon(GetSystemMetrics(SM_CXSMICON))));
 
   ControlContext context;
   context.parent = hwnd_;
   context.font = font_.get();
   context.scale = scale_;
-  {
-    ScreenDC dc;
-    SelectObjectScope select(dc.get(), font_.get());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.get(), &metrics);
-    context.textHeight = metrics.tmHeight;
-  }
+  ScreenDC measuring;
+  SelectObjectScope select(measuring.get(), font_.get());
+  context.measuring = measuring.get();
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(measuring.get(), &metrics);
+  context.textHeight = metrics.tmHeight;
 
   for (const ControlDefinition& d : definition.controls) {
     std::unique_ptr<Control> control;

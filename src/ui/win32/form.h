@@ -64,11 +64,13 @@ class Form {
   HWND hwnd_ = nullptr;
   Scale scale_;
   UniqueFont font_;
-  UniqueIcon bigIcon_, smallIcon_;
   std::vector<std::unique_ptr<Control>> controls_;  // creation order, the stacking order
   std::vector<Control*> tabOrder_;
   HWND lastFocus_ = nullptr;  // given back when the window is activated again
 };
+
+// The application's icon MAINICON at a size; shared, not to be destroyed.
+HICON MainIcon(int size);
 
 // The text shown as the application's name: the executable's file name without folder and
 // extension.
