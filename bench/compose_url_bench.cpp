@@ -24,8 +24,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace gerador {
@@ -50,8 +54,12 @@ std::vector<std::string_view> Pieces(const TURLFields& f) {
   std::vector<std::string_view> out;
   for (const URLPiece& piece : layout.pieces) {
     switch (piece.kind) {
-      case PieceKind::kLiteral: out.push_back(piece.literal); break;
-      case PieceKind::kField: out.push_back(f.*piece.field); break;
+      case PieceKind::kLiteral:
+        out.push_back(piece.literal);
+        break;
+      case PieceKind::kField:
+        out.push_back(f.*piece.field);
+        break;
       case PieceKind::kStreamToken:
         out.push_back(f.StreamIndex == 0 ? layout.primaryToken : layout.secondaryToken);
         break;

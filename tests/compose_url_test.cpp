@@ -43,8 +43,7 @@ const EntryCase kEntryCases[] = {
      "rtsp://admin:Senha123@192.168.1.108:554/cam/realmonitor?channel=1&subtype=1"},
     {"Hikvision", 2, "rtsp://admin:Senha123@192.168.1.108:554/h264/ch1/main/av_stream",
      "rtsp://admin:Senha123@192.168.1.108:554/h264/ch1/sub/av_stream"},
-    {"Generico1", 3,
-     "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=0.sdp",
+    {"Generico1", 3, "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=0.sdp",
      "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=1.sdp"},
     {"MotorolaDVR", 4, "rtsp://admin:Senha123@192.168.1.108:554/?chID=1&streamType=main",
      "rtsp://admin:Senha123@192.168.1.108:554/?chID=1&streamType=sub"},
@@ -58,12 +57,16 @@ struct StreamCase {
 };
 
 const StreamCase kStreamCases[] = {
-    {"Primario", 0, true},        {"Secundario", 1, false},      {"NoneChosen", -1, false},
-    {"Two", 2, false},            {"Int32Max", INT32_MAX, false}, {"Int32Min", INT32_MIN, false},
+    {"Primario", 0, true}, {"Secundario", 1, false},       {"NoneChosen", -1, false},
+    {"Two", 2, false},     {"Int32Max", INT32_MAX, false}, {"Int32Min", INT32_MIN, false},
 };
 
-void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EntryStreamTest : public ::testing::TestWithParam<std::tuple<EntryCase, StreamCase>> {};
 
@@ -74,12 +77,13 @@ TEST_P(EntryStreamTest, GivesTheLayoutsAddressWithTheStreamToken) {
   EXPECT_EQ(*address, stream.primary ? entry.primary : entry.secondary);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllEntries, EntryStreamTest,
-    ::testing::Combine(::testing::ValuesIn(kEntryCases), ::testing::ValuesIn(kStreamCases)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(AllEntries, EntryStreamTest,
+                         ::testing::Combine(::testing::ValuesIn(kEntryCases),
+                                            ::testing::ValuesIn(kStreamCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 
@@ -140,8 +144,8 @@ std::string ExpectedAddress(const TURLFields& f) {
       return "rtsp://" + f.Usuario + ":" + f.Senha + "@" + f.IP + ":" + f.Porta + "/h264/ch" +
              f.Canal + "/" + (primary ? "main" : "sub") + "/av_stream";
     case 4:
-      return "rtsp://" + f.Usuario + ":" + f.Senha + "@" + f.IP + ":" + f.Porta + "/?chID=" +
-             f.Canal + "&streamType=" + (primary ? "main" : "sub");
+      return "rtsp://" + f.Usuario + ":" + f.Senha + "@" + f.IP + ":" + f.Porta +
+             "/?chID=" + f.Canal + "&streamType=" + (primary ? "main" : "sub");
     case 5:
       return "rtsp://" + f.IP + ":" + f.Porta + (primary ? "/profile1" : "/profile2");
   }
@@ -155,19 +159,16 @@ struct TextCase {
 };
 
 const TextCase kTexts[] = {
-    {"Blanks", "  two  blanks  "},
-    {"Reserved", ":@/?&#%"},
-    {"BrokenEscapes", "%41%zz%"},
-    {"QueryLike", "a=1&b=2?c#d"},
-    {"Accents", "Usuário ção"},
-    {"OtherScripts", "日本語 😀"},
-    {"InvalidUtf8", "\xff\xfe\xc3"},
-    {"ControlChars", std::string("tab\tnul\0end", 11)},
-    {"LeadingZeros", "007"},
-    {"Quotes", "\"'<>\\"},
+    {"Blanks", "  two  blanks  "},   {"Reserved", ":@/?&#%"},
+    {"BrokenEscapes", "%41%zz%"},    {"QueryLike", "a=1&b=2?c#d"},
+    {"Accents", "Usuário ção"},      {"OtherScripts", "日本語 😀"},
+    {"InvalidUtf8", "\xff\xfe\xc3"}, {"ControlChars", std::string("tab\tnul\0end", 11)},
+    {"LeadingZeros", "007"},         {"Quotes", "\"'<>\\"},
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VerbatimTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -176,8 +177,7 @@ TEST_P(VerbatimTextTest, EveryFieldIsCopiedByteForByte) {
   for (std::int32_t fabricante = 0; fabricante < 6; ++fabricante) {
     for (std::int32_t stream : {0, 1}) {
       // A different text per field, so a field put in the wrong place shows.
-      const TURLFields f =
-          Fields(fabricante, stream, "h" + t, "p" + t, "u" + t, "s" + t, "c" + t);
+      const TURLFields f = Fields(fabricante, stream, "h" + t, "p" + t, "u" + t, "s" + t, "c" + t);
       const auto address = ComposeURL(f);
       ASSERT_TRUE(address.has_value());
       EXPECT_EQ(*address, ExpectedAddress(f)) << "position " << fabricante << ", stream " << stream;

@@ -10,8 +10,12 @@ std::atomic<std::size_t> gFailFrom{SIZE_MAX};
 }
 
 namespace gerador::testing_support {
-FailAllocationsFrom::FailAllocationsFrom(std::size_t bytes) { gFailFrom = bytes; }
-FailAllocationsFrom::~FailAllocationsFrom() { gFailFrom = SIZE_MAX; }
+FailAllocationsFrom::FailAllocationsFrom(std::size_t bytes) {
+  gFailFrom = bytes;
+}
+FailAllocationsFrom::~FailAllocationsFrom() {
+  gFailFrom = SIZE_MAX;
+}
 }  // namespace gerador::testing_support
 
 // Replacement allocation functions. GCC takes free() on memory from this operator new for a
@@ -23,6 +27,10 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop

@@ -14,11 +14,16 @@ namespace {
 
 const char* Name(EditField field) {
   switch (field) {
-    case EditField::kIP: return "IP";
-    case EditField::kPorta: return "Porta";
-    case EditField::kUsuario: return "Usuario";
-    case EditField::kSenha: return "Senha";
-    case EditField::kCanal: return "Canal";
+    case EditField::kIP:
+      return "IP";
+    case EditField::kPorta:
+      return "Porta";
+    case EditField::kUsuario:
+      return "Usuario";
+    case EditField::kSenha:
+      return "Senha";
+    case EditField::kCanal:
+      return "Canal";
   }
   return "?";
 }
@@ -40,11 +45,16 @@ class FakeWindow : public URLWindow {
   std::string ReadText(EditField field) override {
     log.push_back(std::string("text ") + Name(field));
     switch (field) {
-      case EditField::kIP: return ip;
-      case EditField::kPorta: return porta;
-      case EditField::kUsuario: return usuario;
-      case EditField::kSenha: return senha;
-      case EditField::kCanal: return canal;
+      case EditField::kIP:
+        return ip;
+      case EditField::kPorta:
+        return porta;
+      case EditField::kUsuario:
+        return usuario;
+      case EditField::kSenha:
+        return senha;
+      case EditField::kCanal:
+        return canal;
     }
     return {};
   }
@@ -69,9 +79,8 @@ class FakeWindow : public URLWindow {
 };
 
 std::vector<std::string> Ops(std::vector<std::string> tail) {
-  std::vector<std::string> ops = {"clear",         "text IP",    "text Porta",
-                                  "text Usuario",  "text Senha", "text Canal",
-                                  "position Fabricante"};
+  std::vector<std::string> ops = {"clear",      "text IP",    "text Porta",         "text Usuario",
+                                  "text Senha", "text Canal", "position Fabricante"};
   ops.insert(ops.end(), tail.begin(), tail.end());
   return ops;
 }
@@ -87,13 +96,16 @@ struct CommandCase {
 const std::string kHikMain = "rtsp://admin:s3nh@@10.0.0.5:554/h264/ch3/main/av_stream";
 
 const CommandCase kCommandCases[] = {
-    {"Chosen", {2}, 0,
-     {"position Fabricante", "position Stream", "set " + kHikMain}, kHikMain},
-    {"StreamNotChosenGivesSecondary", {2}, -1,
+    {"Chosen", {2}, 0, {"position Fabricante", "position Stream", "set " + kHikMain}, kHikMain},
+    {"StreamNotChosenGivesSecondary",
+     {2},
+     -1,
      {"position Fabricante", "position Stream",
       "set rtsp://admin:s3nh@@10.0.0.5:554/h264/ch3/sub/av_stream"},
      "rtsp://admin:s3nh@@10.0.0.5:554/h264/ch3/sub/av_stream"},
-    {"LastEntry", {5}, 1,
+    {"LastEntry",
+     {5},
+     1,
      {"position Fabricante", "position Stream", "set rtsp://10.0.0.5:554/profile2"},
      "rtsp://10.0.0.5:554/profile2"},
     {"NoneChosenMovesTheFocus", {-1}, 0, {"focus Fabricante", "position Fabricante"}, ""},
@@ -102,12 +114,17 @@ const CommandCase kCommandCases[] = {
     {"PastTheListStops", {6}, 0, {"position Fabricante"}, ""},
     {"FarPastTheListStops", {INT32_MAX}, 0, {"position Fabricante"}, ""},
     // The second read decides, the first only whether the focus moves.
-    {"ChosenAfterTheFocusMove", {-1, 2}, 0,
-     {"focus Fabricante", "position Fabricante", "position Stream", "set " + kHikMain}, kHikMain},
+    {"ChosenAfterTheFocusMove",
+     {-1, 2},
+     0,
+     {"focus Fabricante", "position Fabricante", "position Stream", "set " + kHikMain},
+     kHikMain},
     {"UnchosenBetweenReads", {2, -1}, 0, {"position Fabricante"}, ""},
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GenerateCommandTest : public ::testing::TestWithParam<CommandCase> {};
 

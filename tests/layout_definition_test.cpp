@@ -37,8 +37,8 @@ TEST(MainWindowLayoutTest, KeepsCreationAndTabOrderApart) {
                                                "edtUsuario", "edtSenha", "btnURL", "mURL",
                                                "edtCanal", "Label2", "cbStream", "Label3"}));
   EXPECT_EQ(Names(form.TabSequence()),
-            (std::vector<std::string>{"cbFabricante", "edtIP", "edtPorta", "edtUsuario",
-                                      "edtSenha", "edtCanal", "cbStream", "btnURL", "mURL"}));
+            (std::vector<std::string>{"cbFabricante", "edtIP", "edtPorta", "edtUsuario", "edtSenha",
+                                      "edtCanal", "cbStream", "btnURL", "mURL"}));
 }
 
 TEST(LayoutParserTest, ReadsEveryKindOfValue) {
@@ -99,7 +99,9 @@ struct BrokenCase {
   const char* message;
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const char kForm[] =
     "form f\n  class = T\n  caption = \"c\"\n  position = 0 0\n  clientSize = 1 1\nend\n";
@@ -127,8 +129,7 @@ const BrokenCase kBroken[] = {
      "double quotes"},
     {"UnterminatedText", "label l\n  bounds = 0 0 1 1\n  caption = \"Fabricante\nend\n", 9,
      "double quotes"},
-    {"StrayQuote", "label l\n  bounds = 0 0 1 1\n  caption = \"a\" \"b\"\nend\n", 9,
-     "unescaped"},
+    {"StrayQuote", "label l\n  bounds = 0 0 1 1\n  caption = \"a\" \"b\"\nend\n", 9, "unescaped"},
     {"BadEscape", "label l\n  bounds = 0 0 1 1\n  caption = \"a\\n\"\nend\n", 9, "bad escape"},
     {"BadBool", "labeledit e\n  bounds = 0 0 1 1\n  password = yes\nend\n", 9, "true or false"},
     {"ItemIndexPastEntries",

@@ -57,7 +57,8 @@ class MainWindowTest : public ::testing::Test {
   void Keys(std::vector<WORD> down) {
     std::vector<INPUT> inputs;
     for (WORD vk : down) inputs.push_back(Key(vk, 0));
-    for (auto it = down.rbegin(); it != down.rend(); ++it) inputs.push_back(Key(*it, KEYEVENTF_KEYUP));
+    for (auto it = down.rbegin(); it != down.rend(); ++it)
+      inputs.push_back(Key(*it, KEYEVENTF_KEYUP));
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     Pump();
   }
@@ -123,7 +124,8 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
   auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
 
   HDC dc = GetDC(form->hwnd());
-  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->hwnd(), WM_GETFONT, 0, 0)));
+  const HGDIOBJ old =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->hwnd(), WM_GETFONT, 0, 0)));
   SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->Label1->hwnd(), WM_GETFONT, 0, 0)));
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
@@ -195,11 +197,12 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
 
 TEST_F(MainWindowTest, ControlsAreStackedInCreationOrder) {
   std::vector<HWND> expected = {
-      form->cbFabricante->hwnd(), form->Label1->hwnd(), form->edtIP->label(), form->edtIP->hwnd(),
-      form->edtPorta->label(), form->edtPorta->hwnd(), form->edtUsuario->label(),
-      form->edtUsuario->hwnd(), form->edtSenha->label(), form->edtSenha->hwnd(),
-      form->btnURL->hwnd(), form->mURL->hwnd(), form->edtCanal->label(), form->edtCanal->hwnd(),
-      form->Label2->hwnd(), form->cbStream->hwnd(), form->Label3->hwnd()};
+      form->cbFabricante->hwnd(), form->Label1->hwnd(),     form->edtIP->label(),
+      form->edtIP->hwnd(),        form->edtPorta->label(),  form->edtPorta->hwnd(),
+      form->edtUsuario->label(),  form->edtUsuario->hwnd(), form->edtSenha->label(),
+      form->edtSenha->hwnd(),     form->btnURL->hwnd(),     form->mURL->hwnd(),
+      form->edtCanal->label(),    form->edtCanal->hwnd(),   form->Label2->hwnd(),
+      form->cbStream->hwnd(),     form->Label3->hwnd()};
   std::vector<HWND> actual;
   for (HWND h = GetWindow(form->hwnd(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
     actual.push_back(h);
@@ -221,8 +224,8 @@ TEST_F(MainWindowTest, ControlsAreStackedInCreationOrder) {
 TEST_F(MainWindowTest, StartsWithTheDesignedTexts) {
   EXPECT_EQ(WindowTextUtf8(form->cbFabricante->hwnd()), "Selecione um fabricante");
   EXPECT_EQ(form->cbFabricante->ItemIndex(), -1);
-  const char* entries[] = {"Giga Security", "Intelbras", "Hikvision", "Genérico 1",
-                           "Motorola DVR / NVR", "Motorola CAM. IP"};
+  const char* entries[] = {"Giga Security", "Intelbras",          "Hikvision",
+                           "Genérico 1",    "Motorola DVR / NVR", "Motorola CAM. IP"};
   ASSERT_EQ(SendMessageW(form->cbFabricante->hwnd(), CB_GETCOUNT, 0, 0), 6);
   for (int i = 0; i < 6; ++i) {
     wchar_t text[64] = {};
@@ -233,8 +236,8 @@ TEST_F(MainWindowTest, StartsWithTheDesignedTexts) {
   EXPECT_EQ(WindowTextUtf8(form->cbStream->hwnd()), "Primário");
   EXPECT_EQ(SendMessageW(form->cbStream->hwnd(), CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(form->edtPorta->Text(), "554");
-  for (auto* c : std::initializer_list<win32::Control*>{form->edtIP, form->edtUsuario,
-                                                         form->edtSenha, form->edtCanal, form->mURL}) {
+  for (auto* c : std::initializer_list<win32::Control*>{
+           form->edtIP, form->edtUsuario, form->edtSenha, form->edtCanal, form->mURL}) {
     EXPECT_EQ(c->Text(), "") << c->name();
   }
   EXPECT_EQ(WindowTextUtf8(form->Label1->hwnd()), "Fabricante");
@@ -265,7 +268,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirKindsSettings) {
   EXPECT_TRUE(memo & ES_MULTILINE);
   EXPECT_TRUE(memo & ES_WANTRETURN);
   EXPECT_FALSE(memo & (WS_HSCROLL | WS_VSCROLL | ES_AUTOHSCROLL | ES_READONLY));
-  EXPECT_GE(static_cast<DWORD>(SendMessageW(form->mURL->hwnd(), EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu);
+  EXPECT_GE(static_cast<DWORD>(SendMessageW(form->mURL->hwnd(), EM_GETLIMITTEXT, 0, 0)),
+            0x7FFFFFFEu);
 
   EXPECT_EQ(style(form->btnURL->hwnd()) & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
   EXPECT_TRUE(style(form->Label3->hwnd()) & SS_NOPREFIX);
@@ -289,8 +293,9 @@ TEST_F(MainWindowTest, StartsWithTheManufacturerPromptSelected) {
 }
 
 TEST_F(MainWindowTest, TabFollowsTheTabOrderBothWays) {
-  const std::vector<std::string> order = {"edtIP",   "edtPorta", "edtUsuario", "edtSenha", "edtCanal",
-                                          "cbStream", "btnURL",  "mURL",       "cbFabricante"};
+  const std::vector<std::string> order = {"edtIP",    "edtPorta", "edtUsuario",
+                                          "edtSenha", "edtCanal", "cbStream",
+                                          "btnURL",   "mURL",     "cbFabricante"};
   std::vector<std::string> forward;
   for (std::size_t i = 0; i < order.size(); ++i) {
     Keys({VK_TAB});
@@ -303,9 +308,9 @@ TEST_F(MainWindowTest, TabFollowsTheTabOrderBothWays) {
     Keys({VK_SHIFT, VK_TAB});
     backward.push_back(Focused());
   }
-  const std::vector<std::string> reversed = {"mURL",     "btnURL",     "cbStream", "edtCanal",
-                                             "edtSenha", "edtUsuario", "edtPorta", "edtIP",
-                                             "cbFabricante"};
+  const std::vector<std::string> reversed = {"mURL",     "btnURL",   "cbStream",
+                                             "edtCanal", "edtSenha", "edtUsuario",
+                                             "edtPorta", "edtIP",    "cbFabricante"};
   EXPECT_EQ(backward, reversed);
 }
 

@@ -26,12 +26,9 @@ struct BlockKind {
 };
 
 constexpr BlockKind kBlockKinds[] = {
-    {"form", kForm, ControlKind::kLabel},
-    {"combobox", kCombo, ControlKind::kComboBox},
-    {"label", kLabel, ControlKind::kLabel},
-    {"labeledit", kEdit, ControlKind::kLabeledEdit},
-    {"bitbtn", kButton, ControlKind::kBitBtn},
-    {"memo", kMemo, ControlKind::kMemo},
+    {"form", kForm, ControlKind::kLabel},      {"combobox", kCombo, ControlKind::kComboBox},
+    {"label", kLabel, ControlKind::kLabel},    {"labeledit", kEdit, ControlKind::kLabeledEdit},
+    {"bitbtn", kButton, ControlKind::kBitBtn}, {"memo", kMemo, ControlKind::kMemo},
 };
 
 struct Property {
@@ -60,7 +57,9 @@ constexpr Property kProperties[] = {
     {"onChange", Value::kName, kCombo, false, false},
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -179,17 +178,23 @@ class Parser {
     switch (p.value) {
       case Value::kText: {
         std::string text = Text(value);
-        if (key == "caption") (form ? form->caption : control->caption) = std::move(text);
-        else if (key == "text") control->text = std::move(text);
-        else if (key == "item") control->items.push_back(std::move(text));
+        if (key == "caption")
+          (form ? form->caption : control->caption) = std::move(text);
+        else if (key == "text")
+          control->text = std::move(text);
+        else if (key == "item")
+          control->items.push_back(std::move(text));
         return;
       }
       case Value::kName: {
         if (!IsName(value)) Fail("expected a name for '" + std::string(key) + "'");
         std::string name(value);
-        if (key == "class") form->className = std::move(name);
-        else if (key == "onClick") control->onClick = std::move(name);
-        else if (key == "onChange") control->onChange = std::move(name);
+        if (key == "class")
+          form->className = std::move(name);
+        else if (key == "onClick")
+          control->onClick = std::move(name);
+        else if (key == "onChange")
+          control->onChange = std::move(name);
         return;
       }
       case Value::kBool:
@@ -198,8 +203,10 @@ class Parser {
         return;
       case Value::kInt: {
         const int n = Integers<1>(value)[0];
-        if (key == "itemIndex") control->itemIndex = n;
-        else if (key == "tabOrder") control->tabOrder = NonNegative(n);
+        if (key == "itemIndex")
+          control->itemIndex = n;
+        else if (key == "tabOrder")
+          control->tabOrder = NonNegative(n);
         return;
       }
       case Value::kIntPair: {
@@ -240,7 +247,8 @@ class Parser {
       const auto [ptr, ec] = std::from_chars(first, last, out[i]);
       if (ec == std::errc::result_out_of_range) Fail("number out of range");
       if (ec != std::errc() || (ptr != last && !IsBlank(*ptr))) {
-        Fail(N == 1 ? "expected a whole number" : "expected " + std::to_string(N) + " whole numbers");
+        Fail(N == 1 ? "expected a whole number"
+                    : "expected " + std::to_string(N) + " whole numbers");
       }
       value.remove_prefix(static_cast<std::size_t>(ptr - first));
     }
@@ -293,7 +301,8 @@ class Parser {
 
 }  // namespace
 
-LayoutError::LayoutError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+LayoutError::LayoutError(int line, const std::string& what)
+    : std::runtime_error(what), line_(line) {}
 
 const ControlDefinition* FormDefinition::Find(std::string_view controlName) const {
   for (const ControlDefinition& c : controls) {
@@ -312,6 +321,8 @@ std::vector<const ControlDefinition*> FormDefinition::TabSequence() const {
   return out;
 }
 
-FormDefinition ParseLayout(std::string_view text) { return Parser(text).Parse(); }
+FormDefinition ParseLayout(std::string_view text) {
+  return Parser(text).Parse();
+}
 
 }  // namespace gerador

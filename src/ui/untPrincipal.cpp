@@ -18,11 +18,16 @@ class PrincipalWindow : public URLWindow {
   void ClearOutput() override { form_.mURL->SetText(""); }
   std::string ReadText(EditField field) override {
     switch (field) {
-      case EditField::kIP: return form_.edtIP->Text();
-      case EditField::kPorta: return form_.edtPorta->Text();
-      case EditField::kUsuario: return form_.edtUsuario->Text();
-      case EditField::kSenha: return form_.edtSenha->Text();
-      case EditField::kCanal: return form_.edtCanal->Text();
+      case EditField::kIP:
+        return form_.edtIP->Text();
+      case EditField::kPorta:
+        return form_.edtPorta->Text();
+      case EditField::kUsuario:
+        return form_.edtUsuario->Text();
+      case EditField::kSenha:
+        return form_.edtSenha->Text();
+      case EditField::kCanal:
+        return form_.edtCanal->Text();
     }
     return {};
   }
@@ -51,8 +56,8 @@ void Bind(T*& member, T* control, const FormDefinition& definition, const char* 
 
 TfrmPrincipal::TfrmPrincipal(const FormDefinition& definition, HWND owner) {
   if (definition.className != "TfrmPrincipal") {
-    throw LayoutError(0, "the definition is for '" + definition.className +
-                             "', not for TfrmPrincipal");
+    throw LayoutError(
+        0, "the definition is for '" + definition.className + "', not for TfrmPrincipal");
   }
   Build(definition, owner);
   Bind(btnURL, Find<win32::BitBtn>("btnURL"), definition, "btnURL");
@@ -89,8 +94,9 @@ FormDefinition LoadMainWindowDefinition() {
   const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
   const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (data == nullptr) {
-    throw std::runtime_error("Recurso TFRMPRINCIPAL não encontrado: a definição da janela "
-                             "principal falta no executável.");
+    throw std::runtime_error(
+        "Recurso TFRMPRINCIPAL não encontrado: a definição da janela "
+        "principal falta no executável.");
   }
   return ParseLayout(
       std::string_view(static_cast<const char*>(data), SizeofResource(module, resource)));

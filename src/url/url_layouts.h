@@ -16,13 +16,19 @@ enum class PieceKind : unsigned char { kLiteral, kField, kStreamToken };
 
 struct URLPiece {
   PieceKind kind;
-  std::string_view literal;              // kLiteral only
-  std::string TURLFields::*field;        // kField only
+  std::string_view literal;        // kLiteral only
+  std::string TURLFields::*field;  // kField only
 };
 
-constexpr URLPiece Literal(std::string_view text) { return {PieceKind::kLiteral, text, nullptr}; }
-constexpr URLPiece Field(std::string TURLFields::*field) { return {PieceKind::kField, {}, field}; }
-constexpr URLPiece StreamToken() { return {PieceKind::kStreamToken, {}, nullptr}; }
+constexpr URLPiece Literal(std::string_view text) {
+  return {PieceKind::kLiteral, text, nullptr};
+}
+constexpr URLPiece Field(std::string TURLFields::*field) {
+  return {PieceKind::kField, {}, field};
+}
+constexpr URLPiece StreamToken() {
+  return {PieceKind::kStreamToken, {}, nullptr};
+}
 
 struct URLLayout {
   char name;

@@ -39,8 +39,12 @@ void Control::Create(const ControlContext& context, const wchar_t* windowClass, 
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(context.font), FALSE);
 }
 
-std::string Control::Text() const { return WindowTextUtf8(hwnd_); }
-void Control::SetText(std::string_view text) { SetWindowTextUtf8(hwnd_, text); }
+std::string Control::Text() const {
+  return WindowTextUtf8(hwnd_);
+}
+void Control::SetText(std::string_view text) {
+  SetWindowTextUtf8(hwnd_, text);
+}
 
 Label::Label(const ControlDefinition& d, const ControlContext& context) : Control(d) {
   const SIZE size = TextExtent(context.measuring, d.caption);
@@ -93,7 +97,9 @@ std::int32_t ComboBox::ItemIndex() const {
   return index == CB_ERR ? -1 : static_cast<std::int32_t>(index);
 }
 
-bool ComboBox::DroppedDown() const { return SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+bool ComboBox::DroppedDown() const {
+  return SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0) != 0;
+}
 
 void ComboBox::OnCommand(WORD code) {
   if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && onChange) onChange();

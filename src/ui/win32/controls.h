@@ -22,8 +22,8 @@ struct ControlContext {
   HWND parent = nullptr;
   HFONT font = nullptr;
   Scale scale;
-  int textHeight = 0;        // the font's line height (tmHeight)
-  HDC measuring = nullptr;   // a device context with the font selected, for text extents
+  int textHeight = 0;       // the font's line height (tmHeight)
+  HDC measuring = nullptr;  // a device context with the font selected, for text extents
 };
 
 class Control {
@@ -45,8 +45,8 @@ class Control {
 
  protected:
   explicit Control(const ControlDefinition& definition) : name_(definition.name) {}
-  void Create(const ControlContext& context, const wchar_t* windowClass, DWORD style,
-              DWORD exStyle, RECT bounds, std::string_view text);
+  void Create(const ControlContext& context, const wchar_t* windowClass, DWORD style, DWORD exStyle,
+              RECT bounds, std::string_view text);
 
   HWND hwnd_ = nullptr;
 

@@ -42,8 +42,7 @@ LOGFONTW MessageFontFor(int dpi) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
   using SpiForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
-  static const auto spiForDpi =
-      Lookup<SpiForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
+  static const auto spiForDpi = Lookup<SpiForDpiFn>(L"user32.dll", "SystemParametersInfoForDpi");
   if (spiForDpi != nullptr &&
       spiForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi))) {
     return metrics.lfMessageFont;

@@ -39,9 +39,7 @@ HICON MainIcon(int size) {
       LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::wstring ApplicationTitle() {
   std::wstring path(MAX_PATH, L'\0');
@@ -117,8 +115,12 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
   for (const ControlDefinition& d : definition.controls) {
     std::unique_ptr<Control> control;
     switch (d.kind) {
-      case ControlKind::kLabel: control = std::make_unique<Label>(d, context); break;
-      case ControlKind::kLabeledEdit: control = std::make_unique<LabeledEdit>(d, context); break;
+      case ControlKind::kLabel:
+        control = std::make_unique<Label>(d, context);
+        break;
+      case ControlKind::kLabeledEdit:
+        control = std::make_unique<LabeledEdit>(d, context);
+        break;
       case ControlKind::kComboBox: {
         auto combo = std::make_unique<ComboBox>(d, context);
         if (!d.onChange.empty() && !(combo->onChange = Handler(d.onChange))) {
@@ -127,7 +129,9 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
         control = std::move(combo);
         break;
       }
-      case ControlKind::kMemo: control = std::make_unique<Memo>(d, context); break;
+      case ControlKind::kMemo:
+        control = std::make_unique<Memo>(d, context);
+        break;
       case ControlKind::kBitBtn: {
         auto button = std::make_unique<BitBtn>(d, context);
         if (!d.onClick.empty() && !(button->onClick = Handler(d.onClick))) {
@@ -260,7 +264,8 @@ bool Form::PreTranslateMessage(const MSG& msg) {
         SendMessageW(combo->hwnd(), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
         return true;
       }
-      if (dynamic_cast<LabeledEdit*>(focused) != nullptr || dynamic_cast<Memo*>(focused) != nullptr) {
+      if (dynamic_cast<LabeledEdit*>(focused) != nullptr ||
+          dynamic_cast<Memo*>(focused) != nullptr) {
         SendMessageW(focused->hwnd(), EM_SETSEL, 0, -1);
         return true;
       }

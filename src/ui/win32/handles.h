@@ -34,7 +34,9 @@ class Unique {
   Handle handle_ = nullptr;
 };
 
-inline BOOL WINAPI DeleteFont(HFONT font) { return DeleteObject(font); }
+inline BOOL WINAPI DeleteFont(HFONT font) {
+  return DeleteObject(font);
+}
 
 using UniqueFont = Unique<HFONT, DeleteFont>;
 using UniqueIcon = Unique<HICON, DestroyIcon>;
