@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix                                        # Windows build
   wine wine64 fonts-wine                                            # Windows programs and tests
   xvfb x11-utils imagemagick                                        # screenshots of the window
+  python3                                                           # output-format tests
 )
 
 missing=()

@@ -1,0 +1,74 @@
+#include "cli/channel_list.h"
+
+#include <charconv>
+
+namespace gerador::cli {
+namespace {
+
+bool IsListSyntax(std::string_view v) {
+  if (v.empty()) return false;
+  bool separator = false;
+  for (char c : v) {
+    if (c == ',' || c == '-')
+      separator = true;
+    else if (c < '0' || c > '9')
+      return false;
+  }
+  return separator;  // a plain number is one channel, kept as typed
+}
+
+unsigned long long Number(std::string_view digits, std::string_view whole) {
+  unsigned long long n = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
+    throw ChannelListError("lista de canais inválida: \"" + std::string(whole) + "\"");
+  }
+  return n;
+}
+
+std::string Padded(unsigned long long n, std::size_t width) {
+  std::string s = std::to_string(n);
+  if (s.size() < width) s.insert(0, width - s.size(), '0');
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandChannels(std::string_view value) {
+  if (!IsListSyntax(value)) return {std::string(value)};
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find(',', start);
+    if (end == std::string_view::npos) end = value.size();
+    const std::string_view item = value.substr(start, end - start);
+    const std::size_t dash = item.find('-');
+    if (dash == std::string_view::npos) {
+      Number(item, value);
+      out.emplace_back(item);
+    } else {
+      const std::string_view fromText = item.substr(0, dash);
+      const unsigned long long from = Number(fromText, value);
+      const unsigned long long to = Number(item.substr(dash + 1), value);
+      if (from > to) {
+        throw ChannelListError("intervalo de canais decrescente: \"" + std::string(item) + "\"");
+      }
+      if (to - from >= kMaxChannels) {
+        throw ChannelListError("intervalo de canais grande demais: \"" + std::string(item) + "\"");
+      }
+      const std::size_t width = fromText.size() > 1 && fromText[0] == '0' ? fromText.size() : 0;
+      for (unsigned long long n = from;; ++n) {
+        if (out.size() >= kMaxChannels) break;
+        out.push_back(Padded(n, width));
+        if (n == to) break;
+      }
+    }
+    if (out.size() >= kMaxChannels && end < value.size()) {
+      throw ChannelListError("canais demais em \"" + std::string(value) + "\"");
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace gerador::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+// Channel lists: "1-16", "1,3,5-8", or one channel. A value made only of digits, ',' and '-' is a
+// list: each item a number or a range FROM-TO with FROM <= TO, zero-padded to FROM's width when
+// FROM has leading zeros ("01-03" gives 01 02 03). Any other value is one channel, verbatim, as
+// the window takes it.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gerador::cli {
+
+class ChannelListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// At most this many channels from one value, so a typing slip cannot flood the output.
+inline constexpr std::size_t kMaxChannels = 100000;
+
+// Throws ChannelListError for a malformed list.
+std::vector<std::string> ExpandChannels(std::string_view value);
+
+}  // namespace gerador::cli

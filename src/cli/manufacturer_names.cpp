@@ -1,0 +1,80 @@
+#include "cli/manufacturer_names.h"
+
+#include "url/url_layouts.h"
+
+namespace gerador::cli {
+namespace {
+
+// Lower-case ASCII with the accents of Latin-1 letters (U+00C0..U+00FF) dropped; other bytes
+// are kept as they are.
+std::string Fold(std::string_view text) {
+  // U+00C0..U+00FF, in order, without their accents ('*' for the two that are not letters).
+  static constexpr std::string_view kBase =
+      "aaaaaaaceeeeiiiidnooooo*ouuuuyts"   // U+00C0..U+00DF
+      "aaaaaaaceeeeiiiidnooooo*ouuuuyty";  // U+00E0..U+00FF
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c - 'A' + 'a');
+    } else if ((c == 0xC3) && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0xBF) {
+        out += kBase[next - 0x80 + 0x00];  // U+00C0 + (next - 0x80)
+        ++i;
+        continue;
+      }
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::string ShortName(std::string_view entryText) {
+  std::string out;
+  bool dash = false;
+  for (char c : Fold(entryText)) {
+    if (IsAlnum(c)) {
+      if (dash && !out.empty()) out += '-';
+      out += c;
+      dash = false;
+    } else {
+      dash = true;
+    }
+  }
+  return out;
+}
+
+std::optional<std::int32_t> FindManufacturer(std::string_view name) {
+  if (name.size() == 1 && name[0] >= '0' &&
+      name[0] < '0' + static_cast<int>(kManufacturers.size())) {
+    return name[0] - '0';
+  }
+  const std::string folded = Fold(name);
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    if (folded == Fold(kManufacturers[i].text) || folded == ShortName(kManufacturers[i].text)) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ManufacturerNames() {
+  std::string out;
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += std::to_string(i) + " \"" + std::string(kManufacturers[i].text) + "\" (" +
+           ShortName(kManufacturers[i].text) + ")";
+  }
+  return out;
+}
+
+}  // namespace gerador::cli

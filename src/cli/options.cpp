@@ -1,0 +1,146 @@
+#include "cli/options.h"
+
+#include <string_view>
+
+namespace gerador::cli {
+
+const char kUsage[] =
+    "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
+    "             [--stream primario|secundario|ambos] [senha] [--formato F] [--codificar]\n"
+    "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [padrões das colunas]\n"
+    "       rtspurl --listar | --help | --version\n"
+    "\n"
+    "Gera o endereço RTSP do stream de um gravador ou câmera.\n"
+    "\n"
+    "  --fabricante F    texto da lista (\"Hikvision\", \"Genérico 1\"...), nome curto\n"
+    "                    (hikvision, generico-1...) ou posição de 0 a 5; veja --listar\n"
+    "  --ip HOST         endereço IP ou DDNS do aparelho\n"
+    "  --porta P         porta RTSP (padrão 554)\n"
+    "  --usuario U       usuário\n"
+    "  --canal C         canal, ou lista: 1-16, 1,3,5-8\n"
+    "  --stream S        primario (padrão), secundario ou ambos\n"
+    "\n"
+    "A senha nunca vai na linha de comando:\n"
+    "  --senha-stdin     lê a senha da primeira linha da entrada padrão\n"
+    "  --senha-env NOME  lê a senha da variável de ambiente NOME\n"
+    "  --perguntar-senha pergunta a senha no terminal, sem mostrá-la\n"
+    "\n"
+    "  --csv ARQUIVO     gera um endereço por linha de um CSV (UTF-8, com cabeçalho de colunas\n"
+    "                    fabricante, ip, porta, usuario, senha, canal, stream; '-' lê a entrada\n"
+    "                    padrão); as opções acima valem para as colunas que faltam\n"
+    "  --formato F       texto (padrão), csv, m3u ou json (JSON Lines)\n"
+    "  --codificar       codifica usuário e senha (%XX) e põe IPv6 entre colchetes\n"
+    "  --listar          lista os fabricantes\n"
+    "\n"
+    "Saída: 0 tudo certo; 1 alguma linha do CSV foi ignorada; 2 uso incorreto.\n";
+
+namespace {
+
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"fabricante", true},   {"ip", true},        {"porta", true},
+    {"usuario", true},      {"canal", true},     {"stream", true},
+    {"senha-stdin", false}, {"senha-env", true}, {"perguntar-senha", false},
+    {"senha", true},        {"csv", true},       {"formato", true},
+    {"codificar", false},   {"listar", false},   {"help", false},
+    {"version", false},
+};
+
+OutputFormat FormatNamed(const std::string& name) {
+  if (name == "texto") return OutputFormat::kTexto;
+  if (name == "csv") return OutputFormat::kCsv;
+  if (name == "m3u") return OutputFormat::kM3u;
+  if (name == "json") return OutputFormat::kJson;
+  throw UsageError("formato desconhecido: \"" + name + "\" (texto, csv, m3u ou json)");
+}
+
+void SetPasswordSource(Options& o, PasswordSource source) {
+  if (o.passwordSource != PasswordSource::kNone && o.passwordSource != source) {
+    throw UsageError("use só uma forma de dar a senha");
+  }
+  o.passwordSource = source;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+      throw UsageError("argumento inesperado: \"" + arg + "\"");
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : kOptions) {
+      if (s.name == name) spec = &s;
+    }
+    if (name == "senha") {
+      // Checked before its value is looked at: the value must not echo anywhere.
+      throw UsageError(
+          "--senha não é aceita: a linha de comando fica visível a outros usuários da máquina. "
+          "Use --senha-stdin, --senha-env NOME ou --perguntar-senha.");
+    }
+    if (spec == nullptr) throw UsageError("opção desconhecida: --" + name);
+    std::string value;
+    if (spec->takesValue) {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        throw UsageError("--" + name + " precisa de um valor");
+      }
+    } else if (eq != std::string::npos) {
+      throw UsageError("--" + name + " não leva valor");
+    }
+
+    if (name == "fabricante")
+      o.fabricante = value;
+    else if (name == "ip")
+      o.ip = value;
+    else if (name == "porta")
+      o.porta = value;
+    else if (name == "usuario")
+      o.usuario = value;
+    else if (name == "canal")
+      o.canal = value;
+    else if (name == "stream")
+      o.stream = value;
+    else if (name == "senha-stdin")
+      SetPasswordSource(o, PasswordSource::kStdin);
+    else if (name == "perguntar-senha")
+      SetPasswordSource(o, PasswordSource::kTerminal);
+    else if (name == "senha-env") {
+      SetPasswordSource(o, PasswordSource::kEnv);
+      o.passwordEnv = value;
+    } else if (name == "csv")
+      o.csvFile = value;
+    else if (name == "formato")
+      o.format = FormatNamed(value);
+    else if (name == "codificar")
+      o.codificar = true;
+    else if (name == "listar")
+      o.listar = true;
+    else if (name == "help")
+      o.help = true;
+    else if (name == "version")
+      o.version = true;
+  }
+  if (o.help || o.version || o.listar) return o;
+  if (o.csvFile && *o.csvFile == "-" && o.passwordSource == PasswordSource::kStdin) {
+    throw UsageError("--senha-stdin e --csv - usam ambos a entrada padrão");
+  }
+  if (!o.csvFile) {
+    if (!o.fabricante) throw UsageError("falta --fabricante (veja --listar)");
+    if (!o.ip) throw UsageError("falta --ip");
+  }
+  return o;
+}
+
+}  // namespace gerador::cli

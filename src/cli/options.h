@@ -1,0 +1,38 @@
+#pragma once
+
+// rtspurl's command line: GNU-style long options, "--name value" or "--name=value".
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gerador::cli {
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class OutputFormat { kTexto, kCsv, kM3u, kJson };
+enum class PasswordSource { kNone, kStdin, kEnv, kTerminal };
+
+struct Options {
+  std::optional<std::string> fabricante, ip, porta, usuario, canal, stream;
+  PasswordSource passwordSource = PasswordSource::kNone;
+  std::string passwordEnv;             // with kEnv
+  std::optional<std::string> csvFile;  // "-": standard input
+  OutputFormat format = OutputFormat::kTexto;
+  bool codificar = false;
+  bool listar = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Throws UsageError for an unknown or incomplete option, a value where none belongs, a refused
+// option (--senha: the message never repeats its value) or options that exclude each other.
+Options ParseOptions(const std::vector<std::string>& args);
+
+extern const char kUsage[];
+
+}  // namespace gerador::cli

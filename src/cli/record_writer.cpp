@@ -1,0 +1,146 @@
+#include "cli/record_writer.h"
+
+#include "cli/csv_reader.h"
+
+namespace gerador::cli {
+namespace {
+
+class TextWriter : public RecordWriter {
+ public:
+  explicit TextWriter(std::ostream& out) : out_(out) {}
+  void Write(const Record& r) override { out_ << r.url << '\n'; }
+
+ private:
+  std::ostream& out_;
+};
+
+class CsvWriter : public RecordWriter {
+ public:
+  CsvWriter(std::ostream& out, std::vector<std::size_t> columns)
+      : out_(out), columns_(std::move(columns)) {
+    for (std::size_t c : columns_) out_ << kColumns[c] << ',';
+    out_ << "url\r\n";
+  }
+  void Write(const Record& r) override {
+    for (std::size_t c : columns_) out_ << CsvField(r.values[c]) << ',';
+    out_ << CsvField(r.url) << "\r\n";
+  }
+
+ private:
+  std::ostream& out_;
+  std::vector<std::size_t> columns_;
+};
+
+class M3uWriter : public RecordWriter {
+ public:
+  explicit M3uWriter(std::ostream& out) : out_(out) { out_ << "#EXTM3U\n"; }
+  void Write(const Record& r) override {
+    // fabricante, host, canal, stream
+    std::string title =
+        r.values[0] + " " + r.values[1] + " canal " + r.values[5] + " " + r.values[6];
+    for (char& c : title) {
+      if (c == '\r' || c == '\n') c = ' ';  // one line per directive
+    }
+    // A line break in an address would end the entry: escaped as players decode it.
+    std::string url;
+    for (char c : r.url) {
+      if (c == '\r')
+        url += "%0D";
+      else if (c == '\n')
+        url += "%0A";
+      else
+        url += c;
+    }
+    out_ << "#EXTINF:-1," << title << '\n' << url << '\n';
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+class JsonWriter : public RecordWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  void Write(const Record& r) override {
+    out_ << '{';
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+      out_ << '"' << kColumns[c] << "\":" << JsonString(r.values[c]) << ',';
+    }
+    out_ << "\"url\":" << JsonString(r.url) << "}\n";
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t Utf8Length(const std::string& s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t n;
+  unsigned min;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4)
+    n = 4, min = 0x10000;
+  else
+    return 0;
+  if (i + n > s.size()) return 0;
+  unsigned cp = c & (0xFF >> (n + 1));
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text, i, n);
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += n;
+  }
+  return out + "\"";
+}
+
+std::unique_ptr<RecordWriter> MakeWriter(OutputFormat format, std::ostream& out,
+                                         std::vector<std::size_t> columns) {
+  switch (format) {
+    case OutputFormat::kTexto:
+      return std::make_unique<TextWriter>(out);
+    case OutputFormat::kCsv:
+      return std::make_unique<CsvWriter>(out, std::move(columns));
+    case OutputFormat::kM3u:
+      return std::make_unique<M3uWriter>(out);
+    case OutputFormat::kJson:
+      return std::make_unique<JsonWriter>(out);
+  }
+  return nullptr;
+}
+
+}  // namespace gerador::cli

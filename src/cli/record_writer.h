@@ -1,0 +1,41 @@
+#pragma once
+
+// The output formats: one address per line, CSV with the input columns plus url, an M3U
+// playlist, or JSON Lines.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace gerador::cli {
+
+// The columns of a request, in the order CSV headers and JSON objects use.
+inline constexpr const char* kColumns[] = {"fabricante", "ip",    "porta", "usuario",
+                                           "senha",      "canal", "stream"};
+constexpr std::size_t kColumnCount = std::size(kColumns);
+
+// One address with the values it was made from (values[i] is column kColumns[i]; fabricante is
+// the entry text, stream "primario" or "secundario").
+struct Record {
+  std::vector<std::string> values;
+  std::string url;
+};
+
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  virtual void Write(const Record& record) = 0;
+};
+
+// columns: the column indices a CSV output shows, in order (the input's, or all seven).
+std::unique_ptr<RecordWriter> MakeWriter(OutputFormat format, std::ostream& out,
+                                         std::vector<std::size_t> columns);
+
+// A JSON string literal for UTF-8 text; invalid bytes become U+FFFD, so the result is always
+// valid JSON.
+std::string JsonString(const std::string& text);
+
+}  // namespace gerador::cli

@@ -1,0 +1,271 @@
+#include "cli/rtspurl.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <memory>
+
+#include "cli/channel_list.h"
+#include "cli/csv_reader.h"
+#include "cli/manufacturer_names.h"
+#include "cli/options.h"
+#include "cli/record_writer.h"
+#include "cli/url_encoding.h"
+#include "url/compose_url.h"
+
+namespace gerador::cli {
+namespace {
+
+constexpr char kVersion[] = "rtspurl 1.0.0";
+
+enum Column : std::size_t { kFabricante, kIp, kPorta, kUsuario, kSenha, kCanal, kStream };
+
+// A bad value in a request: with --csv its row is skipped, on its own it is a usage error.
+class RequestError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The stream positions a value asks for: primario, secundario or ambos (accents optional).
+std::vector<std::int32_t> Streams(const std::string& value) {
+  const std::string v = Lower(value);
+  if (v.empty() || v == "primario" || v == "prim\xc3\xa1rio") return {0};
+  if (v == "secundario" || v == "secund\xc3\xa1rio") return {1};
+  if (v == "ambos") return {0, 1};
+  throw RequestError("stream desconhecido: \"" + value + "\" (primario, secundario ou ambos)");
+}
+
+bool LayoutUses(const URLLayout& layout, std::string TURLFields::*field) {
+  return std::any_of(layout.pieces.begin(), layout.pieces.end(), [field](const URLPiece& p) {
+    return p.kind == PieceKind::kField && p.field == field;
+  });
+}
+
+class Generator {
+ public:
+  Generator(const Options& options, Environment& env, std::unique_ptr<RecordWriter> writer)
+      : options_(options), env_(env), writer_(std::move(writer)) {}
+
+  // Writes every address of one request; `where` names it in warnings ("linha 7: ").
+  void Emit(const std::array<std::string, kColumnCount>& values, const std::string& where) {
+    if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
+    const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
+    if (!position) {
+      throw RequestError("fabricante desconhecido: \"" + values[kFabricante] +
+                         "\"; os válidos são: " + ManufacturerNames());
+    }
+    const std::vector<std::int32_t> streams = Streams(values[kStream]);
+    std::vector<std::string> channels;
+    try {
+      channels = ExpandChannels(values[kCanal]);
+    } catch (const ChannelListError& e) {
+      throw RequestError(e.what());
+    }
+
+    TURLFields fields;
+    fields.FabricanteIndex = *position;
+    fields.IP = values[kIp];
+    fields.Porta = values[kPorta];
+    fields.Usuario = values[kUsuario];
+    fields.Senha = values[kSenha];
+    fields.Canal = values[kCanal];
+    if (options_.codificar) {
+      EncodeFields(fields);
+    } else {
+      Warn(fields, where);
+    }
+
+    Record record;
+    record.values.assign(values.begin(), values.end());
+    record.values[kFabricante] =
+        std::string(kManufacturers[static_cast<std::size_t>(*position)].text);
+    for (const std::string& channel : channels) {
+      fields.Canal = channel;
+      record.values[kCanal] = channel;
+      for (std::int32_t stream : streams) {
+        fields.StreamIndex = stream;
+        record.values[kStream] = stream == 0 ? "primario" : "secundario";
+        record.url = *ComposeURL(fields);
+        writer_->Write(record);
+      }
+    }
+  }
+
+ private:
+  // Names the fields a player would misread, never their texts.
+  void Warn(const TURLFields& fields, const std::string& where) {
+    const URLLayout& layout = *LayoutFor(fields.FabricanteIndex);
+    TURLFields checked = fields;
+    if (!LayoutUses(layout, &TURLFields::Usuario)) checked.Usuario.clear();
+    if (!LayoutUses(layout, &TURLFields::Senha)) checked.Senha.clear();
+    for (const std::string& problem : AmbiguousFields(checked)) {
+      env_.err << "rtspurl: aviso: " << where << problem << "\n";
+    }
+  }
+
+  const Options& options_;
+  Environment& env_;
+  std::unique_ptr<RecordWriter> writer_;
+};
+
+std::array<std::string, kColumnCount> Defaults(const Options& o, const std::string& password) {
+  std::array<std::string, kColumnCount> d;
+  d[kFabricante] = o.fabricante.value_or("");
+  d[kIp] = o.ip.value_or("");
+  d[kPorta] = o.porta.value_or("554");
+  d[kUsuario] = o.usuario.value_or("");
+  d[kSenha] = password;
+  d[kCanal] = o.canal.value_or("");
+  d[kStream] = o.stream.value_or("primario");
+  return d;
+}
+
+int Batch(const Options& o, Environment& env, const std::string& password) {
+  std::ifstream file;
+  std::istream* in = &env.in;
+  if (*o.csvFile != "-") {
+    file.open(*o.csvFile, std::ios::binary);
+    if (!file) {
+      env.err << "rtspurl: não foi possível abrir \"" << *o.csvFile << "\"\n";
+      return kExitUsage;
+    }
+    in = &file;
+  }
+  CsvReader reader(*in);
+  std::vector<std::string> fields;
+  if (reader.Next(fields) != CsvReader::Result::kRecord) {
+    env.err << "rtspurl: o CSV não tem cabeçalho válido" << (reader.error().empty() ? "" : ": ")
+            << reader.error() << "\n";
+    return kExitUsage;
+  }
+  std::vector<std::size_t> columns;  // per input field, its column
+  for (const std::string& name : fields) {
+    const auto it = std::find(std::begin(kColumns), std::end(kColumns), Lower(name));
+    if (it == std::end(kColumns)) {
+      env.err << "rtspurl: coluna desconhecida no cabeçalho: \"" << name << "\" (use "
+              << "fabricante, ip, porta, usuario, senha, canal, stream)\n";
+      return kExitUsage;
+    }
+    const auto column = static_cast<std::size_t>(it - std::begin(kColumns));
+    if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
+      env.err << "rtspurl: coluna repetida no cabeçalho: \"" << name << "\"\n";
+      return kExitUsage;
+    }
+    columns.push_back(column);
+  }
+
+  const std::array<std::string, kColumnCount> defaults = Defaults(o, password);
+  Generator generator(o, env, MakeWriter(o.format, env.out, columns));
+  int exitCode = kExitOk;
+  for (;;) {
+    const CsvReader::Result result = reader.Next(fields);
+    if (result == CsvReader::Result::kEnd) break;
+    const std::string where = "linha " + std::to_string(reader.line()) + ": ";
+    if (result == CsvReader::Result::kMalformed) {
+      env.err << "rtspurl: " << where << reader.error() << "; linha ignorada\n";
+      exitCode = kExitRowsSkipped;
+      continue;
+    }
+    if (fields.size() == 1 && fields[0].empty() && columns.size() > 1) continue;  // blank line
+    if (fields.size() != columns.size()) {
+      env.err << "rtspurl: " << where << fields.size() << " campos, o cabeçalho tem "
+              << columns.size() << "; linha ignorada\n";
+      exitCode = kExitRowsSkipped;
+      continue;
+    }
+    std::array<std::string, kColumnCount> values = defaults;
+    for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]] = std::move(fields[i]);
+    if (values[kStream].empty()) values[kStream] = defaults[kStream];
+    try {
+      generator.Emit(values, where);
+    } catch (const RequestError& e) {
+      env.err << "rtspurl: " << where << e.what() << "; linha ignorada\n";
+      exitCode = kExitRowsSkipped;
+    }
+  }
+  return exitCode;
+}
+
+void List(Environment& env) {
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    TURLFields example;
+    example.FabricanteIndex = static_cast<std::int32_t>(i);
+    example.IP = "192.168.1.10";
+    example.Porta = "554";
+    example.Usuario = "admin";
+    example.Senha = "senha";
+    example.Canal = "1";
+    example.StreamIndex = 0;
+    env.out << i << "  " << kManufacturers[i].text << "  (" << ShortName(kManufacturers[i].text)
+            << ")  " << *ComposeURL(example) << "\n";
+  }
+}
+
+// The password from the source the options name; throws UsageError.
+std::string ReadPassword(const Options& o, Environment& env) {
+  switch (o.passwordSource) {
+    case PasswordSource::kNone:
+      return {};
+    case PasswordSource::kStdin: {
+      std::string line;
+      std::getline(env.in, line);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    case PasswordSource::kEnv: {
+      std::optional<std::string> value = env.getenv(o.passwordEnv);
+      if (!value) throw UsageError("a variável de ambiente " + o.passwordEnv + " não existe");
+      return *value;
+    }
+    case PasswordSource::kTerminal: {
+      std::optional<std::string> value = env.askPassword();
+      if (!value) throw UsageError("não há terminal para perguntar a senha");
+      return *value;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunRtspurl(const std::vector<std::string>& args, Environment& env) {
+  try {
+    const Options o = ParseOptions(args);
+    if (o.help) {
+      env.out << kUsage;
+      return kExitOk;
+    }
+    if (o.version) {
+      env.out << kVersion << "\n";
+      return kExitOk;
+    }
+    if (o.listar) {
+      List(env);
+      return kExitOk;
+    }
+    const std::string password = ReadPassword(o, env);
+    if (o.csvFile) return Batch(o, env, password);
+
+    std::vector<std::size_t> all(kColumnCount);
+    for (std::size_t i = 0; i < kColumnCount; ++i) all[i] = i;
+    Generator generator(o, env, MakeWriter(o.format, env.out, all));
+    try {
+      generator.Emit(Defaults(o, password), "");
+    } catch (const RequestError& e) {
+      throw UsageError(e.what());
+    }
+    return kExitOk;
+  } catch (const UsageError& e) {
+    env.err << "rtspurl: " << e.what() << "\nVeja: rtspurl --help\n";
+    return kExitUsage;
+  }
+}
+
+}  // namespace gerador::cli

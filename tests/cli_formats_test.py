@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""rtspurl's output formats read back by real parsers (json, csv) and checked against each other.
+
+Usage: cli_formats_test.py [EMULATOR...] RTSPURL
+"""
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+COMMAND = sys.argv[1:]
+COLUMNS = ["fabricante", "ip", "porta", "usuario", "senha", "canal", "stream"]
+
+# Rows whose texts would break a careless writer: separators, quotes, line breaks, accents,
+# control characters, invalid UTF-8.
+ROWS = [
+    ["hikvision", "10.0.0.1", "554", "admin", 'p,a"s\ns', "1-2", "ambos"],
+    ["Genérico 1", "câmera.local", "8554", "usuário", "ção😀", "01", "secundario"],
+    ["intelbras", "fe80::1", "554", "a b", "x\ty\x01", "3", ""],
+    ["motorola-cam-ip", "h", "", "", "", "", "primario"],
+    ["4", "dvr", "554", "u", "%zz#?", "16", "primário"],
+]
+
+
+def csv_input():
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator="\r\n")
+    writer.writerow(COLUMNS)
+    writer.writerows(ROWS)
+    return out.getvalue().encode("utf-8") + b'1,h,554,u,\xff\xfe,1,\r\n'
+
+
+class FormatsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        handle, cls.path = tempfile.mkstemp(suffix=".csv")
+        with os.fdopen(handle, "wb") as f:
+            f.write(csv_input())
+
+    @classmethod
+    def tearDownClass(cls):
+        os.unlink(cls.path)
+
+    def run_rtspurl(self, *args):
+        # The file is passed on standard input, the way a script pipes it.
+        with open(self.path, "rb") as f:
+            done = subprocess.run(COMMAND + ["--csv", "-", *args], stdin=f, capture_output=True,
+                                  timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        return done.stdout
+
+    def test_json_lines_parse_and_carry_the_fields(self):
+        lines = self.run_rtspurl("--formato", "json").decode("utf-8").splitlines()
+        records = [json.loads(line) for line in lines]
+        self.assertEqual(len(records), 4 + 1 + 1 + 1 + 1 + 1)  # channels 1-2 x ambos, then one each
+        self.assertEqual(set(records[0]), set(COLUMNS) | {"url"})
+        self.assertEqual(records[0]["senha"], 'p,a"s\ns')
+        # Channel by channel, primary before secondary.
+        self.assertEqual([(r["canal"], r["stream"]) for r in records[:4]],
+                         [("1", "primario"), ("1", "secundario"), ("2", "primario"),
+                          ("2", "secundario")])
+        self.assertEqual(records[4]["fabricante"], "Genérico 1")
+        self.assertEqual(records[4]["senha"], "ção😀")
+        self.assertEqual(records[5]["senha"], "x\ty\x01")
+        self.assertEqual(records[5]["stream"], "primario")  # empty cell: the default
+        self.assertEqual(records[8]["senha"], "\ufffd\ufffd")  # invalid UTF-8, still valid JSON
+
+    def test_csv_round_trips_the_input_columns(self):
+        text = self.run_rtspurl("--formato", "csv").decode("utf-8", "surrogateescape")
+        rows = list(csv.reader(io.StringIO(text, newline="")))
+        self.assertEqual(rows[0], COLUMNS + ["url"])
+        body = rows[1:]
+        self.assertEqual(len(body), 9)
+        self.assertEqual(body[0][:5], ["Hikvision", "10.0.0.1", "554", "admin", 'p,a"s\ns'])
+        self.assertEqual(body[4][4], "ção😀")
+        self.assertEqual(body[5][4], "x\ty\x01")
+        self.assertEqual(body[8][4], "\udcff\udcfe")  # the input's bytes, unchanged
+
+    def test_every_format_gives_the_same_addresses(self):
+        texto = self.run_rtspurl().decode("utf-8", "surrogateescape")
+        as_json = [json.loads(l)["url"] for l in self.run_rtspurl("--formato", "json").splitlines()]
+        as_csv = [r[-1] for r in list(csv.reader(io.StringIO(
+            self.run_rtspurl("--formato", "csv").decode("utf-8", "surrogateescape"),
+            newline="")))[1:]]
+        self.assertEqual(len(as_csv), 9)
+        # Verbatim: the password's line break is in the address, as the window would write it.
+        self.assertEqual("".join(url + "\n" for url in as_csv), texto)
+        # JSON replaced the invalid bytes; the rest is the same text.
+        self.assertEqual(as_json[:8], as_csv[:8])
+
+    def test_m3u_is_a_playlist_of_one_line_entries(self):
+        lines = self.run_rtspurl("--formato", "m3u").decode("utf-8", "replace").split("\n")[:-1]
+        self.assertEqual(lines[0], "#EXTM3U")
+        entries = lines[1:]
+        self.assertEqual(len(entries), 18)
+        for title, url in zip(entries[0::2], entries[1::2]):
+            self.assertTrue(title.startswith("#EXTINF:-1,"), title)
+            self.assertTrue(url.startswith("rtsp://"), url)
+        self.assertEqual(entries[0], "#EXTINF:-1,Hikvision 10.0.0.1 canal 1 primario")
+        self.assertEqual(entries[8], "#EXTINF:-1,Genérico 1 câmera.local canal 01 secundario")
+        # A line break inside an address is escaped, so that the playlist keeps one per line.
+        self.assertEqual(entries[1],
+                         'rtsp://admin:p,a"s%0As@10.0.0.1:554/h264/ch1/main/av_stream')
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

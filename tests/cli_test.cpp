@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/channel_list.h"
+#include "cli/csv_reader.h"
+#include "cli/manufacturer_names.h"
+#include "cli/record_writer.h"
+#include "cli/rtspurl.h"
+#include "cli/url_encoding.h"
+
+namespace gerador::cli {
+namespace {
+
+// --- Manufacturer names -------------------------------------------------------------------------
+
+TEST(ManufacturerNamesTest, EntryTextsShortNamesAndPositions) {
+  struct Case {
+    const char* name;
+    int position;
+  };
+  const Case cases[] = {
+      {"Giga Security", 0},
+      {"giga security", 0},
+      {"giga-security", 0},
+      {"0", 0},
+      {"Intelbras", 1},
+      {"INTELBRAS", 1},
+      {"1", 1},
+      {"Hikvision", 2},
+      {"hikvision", 2},
+      {"Genérico 1", 3},
+      {"GENÉRICO 1", 3},
+      {"generico 1", 3},
+      {"generico-1", 3},
+      {"3", 3},
+      {"Motorola DVR / NVR", 4},
+      {"motorola dvr / nvr", 4},
+      {"motorola-dvr-nvr", 4},
+      {"Motorola CAM. IP", 5},
+      {"motorola-cam-ip", 5},
+      {"5", 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindManufacturer(c.name), c.position) << c.name;
+  for (const char* unknown :
+       {"", "6", "-1", "00", "hik", "Motorola", "generico1", "giga_security", "Genérico 1 "}) {
+    EXPECT_EQ(FindManufacturer(unknown), std::nullopt) << unknown;
+  }
+  EXPECT_EQ(ShortName("Motorola CAM. IP"), "motorola-cam-ip");
+  EXPECT_EQ(ShortName("Ação  Ñ / Ü"), "acao-n-u");
+}
+
+// --- Channel lists -------------------------------------------------------------------------------
+
+TEST(ChannelListTest, ExpandsRangesInOrder) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> channels;
+  };
+  const Case cases[] = {
+      {"", {""}},
+      {"1", {"1"}},
+      {"01", {"01"}},
+      {"abc", {"abc"}},
+      {"1-3 ", {"1-3 "}},  // not a list: taken verbatim
+      {"1-4", {"1", "2", "3", "4"}},
+      {"1,3,5-8", {"1", "3", "5", "6", "7", "8"}},
+      {"08-11", {"08", "09", "10", "11"}},
+      {"5-5", {"5"}},
+      {"3,1", {"3", "1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandChannels(c.value), c.channels) << c.value;
+  EXPECT_EQ(ExpandChannels("1-16").size(), 16u);
+}
+
+TEST(ChannelListTest, RejectsMalformedLists) {
+  for (const char* bad : {"-", "1-", "-3", "1,", ",1", "1,,2", "5-3", "1-2-3", "1-999999999",
+                          "99999999999999999999-1", "0-99999,1"}) {
+    EXPECT_THROW(ExpandChannels(bad), ChannelListError) << bad;
+  }
+}
+
+// --- CSV -----------------------------------------------------------------------------------------
+
+struct Read {
+  CsvReader::Result result;
+  long line;
+  std::vector<std::string> fields;
+};
+
+std::vector<Read> ReadAll(const std::string& text) {
+  std::istringstream in(text);
+  CsvReader reader(in);
+  std::vector<Read> out;
+  std::vector<std::string> fields;
+  for (;;) {
+    const auto result = reader.Next(fields);
+    if (result == CsvReader::Result::kEnd) return out;
+    out.push_back({result, reader.line(), fields});
+  }
+}
+
+TEST(CsvReaderTest, ReadsRfc4180) {
+  const auto rows = ReadAll(
+      "\xEF\xBB\xBFip,senha\r\n"
+      "a,b\r\n"
+      "\"x,y\",\"di\"\"z\"\n"
+      "\"two\nlines\",\n"
+      ",\n"
+      "last,row");
+  using R = CsvReader::Result;
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"ip", "senha"}));
+  EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"x,y", "di\"z"}));
+  EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"two\nlines", ""}));
+  EXPECT_EQ(rows[3].line, 4);
+  EXPECT_EQ(rows[4].fields, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(rows[4].line, 6);
+  EXPECT_EQ(rows[5].fields, (std::vector<std::string>{"last", "row"}));
+  for (const Read& r : rows) EXPECT_EQ(r.result, R::kRecord);
+}
+
+TEST(CsvReaderTest, SkipsAMalformedRecordAndGoesOn) {
+  const auto rows = ReadAll("a\"b,c\nok,1\n\"x\"y,2\nok,3\n\"open,4\n");
+  using R = CsvReader::Result;
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].result, R::kMalformed);
+  EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"ok", "1"}));
+  EXPECT_EQ(rows[1].line, 2);
+  EXPECT_EQ(rows[2].result, R::kMalformed);
+  EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"ok", "3"}));
+  EXPECT_EQ(rows[4].result, R::kMalformed);
+  EXPECT_EQ(rows[4].line, 5);
+}
+
+TEST(CsvReaderTest, WritesFieldsItCanReadBack) {
+  for (const std::string text : {"plain", "", "a,b", "say \"hi\"", "two\r\nlines", "ção"}) {
+    const auto rows = ReadAll(CsvField(text) + "," + CsvField(text) + "\n");
+    ASSERT_EQ(rows.size(), 1u) << text;
+    EXPECT_EQ(rows[0].fields, (std::vector<std::string>{text, text}));
+  }
+}
+
+// --- Encoding ------------------------------------------------------------------------------------
+
+TEST(UrlEncodingTest, PercentEncodesAllButUnreserved) {
+  EXPECT_EQ(PercentEncode("AZaz09-._~"), "AZaz09-._~");
+  EXPECT_EQ(PercentEncode("p@ss:w/rd?#%[] "), "p%40ss%3Aw%2Frd%3F%23%25%5B%5D%20");
+  EXPECT_EQ(PercentEncode("ção"), "%C3%A7%C3%A3o");
+  EXPECT_EQ(BracketHost("fe80::1"), "[fe80::1]");
+  EXPECT_EQ(BracketHost("[fe80::1]"), "[fe80::1]");
+  EXPECT_EQ(BracketHost("cam.local"), "cam.local");
+}
+
+TEST(JsonStringTest, IsValidJsonWhateverTheText) {
+  EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(JsonString(std::string("\n\t\x01\x7f", 4)), "\"\\u000a\\u0009\\u0001\\u007f\"");
+  EXPECT_EQ(JsonString("ção 😀"), "\"ção 😀\"");
+  EXPECT_EQ(JsonString("\xff\xc3(\xed\xa0\x80"), "\"\\ufffd\\ufffd(\\ufffd\\ufffd\\ufffd\"");
+}
+
+// --- The program ---------------------------------------------------------------------------------
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+Outcome Rtspurl(std::vector<std::string> args, const std::string& input = "",
+                std::map<std::string, std::string> environment = {}) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  Environment env{in, out, err,
+                  [&](const std::string& name) -> std::optional<std::string> {
+                    const auto it = environment.find(name);
+                    if (it == environment.end()) return std::nullopt;
+                    return it->second;
+                  },
+                  [] { return std::optional<std::string>("s3nh@-do-terminal"); }};
+  const int code = RunRtspurl(args, env);
+  return {code, out.str(), err.str()};
+}
+
+TEST(RtspurlTest, OneAddressIsTheWindowsAddress) {
+  const Outcome r = Rtspurl({"--fabricante", "Hikvision", "--ip", "10.0.0.7", "--usuario=admin",
+                             "--canal", "01", "--senha-env", "SENHA"},
+                            "", {{"SENHA", "a@b"}});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "rtsp://admin:a@b@10.0.0.7:554/h264/ch01/main/av_stream\n");
+  // The warning names the field, never its text.
+  EXPECT_NE(r.err.find("aviso: senha"), std::string::npos);
+  EXPECT_EQ(r.err.find("a@b"), std::string::npos);
+}
+
+TEST(RtspurlTest, RangesGoChannelByChannelPrimaryFirst) {
+  const Outcome r = Rtspurl({"--fabricante", "4", "--ip", "h", "--porta", "10554", "--canal",
+                             "2,5-6", "--stream", "ambos", "--perguntar-senha"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "rtsp://:s3nh@-do-terminal@h:10554/?chID=2&streamType=main\n"
+            "rtsp://:s3nh@-do-terminal@h:10554/?chID=2&streamType=sub\n"
+            "rtsp://:s3nh@-do-terminal@h:10554/?chID=5&streamType=main\n"
+            "rtsp://:s3nh@-do-terminal@h:10554/?chID=5&streamType=sub\n"
+            "rtsp://:s3nh@-do-terminal@h:10554/?chID=6&streamType=main\n"
+            "rtsp://:s3nh@-do-terminal@h:10554/?chID=6&streamType=sub\n");
+}
+
+TEST(RtspurlTest, CodificarEncodesCredentialsAndBracketsIpv6) {
+  const Outcome r = Rtspurl({"--fabricante", "intelbras", "--ip", "fe80::2", "--usuario", "o p",
+                             "--senha-stdin", "--codificar", "--stream", "secundário"},
+                            "ç@:/\r\nnext line");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "rtsp://o%20p:%C3%A7%40%3A%2F@[fe80::2]:554/cam/realmonitor?channel=&subtype=1\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(RtspurlTest, PasswordRules) {
+  const Outcome onCommandLine = Rtspurl({"--fabricante", "1", "--ip", "h", "--senha", "segredo42"});
+  EXPECT_EQ(onCommandLine.code, 2);
+  EXPECT_EQ(onCommandLine.out, "");
+  EXPECT_EQ(onCommandLine.err.find("segredo42"), std::string::npos);
+  for (const char* way : {"--senha-stdin", "--senha-env", "--perguntar-senha"}) {
+    EXPECT_NE(onCommandLine.err.find(way), std::string::npos) << way;
+  }
+  EXPECT_EQ(Rtspurl({"--fabricante", "1", "--ip", "h", "--senha=segredo42"}).err.find("segredo42"),
+            std::string::npos);
+
+  const Outcome unset = Rtspurl({"--fabricante", "1", "--ip", "h", "--senha-env", "NADA"});
+  EXPECT_EQ(unset.code, 2);
+  EXPECT_EQ(unset.out, "");
+
+  EXPECT_EQ(Rtspurl({"--fabricante", "1", "--ip", "h"}).out,
+            "rtsp://:@h:554/cam/realmonitor?channel=&subtype=0\n");
+}
+
+TEST(RtspurlTest, BadOptionsAreUsageErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--fabricante", "hik", "--ip", "h"},  // unknown manufacturer
+      {"--ip", "h"},
+      {"--fabricante", "1"},
+      {"--fabricante", "1", "--ip"},
+      {"--fabricante", "1", "--ip", "h", "--stream", "terciario"},
+      {"--fabricante", "1", "--ip", "h", "--canal", "9-1"},
+      {"--fabricante", "1", "--ip", "h", "--formato", "xml"},
+      {"--fabricante", "1", "--ip", "h", "--nada"},
+      {"--fabricante", "1", "--ip", "h", "extra"},
+      {"--fabricante", "1", "--ip", "h", "--codificar=sim"},
+      {"--csv", "-", "--senha-stdin"},
+      {"--fabricante", "1", "--ip", "h", "--senha-stdin", "--senha-env", "X"},
+      {"--csv", "/nonexistent/dir/file.csv"},
+  };
+  for (const auto& args : bad) {
+    const Outcome r = Rtspurl(args);
+    EXPECT_EQ(r.code, 2) << args.front() << " " << args.size();
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+  EXPECT_NE(Rtspurl({"--fabricante", "x", "--ip", "h"}).err.find("motorola-cam-ip"),
+            std::string::npos);
+}
+
+TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
+  const Outcome r = Rtspurl({"--csv", "-", "--usuario", "padrao"},
+                            "Fabricante,ip,canal,stream\n"
+                            "hikvision,10.0.0.1,1-2,\n"
+                            "nenhum,10.0.0.2,1,\n"
+                            "5,10.0.0.3,,ambos\n"
+                            "1,10.0.0.4\n"
+                            "1,10.0.0.5,x\"y,\n"
+                            "\n"
+                            "intelbras,10.0.0.6,3,secundario\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "rtsp://padrao:@10.0.0.1:554/h264/ch1/main/av_stream\n"
+            "rtsp://padrao:@10.0.0.1:554/h264/ch2/main/av_stream\n"
+            "rtsp://10.0.0.3:554/profile1\n"
+            "rtsp://10.0.0.3:554/profile2\n"
+            "rtsp://padrao:@10.0.0.6:554/cam/realmonitor?channel=3&subtype=1\n");
+  EXPECT_NE(r.err.find("linha 3: fabricante desconhecido"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("linha 5: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("linha 6: aspas"), std::string::npos) << r.err;
+}
+
+TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {
+  EXPECT_EQ(Rtspurl({"--csv", "-"}, "fabricante,host\n1,h\n").code, 2);
+  EXPECT_EQ(Rtspurl({"--csv", "-"}, "ip,ip\n1,h\n").code, 2);
+  EXPECT_EQ(Rtspurl({"--csv", "-"}, "").code, 2);
+  // A missing fabricante column takes the option; no option and no column: every row is bad.
+  EXPECT_EQ(Rtspurl({"--csv", "-", "--fabricante", "5"}, "ip\nh\n").out, "rtsp://h:554/profile1\n");
+  EXPECT_EQ(Rtspurl({"--csv", "-"}, "ip\nh\n").code, 1);
+}
+
+}  // namespace
+}  // namespace gerador::cli
