@@ -3,9 +3,9 @@
 #include <charconv>
 
 namespace gerador::cli {
-namespace {
+namespace {}  // namespace
 
-bool IsListSyntax(std::string_view v) {
+bool IsChannelList(std::string_view v) {
   if (v.empty()) return false;
   bool separator = false;
   for (char c : v) {
@@ -16,6 +16,8 @@ bool IsListSyntax(std::string_view v) {
   }
   return separator;  // a plain number is one channel, kept as typed
 }
+
+namespace {
 
 unsigned long long Number(std::string_view digits, std::string_view whole) {
   unsigned long long n = 0;
@@ -35,7 +37,7 @@ std::string Padded(unsigned long long n, std::size_t width) {
 }  // namespace
 
 std::vector<std::string> ExpandChannels(std::string_view value) {
-  if (!IsListSyntax(value)) return {std::string(value)};
+  if (!IsChannelList(value)) return {std::string(value)};
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= value.size()) {

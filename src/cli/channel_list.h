@@ -20,6 +20,9 @@ class ChannelListError : public std::runtime_error {
 // At most this many channels from one value, so a typing slip cannot flood the output.
 inline constexpr std::size_t kMaxChannels = 100000;
 
+// Whether a value is a list (made only of digits, ',' and '-', with at least one separator).
+bool IsChannelList(std::string_view value);
+
 // Throws ChannelListError for a malformed list.
 std::vector<std::string> ExpandChannels(std::string_view value);
 

@@ -1,22 +1,40 @@
 #include "cli/csv_reader.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace gerador::cli {
 
-CsvReader::CsvReader(std::istream& in) : in_(in) {
-  if (in_.peek() == 0xEF) {
-    char bom[3] = {};
-    in_.read(bom, 3);
-    if (in_.gcount() != 3 || std::string(bom, 3) != "\xEF\xBB\xBF") {
-      in_.clear();
-      for (std::streamsize i = in_.gcount(); i > 0; --i) in_.unget();
-    }
-  }
+CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
+    : in_(in), flushBeforeWaiting_(flushBeforeWaiting), buffer_(1 << 16, '\0') {
+  if (Refill() && end_ - next_ >= 3 && std::string_view(next_, 3) == "\xEF\xBB\xBF") next_ += 3;
 }
 
-int CsvReader::Get() {
-  const int c = in_.get();
-  if (c == '\n') ++currentLine_;
-  return c;
+bool CsvReader::Refill() {
+  // What the stream has at hand, waiting only when it has nothing: rows piped in slowly come out
+  // as they arrive.
+  std::streambuf* source = in_.rdbuf();
+  next_ = end_ = buffer_.data();
+  if (source == nullptr) return false;
+  if (flushBeforeWaiting_ != nullptr && source->in_avail() <= 0) flushBeforeWaiting_->flush();
+  if (source->sgetc() == EOF) return false;
+  const std::streamsize ready = std::clamp<std::streamsize>(
+      source->in_avail(), 1, static_cast<std::streamsize>(buffer_.size()));
+  end_ += source->sgetn(buffer_.data(), ready);
+  return next_ != end_;
+}
+
+void CsvReader::TakePlainRun(std::string& field) {
+  static constexpr auto kEndsRun = [] {
+    std::array<bool, 256> ends{};
+    ends[','] = ends['\n'] = ends['\r'] = ends['"'] = true;
+    return ends;
+  }();
+  const char* p = next_;
+  while (p != end_ && !kEndsRun[static_cast<unsigned char>(*p)]) ++p;
+  field.append(next_, p);
+  next_ = p;
 }
 
 void CsvReader::SkipRestOfLine(int c) {
@@ -41,7 +59,7 @@ CsvReader::Result CsvReader::Next(std::vector<std::string>& fields) {
           return Result::kMalformed;
         }
         if (c == '"') {
-          if (in_.peek() == '"') {
+          if (Peek() == '"') {
             Get();
             field += '"';
             continue;
@@ -51,7 +69,7 @@ CsvReader::Result CsvReader::Next(std::vector<std::string>& fields) {
         field += static_cast<char>(c);
       }
       c = Get();
-      if (c == '\r' && in_.peek() == '\n') c = Get();
+      if (c == '\r' && Peek() == '\n') c = Get();
       if (c != ',' && c != '\n' && c != EOF) {
         error_ = "texto depois das aspas de fechamento";
         SkipRestOfLine(c);
@@ -59,12 +77,18 @@ CsvReader::Result CsvReader::Next(std::vector<std::string>& fields) {
       }
     } else {
       while (c != ',' && c != '\n' && c != EOF) {
+        if (c != '"' && c != '\r') {
+          field += static_cast<char>(c);
+          TakePlainRun(field);
+          c = Get();
+          continue;
+        }
         if (c == '"') {
           error_ = "aspas no meio de um campo sem aspas";
           SkipRestOfLine(c);
           return Result::kMalformed;
         }
-        if (c == '\r' && in_.peek() == '\n') {
+        if (c == '\r' && Peek() == '\n') {
           c = Get();
           break;
         }

@@ -3,7 +3,9 @@
 // A streaming RFC 4180 reader: fields separated by ',', records by CRLF or LF, fields in double
 // quotes may hold ',', line breaks and "" for a quote. A UTF-8 BOM at the start is skipped.
 
+#include <cstdio>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,9 @@ namespace gerador::cli {
 
 class CsvReader {
  public:
-  explicit CsvReader(std::istream& in);
+  // Output to flush before the reader waits for more input, so that results of rows already
+  // read are seen without delay; or nullptr.
+  explicit CsvReader(std::istream& in, std::ostream* flushBeforeWaiting = nullptr);
 
   enum class Result { kRecord, kMalformed, kEnd };
 
@@ -24,10 +28,28 @@ class CsvReader {
   const std::string& error() const { return error_; }
 
  private:
-  int Get();
+  // Characters come from a buffer of our own, refilled in large reads: a call per character
+  // into the stream would cost more than the parsing.
+  int Get() {
+    if (next_ == end_ && !Refill()) return EOF;
+    const char c = *next_++;
+    if (c == '\n') ++currentLine_;
+    return static_cast<unsigned char>(c);
+  }
+  int Peek() {
+    if (next_ == end_ && !Refill()) return EOF;
+    return static_cast<unsigned char>(*next_);
+  }
+  bool Refill();
+  // Appends the run of characters that cannot end an unquoted field, and skips it.
+  void TakePlainRun(std::string& field);
   void SkipRestOfLine(int c);
 
   std::istream& in_;
+  std::ostream* flushBeforeWaiting_;
+  std::string buffer_;
+  const char* next_ = nullptr;
+  const char* end_ = nullptr;
   long currentLine_ = 1;
   long recordLine_ = 0;
   std::string error_;

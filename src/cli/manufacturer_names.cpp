@@ -1,5 +1,7 @@
 #include "cli/manufacturer_names.h"
 
+#include <array>
+
 #include "url/url_layouts.h"
 
 namespace gerador::cli {
@@ -58,9 +60,25 @@ std::optional<std::int32_t> FindManufacturer(std::string_view name) {
       name[0] < '0' + static_cast<int>(kManufacturers.size())) {
     return name[0] - '0';
   }
+  struct Names {
+    std::string folded, shortName;
+  };
+  // Folded once: batches look a name up on every row.
+  static const auto kNames = [] {
+    std::array<Names, kManufacturers.size()> names;
+    for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+      names[i] = {Fold(kManufacturers[i].text), ShortName(kManufacturers[i].text)};
+    }
+    return names;
+  }();
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (name == kNames[i].shortName || name == kManufacturers[i].text) {
+      return static_cast<std::int32_t>(i);  // as written in most files: no folding needed
+    }
+  }
   const std::string folded = Fold(name);
-  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
-    if (folded == Fold(kManufacturers[i].text) || folded == ShortName(kManufacturers[i].text)) {
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (folded == kNames[i].folded || folded == kNames[i].shortName) {
       return static_cast<std::int32_t>(i);
     }
   }

@@ -9,6 +9,7 @@ class TextWriter : public RecordWriter {
  public:
   explicit TextWriter(std::ostream& out) : out_(out) {}
   void Write(const Record& r) override { out_ << r.url << '\n'; }
+  bool NeedsValues() const override { return false; }
 
  private:
   std::ostream& out_;

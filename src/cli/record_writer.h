@@ -28,6 +28,8 @@ class RecordWriter {
  public:
   virtual ~RecordWriter() = default;
   virtual void Write(const Record& record) = 0;
+  // Whether Write reads record.values (plain text needs the url alone).
+  virtual bool NeedsValues() const { return true; }
 };
 
 // columns: the column indices a CSV output shows, in order (the input's, or all seven).

@@ -34,11 +34,14 @@ std::string Lower(std::string s) {
 }
 
 // The stream positions a value asks for: primario, secundario or ambos (accents optional).
-std::vector<std::int32_t> Streams(const std::string& value) {
+const std::vector<std::int32_t>& Streams(const std::string& value) {
+  static const std::vector<std::int32_t> kPrimary{0}, kSecondary{1}, kBoth{0, 1};
+  if (value == "primario") return kPrimary;  // the common spellings, without folding
+  if (value == "secundario") return kSecondary;
   const std::string v = Lower(value);
-  if (v.empty() || v == "primario" || v == "prim\xc3\xa1rio") return {0};
-  if (v == "secundario" || v == "secund\xc3\xa1rio") return {1};
-  if (v == "ambos") return {0, 1};
+  if (v.empty() || v == "primario" || v == "prim\xc3\xa1rio") return kPrimary;
+  if (v == "secundario" || v == "secund\xc3\xa1rio") return kSecondary;
+  if (v == "ambos") return kBoth;
   throw RequestError("stream desconhecido: \"" + value + "\" (primario, secundario ou ambos)");
 }
 
@@ -53,66 +56,78 @@ class Generator {
   Generator(const Options& options, Environment& env, std::unique_ptr<RecordWriter> writer)
       : options_(options), env_(env), writer_(std::move(writer)) {}
 
-  // Writes every address of one request; `where` names it in warnings ("linha 7: ").
-  void Emit(const std::array<std::string, kColumnCount>& values, const std::string& where) {
+  // Writes every address of one request; `line` (0: none) names it in warnings.
+  void Emit(const std::array<std::string, kColumnCount>& values, long line) {
     if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
     const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
     if (!position) {
       throw RequestError("fabricante desconhecido: \"" + values[kFabricante] +
                          "\"; os válidos são: " + ManufacturerNames());
     }
-    const std::vector<std::int32_t> streams = Streams(values[kStream]);
-    std::vector<std::string> channels;
-    try {
-      channels = ExpandChannels(values[kCanal]);
-    } catch (const ChannelListError& e) {
-      throw RequestError(e.what());
+    const std::vector<std::int32_t>& streams = Streams(values[kStream]);
+    const bool oneChannel = !IsChannelList(values[kCanal]);
+    if (!oneChannel) {
+      try {
+        channels_ = ExpandChannels(values[kCanal]);
+      } catch (const ChannelListError& e) {
+        throw RequestError(e.what());
+      }
     }
 
-    TURLFields fields;
-    fields.FabricanteIndex = *position;
-    fields.IP = values[kIp];
-    fields.Porta = values[kPorta];
-    fields.Usuario = values[kUsuario];
-    fields.Senha = values[kSenha];
-    fields.Canal = values[kCanal];
+    // Reused from row to row, so a batch does not allocate them again for every address.
+    fields_.FabricanteIndex = *position;
+    fields_.IP = values[kIp];
+    fields_.Porta = values[kPorta];
+    fields_.Usuario = values[kUsuario];
+    fields_.Senha = values[kSenha];
+    fields_.Canal = values[kCanal];
     if (options_.codificar) {
-      EncodeFields(fields);
+      EncodeFields(fields_);
     } else {
-      Warn(fields, where);
+      Warn(fields_, line);
     }
 
-    Record record;
-    record.values.assign(values.begin(), values.end());
-    record.values[kFabricante] =
-        std::string(kManufacturers[static_cast<std::size_t>(*position)].text);
-    for (const std::string& channel : channels) {
-      fields.Canal = channel;
-      record.values[kCanal] = channel;
+    const bool withValues = writer_->NeedsValues();
+    if (withValues) {
+      record_.values.resize(kColumnCount);
+      for (std::size_t c = 0; c < kColumnCount; ++c) record_.values[c] = values[c];
+      record_.values[kFabricante] = kManufacturers[static_cast<std::size_t>(*position)].text;
+    }
+    const std::size_t count = oneChannel ? 1 : channels_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!oneChannel) {
+        fields_.Canal = channels_[i];
+        if (withValues) record_.values[kCanal] = channels_[i];
+      }
       for (std::int32_t stream : streams) {
-        fields.StreamIndex = stream;
-        record.values[kStream] = stream == 0 ? "primario" : "secundario";
-        record.url = *ComposeURL(fields);
-        writer_->Write(record);
+        fields_.StreamIndex = stream;
+        if (withValues) record_.values[kStream] = stream == 0 ? "primario" : "secundario";
+        record_.url = *ComposeURL(fields_);
+        writer_->Write(record_);
       }
     }
   }
 
  private:
   // Names the fields a player would misread, never their texts.
-  void Warn(const TURLFields& fields, const std::string& where) {
+  void Warn(const TURLFields& fields, long line) {
     const URLLayout& layout = *LayoutFor(fields.FabricanteIndex);
     TURLFields checked = fields;
     if (!LayoutUses(layout, &TURLFields::Usuario)) checked.Usuario.clear();
     if (!LayoutUses(layout, &TURLFields::Senha)) checked.Senha.clear();
     for (const std::string& problem : AmbiguousFields(checked)) {
-      env_.err << "rtspurl: aviso: " << where << problem << "\n";
+      env_.err << "rtspurl: aviso: ";
+      if (line > 0) env_.err << "linha " << line << ": ";
+      env_.err << problem << "\n";
     }
   }
 
   const Options& options_;
   Environment& env_;
   std::unique_ptr<RecordWriter> writer_;
+  TURLFields fields_;
+  Record record_;
+  std::vector<std::string> channels_;
 };
 
 std::array<std::string, kColumnCount> Defaults(const Options& o, const std::string& password) {
@@ -138,7 +153,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     }
     in = &file;
   }
-  CsvReader reader(*in);
+  CsvReader reader(*in, &env.out);
   std::vector<std::string> fields;
   if (reader.Next(fields) != CsvReader::Result::kRecord) {
     env.err << "rtspurl: o CSV não tem cabeçalho válido" << (reader.error().empty() ? "" : ": ")
@@ -164,29 +179,34 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   const std::array<std::string, kColumnCount> defaults = Defaults(o, password);
   Generator generator(o, env, MakeWriter(o.format, env.out, columns));
   int exitCode = kExitOk;
+  std::array<std::string, kColumnCount> values = defaults;
+  std::vector<std::size_t> missing;  // the columns the file does not have, set from the options
+  for (std::size_t c = 0; c < kColumnCount; ++c) {
+    if (std::find(columns.begin(), columns.end(), c) == columns.end()) missing.push_back(c);
+  }
   for (;;) {
     const CsvReader::Result result = reader.Next(fields);
     if (result == CsvReader::Result::kEnd) break;
-    const std::string where = "linha " + std::to_string(reader.line()) + ": ";
+    const auto where = [&reader] { return "linha " + std::to_string(reader.line()) + ": "; };
     if (result == CsvReader::Result::kMalformed) {
-      env.err << "rtspurl: " << where << reader.error() << "; linha ignorada\n";
+      env.err << "rtspurl: " << where() << reader.error() << "; linha ignorada\n";
       exitCode = kExitRowsSkipped;
       continue;
     }
     if (fields.size() == 1 && fields[0].empty() && columns.size() > 1) continue;  // blank line
     if (fields.size() != columns.size()) {
-      env.err << "rtspurl: " << where << fields.size() << " campos, o cabeçalho tem "
+      env.err << "rtspurl: " << where() << fields.size() << " campos, o cabeçalho tem "
               << columns.size() << "; linha ignorada\n";
       exitCode = kExitRowsSkipped;
       continue;
     }
-    std::array<std::string, kColumnCount> values = defaults;
-    for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]] = std::move(fields[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) values[columns[i]].swap(fields[i]);
+    for (std::size_t c : missing) values[c] = defaults[c];
     if (values[kStream].empty()) values[kStream] = defaults[kStream];
     try {
-      generator.Emit(values, where);
+      generator.Emit(values, reader.line());
     } catch (const RequestError& e) {
-      env.err << "rtspurl: " << where << e.what() << "; linha ignorada\n";
+      env.err << "rtspurl: " << where() << e.what() << "; linha ignorada\n";
       exitCode = kExitRowsSkipped;
     }
   }
@@ -257,7 +277,7 @@ int RunRtspurl(const std::vector<std::string>& args, Environment& env) {
     for (std::size_t i = 0; i < kColumnCount; ++i) all[i] = i;
     Generator generator(o, env, MakeWriter(o.format, env.out, all));
     try {
-      generator.Emit(Defaults(o, password), "");
+      generator.Emit(Defaults(o, password), 0);
     } catch (const RequestError& e) {
       throw UsageError(e.what());
     }

@@ -1,6 +1,6 @@
 #include "cli/url_encoding.h"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 #include <utility>
 
@@ -53,32 +53,45 @@ void EncodeFields(TURLFields& fields) {
   fields.IP = BracketHost(fields.IP);
 }
 
+namespace {
+
+enum Trouble : unsigned char { kUserinfo = 1, kBlank = 2, kColon = 4, kControl = 8 };
+
+// What each byte may do to a player reading the address, for one pass over each field.
+constexpr std::array<unsigned char, 256> kTroubles = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned char c : std::string_view("@:/?#%[] ")) t[c] |= kUserinfo;
+  t[' '] |= kBlank;
+  t[':'] |= kColon;
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] |= kControl;
+  return t;
+}();
+
+unsigned Troubles(const std::string& s) {
+  unsigned found = 0;
+  for (char c : s) found |= kTroubles[static_cast<unsigned char>(c)];
+  return found;
+}
+
+}  // namespace
+
 std::vector<std::string> AmbiguousFields(const TURLFields& f) {
   std::vector<std::string> out;
-  constexpr std::string_view kUserinfoTroubles = "@:/?#%[] ";
-  if (f.Usuario.find_first_of(kUserinfoTroubles) != std::string::npos) {
-    out.emplace_back("usuario contém @ : / ? # % [ ] ou espaço");
-  }
-  if (f.Senha.find_first_of(kUserinfoTroubles) != std::string::npos) {
-    out.emplace_back("senha contém @ : / ? # % [ ] ou espaço");
-  }
-  if (f.IP.find(' ') != std::string::npos) out.emplace_back("ip contém espaço");
-  if (f.IP.find(':') != std::string::npos && !Bracketed(f.IP)) {
-    out.emplace_back("ip IPv6 sem colchetes");
-  }
+  const unsigned user = Troubles(f.Usuario), password = Troubles(f.Senha), host = Troubles(f.IP);
+  if (user & kUserinfo) out.emplace_back("usuario contém @ : / ? # % [ ] ou espaço");
+  if (password & kUserinfo) out.emplace_back("senha contém @ : / ? # % [ ] ou espaço");
+  if (host & kBlank) out.emplace_back("ip contém espaço");
+  if ((host & kColon) && !Bracketed(f.IP)) out.emplace_back("ip IPv6 sem colchetes");
   if (!PortInRange(f.Porta)) out.emplace_back("porta não é um número de 1 a 65535");
-  auto hasControl = [](const std::string& s) {
-    return std::any_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-  };
-  const std::pair<const char*, const std::string*> texts[] = {{"ip", &f.IP},
-                                                              {"porta", &f.Porta},
-                                                              {"usuario", &f.Usuario},
-                                                              {"senha", &f.Senha},
-                                                              {"canal", &f.Canal}};
-  for (const auto& [name, text] : texts) {
-    if (hasControl(*text))
+  const std::pair<const char*, unsigned> control[] = {{"ip", host},
+                                                      {"porta", Troubles(f.Porta)},
+                                                      {"usuario", user},
+                                                      {"senha", password},
+                                                      {"canal", Troubles(f.Canal)}};
+  for (const auto& [name, troubles] : control) {
+    if (troubles & kControl) {
       out.push_back(std::string(name) + " contém quebra de linha ou caractere de controle");
+    }
   }
   return out;
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# rtspurl --csv against the Python script a user would write instead, on the same rows,
+# alternated in one run; wall time and peak memory at 10,000 and 1,000,000 rows.
+#   bench/csv_batch.sh [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-3}
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target rtspurl >/dev/null
+rtspurl=$PWD/build/bench/rtspurl
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+measure() {  # measure OUT COMMAND...: prints "seconds peak-KiB"
+  local out=$1 start end
+  shift
+  start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >"$out"
+  end=$EPOCHREALTIME
+  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$work/time")"
+}
+
+for rows in 10000 1000000; do
+  python3 bench/make_csv.py "$rows" >"$work/in.csv"
+  echo "== $rows rows ($(stat -c %s "$work/in.csv") bytes)"
+  # Same output, checked once; timed runs write to /dev/null so that the disk does not decide.
+  "$rtspurl" --csv "$work/in.csv" >"$work/c.txt"
+  python3 bench/rtspurl_in_python.py <"$work/in.csv" >"$work/p.txt"
+  cmp -s "$work/c.txt" "$work/p.txt" || { echo "outputs differ" >&2; exit 1; }
+  echo "   same output: $(wc -l <"$work/c.txt") addresses"
+  sync
+  for round in $(seq "$rounds"); do
+    read -r ct cm < <(measure /dev/null "$rtspurl" --csv "$work/in.csv")
+    read -r pt pm < <(measure /dev/null python3 bench/rtspurl_in_python.py <"$work/in.csv")
+    awk -v r="$round" -v ct="$ct" -v cm="$cm" -v pt="$pt" -v pm="$pm" 'BEGIN {
+      printf "round %d: rtspurl %.3f s %d KiB | python %.3f s %d KiB | %.1fx faster\n",
+             r, ct, cm, pt, pm, (ct > 0 ? pt / ct : 0) }'
+  done
+done
