@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with Debian's clang under ASan and UBSan and runs each for a
+# bounded time: fuzz/run.sh [SECONDS_EACH]. Corpora and crashes stay under build/fuzz.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+out=build/fuzz
+mkdir -p "$out"
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
+
+build() {  # build NAME SOURCES...
+  local name=$1
+  shift
+  clang++ "${flags[@]}" "$@" -o "$out/$name"
+}
+build csv_reader_fuzz fuzz/csv_reader_fuzz.cpp src/cli/csv_reader.cpp
+build channel_list_fuzz fuzz/channel_list_fuzz.cpp src/cli/channel_list.cpp
+build layout_definition_fuzz fuzz/layout_definition_fuzz.cpp src/ui/layout_definition.cpp
+
+mkdir -p "$out/corpus-layout_definition_fuzz" "$out/corpus-csv_reader_fuzz" "$out/corpus-channel_list_fuzz"
+cp src/ui/frmPrincipal.layout tests/data/*.layout "$out/corpus-layout_definition_fuzz/"
+printf 'fabricante,ip\r\n"a,""b",c\n' >"$out/corpus-csv_reader_fuzz/seed.csv"
+printf '1,3,05-08' >"$out/corpus-channel_list_fuzz/seed"
+
+for target in csv_reader_fuzz channel_list_fuzz layout_definition_fuzz; do
+  echo "== $target, ${seconds}s"
+  (cd "$out" && ./"$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+      "corpus-$target" 2>&1 | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|Done' || true)
+done
