@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""The program against real peers: the window under Wine on a private Xvfb, driven with xdotool
+as a person drives it, and its addresses opened by ffprobe on a device emulator.
+
+acceptance_test.py --exe GeradorURL.exe --emulator device_emulator --work DIR --source DIR
+"""
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+ARGS = None
+CAPTION = "Gerador de URL RTSP - Veltoro"
+LAYOUTS = "ABCADE"  # by manufacturer position
+ENTRIES = ["Giga Security", "Intelbras", "Hikvision", "Genérico 1", "Motorola DVR / NVR",
+           "Motorola CAM. IP"]
+
+
+def expected_address(position, ip, port, user, password, channel, primary):
+    """The address of each layout, written out from its description."""
+    layout = LAYOUTS[position]
+    if layout == "A":
+        return (f"rtsp://{ip}:{port}/user={user}&password={password}&channel={channel}"
+                f"&stream={'0' if primary else '1'}.sdp")
+    if layout == "B":
+        return (f"rtsp://{user}:{password}@{ip}:{port}/cam/realmonitor?channel={channel}"
+                f"&subtype={'0' if primary else '1'}")
+    if layout == "C":
+        return (f"rtsp://{user}:{password}@{ip}:{port}/h264/ch{channel}/"
+                f"{'main' if primary else 'sub'}/av_stream")
+    if layout == "D":
+        return (f"rtsp://{user}:{password}@{ip}:{port}/?chID={channel}"
+                f"&streamType={'main' if primary else 'sub'}")
+    return f"rtsp://{ip}:{port}/profile{'1' if primary else '2'}"
+
+
+def ffprobe(url):
+    """(decoded a frame, stderr) for an address."""
+    done = subprocess.run(
+        ["timeout", "20", "ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout",
+         "5000000", "-analyzeduration", "0", "-probesize", "32", "-select_streams", "v",
+         "-read_intervals", "%+#1", "-show_entries", "frame=width,height", "-of", "csv=p=0",
+         url], capture_output=True, text=True, errors="replace")
+    return done.stdout.strip().startswith("320,240"), done.stderr
+
+
+class Device:
+    """One emulated device, ended by its PID."""
+
+    def __init__(self, layout, user, password, channel):
+        self.process = subprocess.Popen(
+            [ARGS.emulator, layout, user, password, channel, "120"], stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        self.process.stdout.close()
+        match = re.match(r"port (\d+)", line)
+        if not match:
+            self.stop()
+            raise RuntimeError(f"the emulator did not start: {line!r}")
+        self.port = match.group(1)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Desktop:
+    """A private Xvfb with the program in a Wine virtual desktop, at one resolution."""
+
+    def __init__(self, dpi):
+        self.dpi = dpi
+        self.scale = dpi / 96
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.display = ":" + self.xvfb.stdout.readline().strip()
+        self.xvfb.stdout.close()
+        self.prefix = os.path.join(ARGS.work, f"wine-prefix-desktop-{dpi}")
+        subprocess.run([os.path.join(ARGS.source, "cmake", "wine-prefix.sh"), self.prefix,
+                        str(dpi), "desktop"], check=True)
+        self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix,
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.app = subprocess.Popen(["wine", ARGS.exe], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.geometry = None
+        for _ in range(300):
+            self.geometry = self.find_window(CAPTION)
+            if self.geometry:
+                break
+            time.sleep(0.1)
+        if not self.geometry:
+            self.close()
+            raise RuntimeError("the window did not appear")
+        x, y, w, h = self.geometry
+        cw, ch = round(500 * self.scale), round(409 * self.scale)
+        border = (w - cw) // 2
+        self.origin = (x + border, y + h - ch - border)  # the client area's top-left corner
+        time.sleep(1)
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        for p in (self.app, self.xvfb):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+    def windows(self):
+        out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
+                             text=True, errors="replace").stdout
+        found = []
+        for m in re.finditer(r'(0x[0-9a-f]+) ("(?:[^"]*)"|\(has no name\)): \([^)]*\)\s+'
+                             r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', out):
+            found.append((m.group(2).strip('"'), int(m.group(5)), int(m.group(6)),
+                          int(m.group(3)), int(m.group(4))))
+        return found
+
+    def find_window(self, name):
+        for title, x, y, w, h in self.windows():
+            if title == name:
+                return x, y, w, h
+        return None
+
+    # --- input, at design coordinates inside the client area --------------------------------
+
+    def xdo(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+        time.sleep(0.05)
+
+    def point(self, x, y):
+        return (str(self.origin[0] + round(x * self.scale)),
+                str(self.origin[1] + round(y * self.scale)))
+
+    def click(self, x, y, button="1"):
+        self.xdo("mousemove", *self.point(x, y), "click", button)
+        time.sleep(0.15)
+
+    def keys(self, *keys):
+        self.xdo("key", "--delay", "30", *keys)
+
+    def type(self, text):
+        if text:
+            self.xdo("type", "--delay", "15", "--", text)
+
+    def pick(self, combo_left, combo_top, combo_width, index):
+        """Opens a drop-down list with the mouse and clicks its entry."""
+        self.click(combo_left + combo_width - 8, combo_top + 11)
+        time.sleep(0.3)
+        cx = self.origin[0] + round(combo_left * self.scale)
+        lists = [(x, y, w, h) for title, x, y, w, h in self.windows()
+                 if title == "(has no name)" and abs(x - cx) <= 2 and w >= combo_width * self.scale - 2
+                 and y > self.origin[1]]
+        if not lists:
+            raise RuntimeError("the drop-down list did not open")
+        x, y, w, h = max(lists, key=lambda g: g[2] * g[3] if g[1] < 800 else 0)
+        count = 6 if combo_width == 160 else 2
+        item = (h - 2) / count
+        self.xdo("mousemove", str(x + w // 3), str(round(y + 1 + item * (index + 0.5))), "click", "1")
+        time.sleep(0.2)
+
+    def clipboard(self):
+        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
+                              capture_output=True, text=True, timeout=10).stdout
+
+    def fill_and_generate(self, position, ip, port, user, password, channel, primary):
+        """As a person: the list with the mouse, the fields typed one after the other with Tab,
+        the stream list with the mouse, the button clicked."""
+        self.pick(16, 32, 160, position)
+        self.click(16 + 187, 81 + 11)  # edtIP
+        self.keys("ctrl+a")
+        self.type(ip)
+        for text in (port, user, password, channel):  # Tab selects the next field's text
+            self.keys("Tab")
+            self.type(text) if text else self.keys("BackSpace")
+        self.pick(104, 200, 108, 0 if primary else 1)
+        self.click(264 + 57, 184 + 19)  # Gerar URL
+        time.sleep(0.2)
+
+    def copy_output_with_keys(self):
+        self.click(16 + 232, 248 + 76)
+        self.keys("ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        return self.clipboard()
+
+    def copy_output_with_menu(self):
+        self.click(16 + 232, 248 + 76, button="3")
+        time.sleep(0.4)
+        self.keys("a")  # "Select All"
+        time.sleep(0.2)
+        self.click(16 + 232, 248 + 76, button="3")
+        time.sleep(0.4)
+        self.keys("c")  # "Copy"
+        time.sleep(0.3)
+        return self.clipboard()
+
+    def screenshot(self, path):
+        x, y, w, h = self.geometry
+        subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path],
+                       env=self.env, check=True)
+
+
+USER = "admin"
+PASSWORDS = {  # verbatim in the address, as the window writes them
+    "A": "Sen@ha:1", "B": "p@ss:wôrd", "C": "ção@9:x", "D": "s3nh@:é", "E": ""}
+# (xdotool types accented capitals as small letters on Xvfb's keymap: the texts use small ones.)
+CHANNEL = "3"
+
+
+class AcceptanceTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(96)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def generate(self, position, device, user, password, channel, primary):
+        self.desktop.fill_and_generate(position, "127.0.0.1", device.port, user, password,
+                                       channel, primary)
+        return self.desktop.copy_output_with_keys()
+
+    def test_every_entry_opens_its_stream_and_refuses_wrong_fields(self):
+        only = os.environ.get("ACCEPTANCE_ENTRIES")  # "4" or "0,2": a few entries, when trying
+        for position, entry in enumerate(ENTRIES):
+            if only and str(position) not in only.split(","):
+                continue
+            layout = LAYOUTS[position]
+            password = PASSWORDS[layout]
+            device = Device(layout, USER, password, CHANNEL)
+            try:
+                for primary in (True, False):
+                    with self.subTest(entry=entry, primary=primary):
+                        url = self.generate(position, device, USER, password, CHANNEL, primary)
+                        self.assertEqual(url, expected_address(position, "127.0.0.1", device.port,
+                                                               USER, password, CHANNEL, primary))
+                        opened, err = ffprobe(url)
+                        self.assertTrue(opened, f"{url}: {err}")
+                if layout == "E":
+                    continue  # the camera's address carries no user, password or channel
+                for wrong in ("password", "user", "channel"):
+                    with self.subTest(entry=entry, wrong=wrong):
+                        url = self.generate(position, device,
+                                            USER + "x" if wrong == "user" else USER,
+                                            password + "x" if wrong == "password" else password,
+                                            "9" if wrong == "channel" else CHANNEL, True)
+                        opened, err = ffprobe(url)
+                        self.assertFalse(opened, url)
+                        self.assertRegex(err, "401|404", url)
+            finally:
+                device.stop()
+
+    def test_right_click_menu_copies_the_address(self):
+        self.desktop.fill_and_generate(2, "câmera.local", "554", "usuário", "Sê@:nha", "01", True)
+        self.assertEqual(self.desktop.copy_output_with_menu(),
+                         "rtsp://usuário:Sê@:nha@câmera.local:554/h264/ch01/main/av_stream")
+        self.desktop.screenshot(os.path.join(ARGS.work, "acceptance-96dpi.png"))
+
+
+class ScaledScreenshotTest(unittest.TestCase):
+    def test_window_at_144_dpi_after_generating(self):
+        desktop = Desktop(144)
+        try:
+            desktop.fill_and_generate(1, "192.168.1.108", "554", "admin", "Senha123", "1", False)
+            self.assertEqual(desktop.copy_output_with_keys(),
+                             "rtsp://admin:Senha123@192.168.1.108:554/cam/realmonitor"
+                             "?channel=1&subtype=1")
+            desktop.screenshot(os.path.join(ARGS.work, "acceptance-144dpi.png"))
+        finally:
+            desktop.close()
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--emulator", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--source", required=True)
+    ARGS, rest = parser.parse_known_args()
+    os.makedirs(ARGS.work, exist_ok=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,0 +1,154 @@
+// A recorder or camera on 127.0.0.1, serving an H.264 test stream at the address one layout
+// gives for one set of fields:
+//   device_emulator LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS
+// LAYOUT is A to E. It prints "port N" once it listens (on a free port) and stops by itself
+// after its lifetime.
+//   A  /user=U&password=P&channel=C&stream=0.sdp and stream=1.sdp   (credentials in the path)
+//   B  /cam/realmonitor, only with the query channel=C&subtype=0 or 1  (RTSP authentication)
+//   C  /h264/chC/main/av_stream and .../sub/av_stream                  (RTSP authentication)
+//   D  /, only with the query chID=C&streamType=main or sub            (RTSP authentication)
+//   E  /profile1 and /profile2
+// Authentication offers Basic and Digest; a wrong path or query is answered 404.
+#include <gst/gst.h>
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kSource[] =
+    "( videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=10/1 ! "
+    "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 ! "
+    "rtph264pay name=pay0 pt=96 config-interval=-1 )";
+
+struct Device {
+  char layout;
+  std::vector<std::string> queries;  // the exact queries its path takes; empty: no query check
+};
+
+GstRTSPStatusCode OnPreDescribe(GstRTSPClient*, GstRTSPContext* context, gpointer data) {
+  const auto* device = static_cast<const Device*>(data);
+  if (device->queries.empty()) return GST_RTSP_STS_OK;
+  const char* query = context->uri != nullptr ? context->uri->query : nullptr;
+  for (const std::string& allowed : device->queries) {
+    if (query != nullptr && allowed == query) return GST_RTSP_STS_OK;
+  }
+  std::printf("refused query %s\n", query != nullptr ? query : "(none)");
+  std::fflush(stdout);
+  return GST_RTSP_STS_NOT_FOUND;
+}
+
+void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
+  g_signal_connect(client, "pre-describe-request", G_CALLBACK(OnPreDescribe), data);
+}
+
+GstRTSPMediaFactory* Factory(bool authenticated) {
+  GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
+  gst_rtsp_media_factory_set_launch(factory, kSource);
+  gst_rtsp_media_factory_set_shared(factory, TRUE);
+  if (authenticated) {
+    gst_rtsp_media_factory_add_role(factory, "device-user", GST_RTSP_PERM_MEDIA_FACTORY_ACCESS,
+                                    G_TYPE_BOOLEAN, TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT,
+                                    G_TYPE_BOOLEAN, TRUE, nullptr);
+    // Anonymous clients may find the mount but not play it: they get 401 with the challenge,
+    // not 404, and so send their credentials.
+    gst_rtsp_media_factory_add_role(factory, "anonymous", GST_RTSP_PERM_MEDIA_FACTORY_ACCESS,
+                                    G_TYPE_BOOLEAN, TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT,
+                                    G_TYPE_BOOLEAN, FALSE, nullptr);
+  }
+  return factory;
+}
+
+gboolean Quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gst_init(&argc, &argv);
+  if (argc != 6 || argv[1][0] < 'A' || argv[1][0] > 'E' || argv[1][1] != '\0') {
+    std::fprintf(stderr, "usage: device_emulator A|B|C|D|E USER PASSWORD CHANNEL SECONDS\n");
+    return 2;
+  }
+  Device device{argv[1][0], {}};
+  const std::string user = argv[2], password = argv[3], channel = argv[4];
+  const int lifetime = std::atoi(argv[5]);
+
+  GstRTSPServer* server = gst_rtsp_server_new();
+  gst_rtsp_server_set_address(server, "127.0.0.1");
+  gst_rtsp_server_set_service(server, "0");
+  GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);
+
+  std::vector<std::string> paths;
+  bool authenticated = true;
+  switch (device.layout) {
+    case 'A':
+      authenticated = false;
+      for (const char* s : {"0", "1"}) {
+        paths.push_back("/user=" + user + "&password=" + password + "&channel=" + channel +
+                        "&stream=" + s + ".sdp");
+      }
+      break;
+    case 'B':
+      paths.push_back("/cam/realmonitor");
+      device.queries = {"channel=" + channel + "&subtype=0", "channel=" + channel + "&subtype=1"};
+      break;
+    case 'C':
+      for (const char* s : {"main", "sub"}) {
+        paths.push_back("/h264/ch" + channel + "/" + s + "/av_stream");
+      }
+      break;
+    case 'D':
+      paths.push_back("/");
+      device.queries = {"chID=" + channel + "&streamType=main",
+                        "chID=" + channel + "&streamType=sub"};
+      break;
+    case 'E':
+      authenticated = false;
+      paths = {"/profile1", "/profile2"};
+      break;
+  }
+  for (const std::string& path : paths) {
+    gst_rtsp_mount_points_add_factory(mounts, path.c_str(), Factory(authenticated));
+  }
+  g_object_unref(mounts);
+
+  if (authenticated) {
+    GstRTSPAuth* auth = gst_rtsp_auth_new();
+    GstRTSPToken* token = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING,
+                                             "device-user", nullptr);
+    gchar* basic = gst_rtsp_auth_make_basic(user.c_str(), password.c_str());
+    gst_rtsp_auth_add_basic(auth, basic, token);
+    g_free(basic);
+    gst_rtsp_auth_add_digest(auth, user.c_str(), password.c_str(), token);
+    gst_rtsp_token_unref(token);
+    GstRTSPToken* anonymous = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING,
+                                                 "anonymous", nullptr);
+    gst_rtsp_auth_set_default_token(auth, anonymous);
+    gst_rtsp_token_unref(anonymous);
+    gst_rtsp_auth_set_supported_methods(
+        auth, static_cast<GstRTSPAuthMethod>(GST_RTSP_AUTH_BASIC | GST_RTSP_AUTH_DIGEST));
+    gst_rtsp_server_set_auth(server, auth);
+    g_object_unref(auth);
+  }
+  g_signal_connect(server, "client-connected", G_CALLBACK(OnClientConnected), &device);
+
+  if (gst_rtsp_server_attach(server, nullptr) == 0) {
+    std::fprintf(stderr, "device_emulator: cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  std::printf("port %d\n", gst_rtsp_server_get_bound_port(server));
+  std::fflush(stdout);
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add_seconds(static_cast<guint>(lifetime > 0 ? lifetime : 60), Quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  g_object_unref(server);
+  return 0;
+}
