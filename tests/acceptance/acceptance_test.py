@@ -243,10 +243,10 @@ class AcceptanceTest(unittest.TestCase):
                 for primary in (True, False):
                     with self.subTest(entry=entry, primary=primary):
                         url = self.generate(position, device, USER, password, CHANNEL, primary)
+                        opened, err = ffprobe(url)  # the peer's verdict first
+                        self.assertTrue(opened, f"{url}: {err}")
                         self.assertEqual(url, expected_address(position, "127.0.0.1", device.port,
                                                                USER, password, CHANNEL, primary))
-                        opened, err = ffprobe(url)
-                        self.assertTrue(opened, f"{url}: {err}")
                 if layout == "E":
                     continue  # the camera's address carries no user, password or channel
                 for wrong in ("password", "user", "channel"):
