@@ -124,9 +124,8 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
   auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
 
   HDC dc = GetDC(form->hwnd());
-  const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->hwnd(), WM_GETFONT, 0, 0)));
-  SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(form->Label1->hwnd(), WM_GETFONT, 0, 0)));
+  const HGDIOBJ old = SelectObject(
+      dc, reinterpret_cast<HFONT>(SendMessageW(form->Label1->hwnd(), WM_GETFONT, 0, 0)));
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   auto extent = [dc](HWND hwnd) {
@@ -196,25 +195,17 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
 }
 
 TEST_F(MainWindowTest, ControlsAreStackedInCreationOrder) {
-  std::vector<HWND> expected = {
-      form->cbFabricante->hwnd(), form->Label1->hwnd(),     form->edtIP->label(),
-      form->edtIP->hwnd(),        form->edtPorta->label(),  form->edtPorta->hwnd(),
-      form->edtUsuario->label(),  form->edtUsuario->hwnd(), form->edtSenha->label(),
-      form->edtSenha->hwnd(),     form->btnURL->hwnd(),     form->mURL->hwnd(),
-      form->edtCanal->label(),    form->edtCanal->hwnd(),   form->Label2->hwnd(),
+  // Each edit is created before its caption label.
+  const std::vector<HWND> expected = {
+      form->cbFabricante->hwnd(), form->Label1->hwnd(),      form->edtIP->hwnd(),
+      form->edtIP->label(),       form->edtPorta->hwnd(),    form->edtPorta->label(),
+      form->edtUsuario->hwnd(),   form->edtUsuario->label(), form->edtSenha->hwnd(),
+      form->edtSenha->label(),    form->btnURL->hwnd(),      form->mURL->hwnd(),
+      form->edtCanal->hwnd(),     form->edtCanal->label(),   form->Label2->hwnd(),
       form->cbStream->hwnd(),     form->Label3->hwnd()};
   std::vector<HWND> actual;
   for (HWND h = GetWindow(form->hwnd(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
     actual.push_back(h);
-  }
-  // Each edit's caption label is created right after its edit.
-  for (std::size_t i = 2; i + 1 < expected.size(); ++i) {
-    if (expected[i] == form->edtIP->label() || expected[i] == form->edtPorta->label() ||
-        expected[i] == form->edtUsuario->label() || expected[i] == form->edtSenha->label() ||
-        expected[i] == form->edtCanal->label()) {
-      std::swap(expected[i], expected[i + 1]);
-      ++i;
-    }
   }
   EXPECT_EQ(actual, expected);
 }

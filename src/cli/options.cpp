@@ -36,12 +36,12 @@ const char kUsage[] =
 
 namespace {
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"fabricante", true},   {"ip", true},        {"porta", true},
     {"usuario", true},      {"canal", true},     {"stream", true},
     {"senha-stdin", false}, {"senha-env", true}, {"perguntar-senha", false},
@@ -76,9 +76,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : kOptions) {
-      if (s.name == name) spec = &s;
+    const KnownOption* known = nullptr;
+    for (const KnownOption& k : kOptions) {
+      if (k.name == name) known = &k;
     }
     if (name == "senha") {
       // Checked before its value is looked at: the value must not echo anywhere.
@@ -86,9 +86,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
           "--senha não é aceita: a linha de comando fica visível a outros usuários da máquina. "
           "Use --senha-stdin, --senha-env NOME ou --perguntar-senha.");
     }
-    if (spec == nullptr) throw UsageError("opção desconhecida: --" + name);
+    if (known == nullptr) throw UsageError("opção desconhecida: --" + name);
     std::string value;
-    if (spec->takesValue) {
+    if (known->takesValue) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < args.size()) {

@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     g_free(basic);
     gst_rtsp_auth_add_digest(auth, user.c_str(), password.c_str(), token);
     gst_rtsp_token_unref(token);
-    GstRTSPToken* anonymous = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING,
-                                                 "anonymous", nullptr);
+    GstRTSPToken* anonymous =
+        gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "anonymous", nullptr);
     gst_rtsp_auth_set_default_token(auth, anonymous);
     gst_rtsp_token_unref(anonymous);
     gst_rtsp_auth_set_supported_methods(

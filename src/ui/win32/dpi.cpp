@@ -7,8 +7,7 @@ namespace {
 
 template <typename Function>
 Function Lookup(const wchar_t* module, const char* name) {
-  HMODULE handle = GetModuleHandleW(module);
-  if (handle == nullptr) handle = LoadLibraryW(module);  // shcore is not always loaded yet
+  const HMODULE handle = GetModuleHandleW(module);  // user32, loaded with the program
   if (handle == nullptr) return nullptr;
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
 }

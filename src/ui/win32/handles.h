@@ -1,7 +1,7 @@
 #pragma once
 
-// Owning wrappers for the few Win32 handles the program creates itself. Child controls are not
-// among them: their parent window destroys them.
+// Owning wrappers for the few Win32 handles the program creates and must release itself. Child
+// controls are not among them (their parent window destroys them), nor the shared icons.
 
 #include <windows.h>
 
@@ -39,8 +39,6 @@ inline BOOL WINAPI DeleteFont(HFONT font) {
 }
 
 using UniqueFont = Unique<HFONT, DeleteFont>;
-using UniqueIcon = Unique<HICON, DestroyIcon>;
-using UniqueWindow = Unique<HWND, DestroyWindow>;
 
 // A screen device context for measuring, released on scope exit.
 class ScreenDC {
