@@ -107,5 +107,31 @@ class FormatsTest(unittest.TestCase):
                          'rtsp://admin:p,a"s%0As@10.0.0.1:554/h264/ch1/main/av_stream')
 
 
+class TerminalPasswordTest(unittest.TestCase):
+    @unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")
+    def test_asked_on_the_terminal_without_echo(self):
+        import pty
+        pid, fd = pty.fork()
+        if pid == 0:  # the child: its controlling terminal is the pty
+            os.execv(COMMAND[0], [COMMAND[0], "--fabricante", "hikvision", "--ip", "h",
+                                  "--perguntar-senha"])
+        seen = b""
+        while b"Senha: " not in seen:
+            seen += os.read(fd, 100)
+        os.write(fd, "s3gr@do-ç\n".encode())
+        while True:
+            try:
+                chunk = os.read(fd, 1000)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.waitpid(pid, 0)
+        after_prompt = seen.split(b"Senha: ", 1)[1].decode()
+        self.assertIn("rtsp://:s3gr@do-ç@h:554/h264/ch/main/av_stream", after_prompt)
+        self.assertEqual(after_prompt.count("s3gr@do-ç"), 1)  # in the address, not echoed
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
