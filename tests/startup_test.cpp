@@ -62,6 +62,7 @@ class Program {
   }
 
   bool started() const { return started_; }
+  DWORD pid() const { return pi_.dwProcessId; }
 
   // The first visible top-level window of the program of a class, waiting up to 10 s.
   HWND WaitForWindow(const char* windowClass) const {
@@ -141,6 +142,10 @@ TEST(StartupTest, AnUnusableDefinitionStopsWithAMessageAndNoWindow) {
     EXPECT_EQ(WindowTextUtf8(box), title);
     EXPECT_EQ(WindowTextUtf8(GetDlgItem(box, 0xFFFF)), c.message);
     EXPECT_EQ(program.WindowClasses(), std::vector<std::string>{"#32770"});
+    for (HWND hwnd : TopLevelWindowsOf(program.pid())) {  // not even a hidden one of ours
+      EXPECT_NE(ClassOf(hwnd), "GeradorURLForm");
+      EXPECT_NE(ClassOf(hwnd), "GeradorURLApplication");
+    }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.ExitCode(), 1u);
   }

@@ -33,8 +33,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX init{sizeof(init), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&init);
 
-    gerador::Application application;
+    // The definition first: a start-up error then leaves no window of any kind behind.
     const gerador::FormDefinition definition = gerador::LoadMainWindowDefinition();
+    gerador::Application application;
     gerador::TfrmPrincipal frmPrincipal(definition, application.hwnd());
     return application.Run(frmPrincipal);
   } catch (const gerador::LayoutError& e) {
