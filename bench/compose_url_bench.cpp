@@ -52,19 +52,8 @@ TURLFields RealisticFields(std::int32_t fabricante) {
 std::vector<std::string_view> Pieces(const TURLFields& f) {
   const URLLayout& layout = *LayoutFor(f.FabricanteIndex);
   std::vector<std::string_view> out;
-  for (const URLPiece& piece : layout.pieces) {
-    switch (piece.kind) {
-      case PieceKind::kLiteral:
-        out.push_back(piece.literal);
-        break;
-      case PieceKind::kField:
-        out.push_back(f.*piece.field);
-        break;
-      case PieceKind::kStreamToken:
-        out.push_back(f.StreamIndex == 0 ? layout.primaryToken : layout.secondaryToken);
-        break;
-    }
-  }
+  const std::string_view token = StreamTokenFor(layout, f.StreamIndex);
+  for (const URLPiece& piece : layout.pieces) out.push_back(PieceText(piece, f, token));
   return out;
 }
 

@@ -39,15 +39,27 @@ namespace {
 struct KnownOption {
   std::string_view name;
   bool takesValue;
+  std::optional<std::string> Options::*text = nullptr;  // a field option: its value as given
+  bool Options::*flag = nullptr;                        // a switch: set when present
 };
 
 constexpr KnownOption kOptions[] = {
-    {"fabricante", true},   {"ip", true},        {"porta", true},
-    {"usuario", true},      {"canal", true},     {"stream", true},
-    {"senha-stdin", false}, {"senha-env", true}, {"perguntar-senha", false},
-    {"senha", true},        {"csv", true},       {"formato", true},
-    {"codificar", false},   {"listar", false},   {"help", false},
-    {"version", false},
+    {"fabricante", true, &Options::fabricante},
+    {"ip", true, &Options::ip},
+    {"porta", true, &Options::porta},
+    {"usuario", true, &Options::usuario},
+    {"canal", true, &Options::canal},
+    {"stream", true, &Options::stream},
+    {"csv", true, &Options::csvFile},
+    {"codificar", false, nullptr, &Options::codificar},
+    {"listar", false, nullptr, &Options::listar},
+    {"help", false, nullptr, &Options::help},
+    {"version", false, nullptr, &Options::version},
+    {"senha-stdin", false},
+    {"senha-env", true},
+    {"perguntar-senha", false},
+    {"senha", true},
+    {"formato", true},
 };
 
 OutputFormat FormatNamed(const std::string& name) {
@@ -100,37 +112,20 @@ Options ParseOptions(const std::vector<std::string>& args) {
       throw UsageError("--" + name + " não leva valor");
     }
 
-    if (name == "fabricante")
-      o.fabricante = value;
-    else if (name == "ip")
-      o.ip = value;
-    else if (name == "porta")
-      o.porta = value;
-    else if (name == "usuario")
-      o.usuario = value;
-    else if (name == "canal")
-      o.canal = value;
-    else if (name == "stream")
-      o.stream = value;
-    else if (name == "senha-stdin")
+    if (known->text != nullptr) {
+      o.*(known->text) = value;
+    } else if (known->flag != nullptr) {
+      o.*(known->flag) = true;
+    } else if (name == "senha-stdin") {
       SetPasswordSource(o, PasswordSource::kStdin);
-    else if (name == "perguntar-senha")
+    } else if (name == "perguntar-senha") {
       SetPasswordSource(o, PasswordSource::kTerminal);
-    else if (name == "senha-env") {
+    } else if (name == "senha-env") {
       SetPasswordSource(o, PasswordSource::kEnv);
       o.passwordEnv = value;
-    } else if (name == "csv")
-      o.csvFile = value;
-    else if (name == "formato")
+    } else if (name == "formato") {
       o.format = FormatNamed(value);
-    else if (name == "codificar")
-      o.codificar = true;
-    else if (name == "listar")
-      o.listar = true;
-    else if (name == "help")
-      o.help = true;
-    else if (name == "version")
-      o.version = true;
+    }
   }
   if (o.help || o.version || o.listar) return o;
   if (o.csvFile && *o.csvFile == "-" && o.passwordSource == PasswordSource::kStdin) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "ui/generate_command.h"
 #include "ui/url_window.h"
@@ -41,17 +42,6 @@ class PrincipalWindow : public URLWindow {
   TfrmPrincipal& form_;
 };
 
-template <typename T>
-void Bind(T*& member, T* control, const FormDefinition& definition, const char* name) {
-  if (control == nullptr) {
-    const ControlDefinition* d = definition.Find(name);
-    throw LayoutError(d ? d->line : 0, std::string(d ? "wrong kind of control for '"
-                                                     : "the window's control is missing: '") +
-                                           name + "'");
-  }
-  member = control;
-}
-
 }  // namespace
 
 TfrmPrincipal::TfrmPrincipal(const FormDefinition& definition, HWND owner) {
@@ -60,18 +50,27 @@ TfrmPrincipal::TfrmPrincipal(const FormDefinition& definition, HWND owner) {
         0, "the definition is for '" + definition.className + "', not for TfrmPrincipal");
   }
   Build(definition, owner);
-  Bind(btnURL, Find<win32::BitBtn>("btnURL"), definition, "btnURL");
-  Bind(cbFabricante, Find<win32::ComboBox>("cbFabricante"), definition, "cbFabricante");
-  Bind(cbStream, Find<win32::ComboBox>("cbStream"), definition, "cbStream");
-  Bind(Label1, Find<win32::Label>("Label1"), definition, "Label1");
-  Bind(edtIP, Find<win32::LabeledEdit>("edtIP"), definition, "edtIP");
-  Bind(edtPorta, Find<win32::LabeledEdit>("edtPorta"), definition, "edtPorta");
-  Bind(edtUsuario, Find<win32::LabeledEdit>("edtUsuario"), definition, "edtUsuario");
-  Bind(edtSenha, Find<win32::LabeledEdit>("edtSenha"), definition, "edtSenha");
-  Bind(edtCanal, Find<win32::LabeledEdit>("edtCanal"), definition, "edtCanal");
-  Bind(Label2, Find<win32::Label>("Label2"), definition, "Label2");
-  Bind(Label3, Find<win32::Label>("Label3"), definition, "Label3");
-  Bind(mURL, Find<win32::Memo>("mURL"), definition, "mURL");
+  // Each member takes the control of its name, which must be of the member's kind.
+  auto bind = [&](auto*& member, const char* name) {
+    member = Find<std::remove_pointer_t<std::remove_reference_t<decltype(member)>>>(name);
+    if (member != nullptr) return;
+    const ControlDefinition* d = definition.Find(name);
+    throw LayoutError(d ? d->line : 0, std::string(d ? "wrong kind of control for '"
+                                                     : "the window's control is missing: '") +
+                                           name + "'");
+  };
+  bind(btnURL, "btnURL");
+  bind(cbFabricante, "cbFabricante");
+  bind(cbStream, "cbStream");
+  bind(Label1, "Label1");
+  bind(edtIP, "edtIP");
+  bind(edtPorta, "edtPorta");
+  bind(edtUsuario, "edtUsuario");
+  bind(edtSenha, "edtSenha");
+  bind(edtCanal, "edtCanal");
+  bind(Label2, "Label2");
+  bind(Label3, "Label3");
+  bind(mURL, "mURL");
 }
 
 std::function<void()> TfrmPrincipal::Handler(std::string_view name) {

@@ -15,27 +15,14 @@ std::optional<std::string> ComposeURL(const TURLFields& fields) {
   const URLLayout* layout = LayoutFor(fields.FabricanteIndex);
   if (layout == nullptr) return std::nullopt;
 
-  const std::string_view token =
-      fields.StreamIndex == 0 ? layout->primaryToken : layout->secondaryToken;
-  auto text = [&](const URLPiece& piece) -> std::string_view {
-    switch (piece.kind) {
-      case PieceKind::kLiteral:
-        return piece.literal;
-      case PieceKind::kField:
-        return fields.*piece.field;
-      case PieceKind::kStreamToken:
-        return token;
-    }
-    return {};
-  };
-
+  const std::string_view token = StreamTokenFor(*layout, fields.StreamIndex);
   std::size_t size = 0;
-  for (const URLPiece& piece : layout->pieces) size += text(piece).size();
+  for (const URLPiece& piece : layout->pieces) size += PieceText(piece, fields, token).size();
 
   std::optional<std::string> address(std::in_place, size, '\0');  // the one allocation
   char* out = address->data();
   for (const URLPiece& piece : layout->pieces) {
-    const std::string_view t = text(piece);
+    const std::string_view t = PieceText(piece, fields, token);
     if (!t.empty()) std::memcpy(out, t.data(), t.size());
     out += t.size();
   }

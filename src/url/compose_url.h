@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "url/url_fields.h"
 #include "url/url_layouts.h"
@@ -29,5 +30,25 @@ std::optional<std::string> ComposeURL(const TURLFields& fields);
 
 // The layout of a manufacturer position, or nullptr outside the list.
 const URLLayout* LayoutFor(std::int32_t fabricanteIndex);
+
+// The layout's stream token for a stream position: primary for 0, secondary for any other.
+inline std::string_view StreamTokenFor(const URLLayout& layout, std::int32_t streamIndex) {
+  return streamIndex == 0 ? layout.primaryToken : layout.secondaryToken;
+}
+
+// What one piece puts into the address, given the fields and the chosen stream token. Inline:
+// the composer runs it twice per piece, once to measure and once to copy.
+inline std::string_view PieceText(const URLPiece& piece, const TURLFields& fields,
+                                  std::string_view token) {
+  switch (piece.kind) {
+    case PieceKind::kLiteral:
+      return piece.literal;
+    case PieceKind::kField:
+      return fields.*piece.field;
+    case PieceKind::kStreamToken:
+      return token;
+  }
+  return {};
+}
 
 }  // namespace gerador

@@ -27,15 +27,24 @@ SIZE TextExtent(HDC dc, std::string_view text) {
   return size;
 }
 
+// A visible child window of the form in the form's font; bounds' right and bottom are the size.
+HWND CreateChild(const ControlContext& context, const wchar_t* windowClass, DWORD style,
+                 DWORD exStyle, RECT bounds, std::string_view text) {
+  const HWND hwnd =
+      CreateWindowExW(exStyle, windowClass, Widen(text).c_str(), style | WS_CHILD | WS_VISIBLE,
+                      bounds.left, bounds.top, bounds.right, bounds.bottom, context.parent, nullptr,
+                      GetModuleHandleW(nullptr), nullptr);
+  if (hwnd != nullptr)
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(context.font), FALSE);
+  return hwnd;
+}
+
 }  // namespace
 
 void Control::Create(const ControlContext& context, const wchar_t* windowClass, DWORD style,
                      DWORD exStyle, RECT bounds, std::string_view text) {
-  hwnd_ = CreateWindowExW(exStyle, windowClass, Widen(text).c_str(), style | WS_CHILD | WS_VISIBLE,
-                          bounds.left, bounds.top, bounds.right, bounds.bottom, context.parent,
-                          nullptr, GetModuleHandleW(nullptr), nullptr);
+  hwnd_ = CreateChild(context, windowClass, style, exStyle, bounds, text);
   if (hwnd_ == nullptr) throw std::runtime_error("cannot create control " + name());
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(context.font), FALSE);
 }
 
 std::string Control::Text() const {
@@ -62,12 +71,11 @@ LabeledEdit::LabeledEdit(const ControlDefinition& d, const ControlContext& conte
   SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // 0: as long as the control can hold
 
   const int labelHeight = context.textHeight;
-  label_ = CreateWindowExW(0, L"STATIC", Widen(d.caption).c_str(),
-                           WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, bounds.left,
-                           bounds.top - kLabelSpacingPx - labelHeight, bounds.right, labelHeight,
-                           context.parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const RECT labelBounds{bounds.left, bounds.top - kLabelSpacingPx - labelHeight, bounds.right,
+                         labelHeight};
+  label_ =
+      CreateChild(context, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, labelBounds, d.caption);
   if (label_ == nullptr) throw std::runtime_error("cannot create the label of " + name());
-  SendMessageW(label_, WM_SETFONT, reinterpret_cast<WPARAM>(context.font), FALSE);
 }
 
 void LabeledEdit::EnterWithKeyboard() {

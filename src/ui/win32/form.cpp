@@ -123,9 +123,7 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
         break;
       case ControlKind::kComboBox: {
         auto combo = std::make_unique<ComboBox>(d, context);
-        if (!d.onChange.empty() && !(combo->onChange = Handler(d.onChange))) {
-          throw LayoutError(d.line, "unknown handler '" + d.onChange + "'");
-        }
+        combo->onChange = HandlerFor(d, d.onChange);
         control = std::move(combo);
         break;
       }
@@ -134,9 +132,7 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
         break;
       case ControlKind::kBitBtn: {
         auto button = std::make_unique<BitBtn>(d, context);
-        if (!d.onClick.empty() && !(button->onClick = Handler(d.onClick))) {
-          throw LayoutError(d.line, "unknown handler '" + d.onClick + "'");
-        }
+        button->onClick = HandlerFor(d, d.onClick);
         control = std::move(button);
         break;
       }
@@ -146,6 +142,13 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
   for (const ControlDefinition* d : definition.TabSequence()) {
     tabOrder_.push_back(Find<Control>(d->name));
   }
+}
+
+std::function<void()> Form::HandlerFor(const ControlDefinition& d, const std::string& name) {
+  if (name.empty()) return {};
+  std::function<void()> handler = Handler(name);
+  if (!handler) throw LayoutError(d.line, "unknown handler '" + name + "'");
+  return handler;
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

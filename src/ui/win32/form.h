@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,8 @@ class Form {
   virtual std::function<void()> Handler(std::string_view name) = 0;
 
  private:
+  // The handler an event of a control's block names; empty for none, LayoutError if unknown.
+  std::function<void()> HandlerFor(const ControlDefinition& d, const std::string& name);
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void RunHandler(Control& control, WORD code);
