@@ -8,7 +8,8 @@ packages=(
   wine wine64 fonts-wine                                            # Windows programs and tests
   xvfb x11-utils imagemagick                                        # screenshots of the window
   python3                                                           # output-format tests
-  xdotool xclip ffmpeg pkg-config libgstrtspserver-1.0-dev          # acceptance against real peers
+  xdotool xclip x11-xserver-utils ffmpeg pkg-config                 # acceptance against real peers
+  libgstrtspserver-1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
 )
 

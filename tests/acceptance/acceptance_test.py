@@ -48,6 +48,14 @@ def ffprobe(url):
     return done.stdout.strip().startswith("320,240"), done.stderr
 
 
+# The accented letters the tests type, with their X keysyms. Only these, on the lowest spare
+# keys: Wine hands out its spare Windows key codes in X key-code order, Xvfb's keymap has many
+# vendor keys that take them too, and they run out at key code 153. A letter on a higher key
+# never reaches the program.
+ACCENTED = {"á": "aacute", "â": "acircumflex", "ã": "atilde", "ç": "ccedilla", "é": "eacute",
+            "ê": "ecircumflex", "ô": "ocircumflex"}
+
+
 class Device:
     """One emulated device, ended by its PID."""
 
@@ -80,7 +88,8 @@ class Desktop:
         self.dpi = dpi
         self.scale = dpi / 96
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-noreset"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.display = ":" + self.xvfb.stdout.readline().strip()
         self.xvfb.stdout.close()
@@ -89,6 +98,7 @@ class Desktop:
                         str(dpi), "desktop"], check=True)
         self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix,
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.add_accented_keys()
         self.app = subprocess.Popen(["wine", ARGS.exe], env=self.env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
         self.geometry = None
@@ -115,6 +125,23 @@ class Desktop:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+
+    def add_accented_keys(self):
+        """Puts the accented letters on spare keys before Wine starts (Xvfb runs with -noreset,
+        or the keymap would reset when xmodmap leaves as the only client).
+
+        Otherwise xdotool types a letter missing from the keymap by remapping a spare key for
+        one key press, and Wine, which turns the key into a character only later, now and then
+        reads the key after it was mapped back: the letter is lost."""
+        spare = [int(line.split()[1]) for line in subprocess.run(
+            ["xmodmap", "-pke"], env=self.env, capture_output=True, text=True,
+            check=True).stdout.splitlines() if line.strip().endswith("=")]
+        if len(spare) < len(ACCENTED) + 2:  # leave xdotool a spare key or two
+            raise RuntimeError(f"too few spare keys in Xvfb's keymap: {spare}")
+        subprocess.run(["xmodmap", *(arg for keycode, keysym in zip(spare, ACCENTED.values())
+                                     for arg in ("-e", f"keycode {keycode} = {keysym} "
+                                                 f"{keysym.capitalize()}"))],
+                       env=self.env, check=True)
 
     def windows(self):
         out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
@@ -150,18 +177,24 @@ class Desktop:
         self.xdo("key", "--delay", "30", *keys)
 
     def type(self, text):
+        missing = {c for c in text if not c.isascii() and c not in ACCENTED}
+        if missing:
+            raise ValueError(f"add {sorted(missing)} to ACCENTED to type them reliably")
         if text:
             self.xdo("type", "--delay", "15", "--", text)
 
     def pick(self, combo_left, combo_top, combo_width, index):
         """Opens a drop-down list with the mouse and clicks its entry."""
         self.click(combo_left + combo_width - 8, combo_top + 11)
-        time.sleep(0.3)
         cx = self.origin[0] + round(combo_left * self.scale)
-        lists = [(x, y, w, h) for title, x, y, w, h in self.windows()
-                 if title == "(has no name)" and abs(x - cx) <= 2 and w >= combo_width * self.scale - 2
-                 and y > self.origin[1]]
-        if not lists:
+        for _ in range(50):
+            time.sleep(0.1)
+            lists = [(x, y, w, h) for title, x, y, w, h in self.windows()
+                     if title == "(has no name)" and abs(x - cx) <= 2
+                     and w >= combo_width * self.scale - 2 and y > self.origin[1]]
+            if lists:
+                break
+        else:
             raise RuntimeError("the drop-down list did not open")
         x, y, w, h = max(lists, key=lambda g: g[2] * g[3] if g[1] < 800 else 0)
         count = 6 if combo_width == 160 else 2
@@ -169,7 +202,7 @@ class Desktop:
         self.xdo("mousemove", str(x + w // 3), str(round(y + 1 + item * (index + 0.5))), "click", "1")
         time.sleep(0.2)
 
-    def clipboard(self):
+    def read_clipboard(self):
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
                               capture_output=True, text=True, timeout=10).stdout
 
@@ -187,22 +220,38 @@ class Desktop:
         self.click(264 + 57, 184 + 19)  # Gerar URL
         time.sleep(0.2)
 
+    def copied(self, copy):
+        """What the program put on the X clipboard when copy() ran.
+
+        Waits for the clipboard to change, as Wine hands it to X a moment later. Each copy in
+        these tests differs from the one before, so a copy that never came shows as the earlier
+        address. (A marker put there first would not do: Wine copies another client's X
+        clipboard into its own when it gets round to it, which can land on the program's copy.)"""
+        before = self.read_clipboard()
+        copy()
+        for _ in range(50):
+            time.sleep(0.1)
+            text = self.read_clipboard()
+            if text != before:
+                return text
+        return self.read_clipboard()
+
     def copy_output_with_keys(self):
-        self.click(16 + 232, 248 + 76)
-        self.keys("ctrl+a", "ctrl+c")
-        time.sleep(0.3)
-        return self.clipboard()
+        def copy():
+            self.click(16 + 232, 248 + 76)
+            self.keys("ctrl+a", "ctrl+c")
+        return self.copied(copy)
 
     def copy_output_with_menu(self):
-        self.click(16 + 232, 248 + 76, button="3")
-        time.sleep(0.4)
-        self.keys("a")  # "Select All"
-        time.sleep(0.2)
-        self.click(16 + 232, 248 + 76, button="3")
-        time.sleep(0.4)
-        self.keys("c")  # "Copy"
-        time.sleep(0.3)
-        return self.clipboard()
+        def copy():
+            self.click(16 + 232, 248 + 76, button="3")
+            time.sleep(0.4)
+            self.keys("a")  # "Select All"
+            time.sleep(0.2)
+            self.click(16 + 232, 248 + 76, button="3")
+            time.sleep(0.4)
+            self.keys("c")  # "Copy"
+        return self.copied(copy)
 
     def screenshot(self, path):
         x, y, w, h = self.geometry
@@ -213,7 +262,7 @@ class Desktop:
 USER = "admin"
 PASSWORDS = {  # verbatim in the address, as the window writes them
     "A": "Sen@ha:1", "B": "p@ss:wôrd", "C": "ção@9:x", "D": "s3nh@:é", "E": ""}
-# (xdotool types accented capitals as small letters on Xvfb's keymap: the texts use small ones.)
+# (Accented capitals typed by xdotool reach the program as small letters: the texts use small.)
 CHANNEL = "3"
 
 
@@ -262,9 +311,9 @@ class AcceptanceTest(unittest.TestCase):
                 device.stop()
 
     def test_right_click_menu_copies_the_address(self):
-        self.desktop.fill_and_generate(2, "câmera.local", "554", "usuário", "Sê@:nha", "01", True)
+        self.desktop.fill_and_generate(2, "câmera.local", "554", "usuário", "Sê@:nhã", "01", True)
         self.assertEqual(self.desktop.copy_output_with_menu(),
-                         "rtsp://usuário:Sê@:nha@câmera.local:554/h264/ch01/main/av_stream")
+                         "rtsp://usuário:Sê@:nhã@câmera.local:554/h264/ch01/main/av_stream")
         self.desktop.screenshot(os.path.join(ARGS.work, "acceptance-96dpi.png"))
 
 
