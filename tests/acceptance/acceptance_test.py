@@ -48,10 +48,10 @@ def ffprobe(url):
     return done.stdout.strip().startswith("320,240"), done.stderr
 
 
-# The accented letters the tests type, with their X keysyms. Only these, on the lowest spare
-# keys: Wine hands out its spare Windows key codes in X key-code order, Xvfb's keymap has many
-# vendor keys that take them too, and they run out at key code 153. A letter on a higher key
-# never reaches the program.
+# The accented letters the tests type (small, and capital with Shift), with their X keysyms.
+# Only these, on the lowest spare keys: Wine hands out its spare Windows key codes in X key-code
+# order, Xvfb's keymap has many vendor keys that take them too, and they run out at key code
+# 153. A letter on a higher key never reaches the program.
 ACCENTED = {"á": "aacute", "â": "acircumflex", "ã": "atilde", "ç": "ccedilla", "é": "eacute",
             "ê": "ecircumflex", "ô": "ocircumflex"}
 
@@ -177,7 +177,7 @@ class Desktop:
         self.xdo("key", "--delay", "30", *keys)
 
     def type(self, text):
-        missing = {c for c in text if not c.isascii() and c not in ACCENTED}
+        missing = {c for c in text if not c.isascii() and c.lower() not in ACCENTED}
         if missing:
             raise ValueError(f"add {sorted(missing)} to ACCENTED to type them reliably")
         if text:
@@ -261,8 +261,7 @@ class Desktop:
 
 USER = "admin"
 PASSWORDS = {  # verbatim in the address, as the window writes them
-    "A": "Sen@ha:1", "B": "p@ss:wôrd", "C": "ção@9:x", "D": "s3nh@:é", "E": ""}
-# (Accented capitals typed by xdotool reach the program as small letters: the texts use small.)
+    "A": "Sen@ha:1", "B": "p@ss:wôrd", "C": "ção@9:x", "D": "s3nH@:É", "E": ""}
 CHANNEL = "3"
 
 
@@ -311,9 +310,9 @@ class AcceptanceTest(unittest.TestCase):
                 device.stop()
 
     def test_right_click_menu_copies_the_address(self):
-        self.desktop.fill_and_generate(2, "câmera.local", "554", "usuário", "Sê@:nhã", "01", True)
+        self.desktop.fill_and_generate(2, "câmera.local", "554", "usuário", "SÊ@:nhã", "01", True)
         self.assertEqual(self.desktop.copy_output_with_menu(),
-                         "rtsp://usuário:Sê@:nhã@câmera.local:554/h264/ch01/main/av_stream")
+                         "rtsp://usuário:SÊ@:nhã@câmera.local:554/h264/ch01/main/av_stream")
         self.desktop.screenshot(os.path.join(ARGS.work, "acceptance-96dpi.png"))
 
 
