@@ -233,8 +233,8 @@ class Desktop:
             time.sleep(0.1)
             text = self.read_clipboard()
             if text != before:
-                return text
-        return self.read_clipboard()
+                break
+        return text
 
     def copy_output_with_keys(self):
         def copy():
