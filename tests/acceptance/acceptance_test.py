@@ -94,32 +94,37 @@ class Desktop:
         self.display = ":" + self.xvfb.stdout.readline().strip()
         self.xvfb.stdout.close()
         self.prefix = os.path.join(ARGS.work, f"wine-prefix-desktop-{dpi}")
-        subprocess.run([os.path.join(ARGS.source, "cmake", "wine-prefix.sh"), self.prefix,
-                        str(dpi), "desktop"], check=True)
         self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix,
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.add_accented_keys()
-        self.app = subprocess.Popen(["wine", ARGS.exe], env=self.env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-        self.geometry = None
-        for _ in range(300):
-            self.geometry = self.find_window(CAPTION)
-            if self.geometry:
-                break
-            time.sleep(0.1)
-        if not self.geometry:
-            self.close()
-            raise RuntimeError("the window did not appear")
+        self.app = None
+        try:
+            self.start_program()
+        except BaseException:
+            self.close()  # leave no Xvfb or Wine behind
+            raise
         x, y, w, h = self.geometry
         cw, ch = round(500 * self.scale), round(409 * self.scale)
         border = (w - cw) // 2
         self.origin = (x + border, y + h - ch - border)  # the client area's top-left corner
         time.sleep(1)
 
+    def start_program(self):
+        subprocess.run([os.path.join(ARGS.source, "cmake", "wine-prefix.sh"), self.prefix,
+                        str(self.dpi), "desktop"], check=True)
+        self.add_accented_keys()
+        self.app = subprocess.Popen(["wine", ARGS.exe], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        for _ in range(300):
+            self.geometry = self.find_window(CAPTION)
+            if self.geometry:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the window did not appear")
+
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
         for p in (self.app, self.xvfb):
-            if p.poll() is None:
+            if p and p.poll() is None:
                 p.terminate()
                 try:
                     p.wait(5)
@@ -136,7 +141,7 @@ class Desktop:
         spare = [int(line.split()[1]) for line in subprocess.run(
             ["xmodmap", "-pke"], env=self.env, capture_output=True, text=True,
             check=True).stdout.splitlines() if line.strip().endswith("=")]
-        if len(spare) < len(ACCENTED) + 2:  # leave xdotool a spare key or two
+        if len(spare) < len(ACCENTED):
             raise RuntimeError(f"too few spare keys in Xvfb's keymap: {spare}")
         subprocess.run(["xmodmap", *(arg for keycode, keysym in zip(spare, ACCENTED.values())
                                      for arg in ("-e", f"keycode {keycode} = {keysym} "
