@@ -13,7 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Wine runs every .exe that ctest and gtest_discover_tests start, in the build tree's own prefix
-# (see cmake/wine-prefix.sh), quiet and without the Mono/Gecko prompts.
+# (see cmake/wine-prefix.sh), without the Mono/Gecko prompts; Wine's error channel goes to a log of
+# each program's own under wine-logs/, shown when a program fails before printing anything.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" WINEDEBUG=-all
-    "WINEDLLOVERRIDES=mscoree,mshtml=" wine)
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.py ${CMAKE_BINARY_DIR}/wine-prefix ${CMAKE_BINARY_DIR}/wine-logs)

@@ -1,4 +1,6 @@
-// Any text: a channel list expands within its bound or is refused, never anything else.
+// Any text: a channel list expands to exactly the channels it names, within the bound, or is
+// refused; any other text is one channel, verbatim.
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -7,19 +9,51 @@
 
 using namespace gerador::cli;
 
+namespace {
+
+// How many channels a well-formed list names, counted apart from the code under test: one per
+// number, to - from + 1 per range. 0 when it is malformed.
+unsigned long long ExpectedCount(std::string_view value) {
+  unsigned long long total = 0;
+  for (std::size_t start = 0; start <= value.size();) {
+    std::size_t end = value.find(',', start);
+    if (end == std::string_view::npos) end = value.size();
+    const std::string_view item = value.substr(start, end - start);
+    const std::size_t dash = item.find('-');
+    unsigned long long from = 0, to = 0;
+    const std::string_view a = item.substr(0, dash);
+    const auto r1 = std::from_chars(a.data(), a.data() + a.size(), from);
+    if (a.empty() || r1.ec != std::errc() || r1.ptr != a.data() + a.size()) return 0;
+    if (dash == std::string_view::npos) {
+      to = from;
+    } else {
+      const std::string_view b = item.substr(dash + 1);
+      const auto r2 = std::from_chars(b.data(), b.data() + b.size(), to);
+      if (b.empty() || r2.ec != std::errc() || r2.ptr != b.data() + b.size() || from > to) return 0;
+    }
+    total += to - from + 1;
+    if (total > kMaxChannels) return total;  // enough to know it is over
+    start = end + 1;
+  }
+  return total;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view value(reinterpret_cast<const char*>(data), size);
+  const bool list = IsChannelList(value);
+  const unsigned long long expected = list ? ExpectedCount(value) : 1;
   try {
     const auto channels = ExpandChannels(value);
-    if (channels.empty() || channels.size() > kMaxChannels) std::abort();
-    if (!IsChannelList(value) && (channels.size() != 1 || channels[0] != value)) std::abort();
+    if (channels.size() != expected || expected > kMaxChannels) std::abort();
+    if (!list && channels[0] != value) std::abort();
     for (const auto& c : channels) {
-      if (IsChannelList(value) && (c.empty() || c.find_first_not_of("0123456789") != c.npos)) {
-        std::abort();
-      }
+      if (list && (c.empty() || c.find_first_not_of("0123456789") != c.npos)) std::abort();
     }
   } catch (const ChannelListError&) {
-    if (!IsChannelList(value)) std::abort();  // only lists can be malformed
+    if (!list) std::abort();  // only lists can be malformed
+    if (expected != 0 && expected <= kMaxChannels) std::abort();  // a good list was refused
   }
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <charconv>
 
 namespace gerador::cli {
-namespace {}  // namespace
 
 bool IsChannelList(std::string_view v) {
   if (v.empty()) return false;
@@ -28,6 +27,12 @@ unsigned long long Number(std::string_view digits, std::string_view whole) {
   return n;
 }
 
+ChannelListError TooMany(std::string_view whole) {
+  return ChannelListError("lista de canais com mais de " + std::to_string(kMaxChannels) +
+                          " canais: \"" + std::string(whole.substr(0, 40)) +
+                          (whole.size() > 40 ? "...\"" : "\""));
+}
+
 std::string Padded(unsigned long long n, std::size_t width) {
   std::string s = std::to_string(n);
   if (s.size() < width) s.insert(0, width - s.size(), '0');
@@ -47,6 +52,7 @@ std::vector<std::string> ExpandChannels(std::string_view value) {
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {
       Number(item, value);
+      if (out.size() == kMaxChannels) throw TooMany(value);
       out.emplace_back(item);
     } else {
       const std::string_view fromText = item.substr(0, dash);
@@ -55,18 +61,12 @@ std::vector<std::string> ExpandChannels(std::string_view value) {
       if (from > to) {
         throw ChannelListError("intervalo de canais decrescente: \"" + std::string(item) + "\"");
       }
-      if (to - from >= kMaxChannels) {
-        throw ChannelListError("intervalo de canais grande demais: \"" + std::string(item) + "\"");
-      }
+      if (to - from >= kMaxChannels - out.size()) throw TooMany(value);
       const std::size_t width = fromText.size() > 1 && fromText[0] == '0' ? fromText.size() : 0;
       for (unsigned long long n = from;; ++n) {
-        if (out.size() >= kMaxChannels) break;
         out.push_back(Padded(n, width));
         if (n == to) break;
       }
-    }
-    if (out.size() >= kMaxChannels && end < value.size()) {
-      throw ChannelListError("canais demais em \"" + std::string(value) + "\"");
     }
     start = end + 1;
   }

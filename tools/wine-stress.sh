@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs the Windows test suite RUNS times, each time on newly made Wine prefixes and with -j 2 as
+# ./test does, counting the runs and tests that failed; keeps each run's ctest output and Wine's
+# logs in build/windows/stress/run-N/.
+#   tools/wine-stress.sh RUNS [CTEST_ARGS...]     e.g. tools/wine-stress.sh 20 -E acceptance
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:?usage: tools/wine-stress.sh RUNS [CTEST_ARGS...]}
+shift
+
+build=build/windows
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j 2 >/dev/null
+out=$build/stress
+rm -rf "$out"
+mkdir -p "$out"
+
+failed_runs=0 failed_tests=0
+for run in $(seq "$runs"); do
+  dir=$out/run-$run
+  mkdir -p "$dir"
+  # New prefixes: our own servers ended (by prefix), the folders removed, the build remakes them.
+  for prefix in "$build"/wine-prefix*/; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX=$PWD/$prefix wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+  done
+  rm -rf "$build/wine-logs"
+  start=$(date +%s)
+  cmake --build --preset windows -j 2 >"$dir/build.log" 2>&1
+  status=passed
+  ctest --preset windows -j 2 "$@" >"$dir/ctest.log" 2>&1 || status=failed
+  [ -d "$build/wine-logs" ] && mv "$build/wine-logs" "$dir/wine-logs"
+  failures=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$dir/ctest.log")
+  failures=${failures:-0}
+  if [ "$status" = failed ]; then
+    failed_runs=$((failed_runs + 1))
+    [ "$failures" -eq 0 ] && failures=1  # ctest itself failed
+    grep -E '\*\*\*|Failed|Timeout' "$dir/ctest.log" | grep -v 'tests failed' >"$dir/failed.txt" || true
+  fi
+  failed_tests=$((failed_tests + failures))
+  echo "run $run: $status ($failures failed, $(($(date +%s) - start)) s)"
+done
+echo "$runs runs: $failed_runs failed, $failed_tests failed tests in all; logs in $out"
+[ "$failed_runs" -eq 0 ]
