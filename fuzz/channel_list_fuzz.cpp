@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (list && (c.empty() || c.find_first_not_of("0123456789") != c.npos)) std::abort();
     }
   } catch (const ChannelListError&) {
-    if (!list) std::abort();  // only lists can be malformed
+    if (!list) std::abort();                                      // only lists can be malformed
     if (expected != 0 && expected <= kMaxChannels) std::abort();  // a good list was refused
   }
   return 0;

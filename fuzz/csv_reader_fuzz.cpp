@@ -1,33 +1,66 @@
-// Any bytes: the reader ends, and every record it returns is read back the same once written.
+// Any bytes: the reader ends; it gives the same records whether the input comes whole or in reads
+// of a few bytes (the chunk size is the first byte); and every record it returns is read back the
+// same once written, with LF and CRLF line ends in turn.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../tests/chunked_input.h"
 #include "cli/csv_reader.h"
 
 using gerador::cli::CsvField;
 using gerador::cli::CsvReader;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+namespace {
+
+struct Read {
+  CsvReader::Result result;
+  long line;
+  std::vector<std::string> fields;
+  bool operator==(const Read&) const = default;
+};
+
+std::vector<Read> ReadAll(std::istream& in) {
   CsvReader reader(in);
-  std::vector<std::string> fields, again;
+  std::vector<Read> out;
+  std::vector<std::string> fields;
+  for (CsvReader::Result r; (r = reader.Next(fields)) != CsvReader::Result::kEnd;) {
+    out.push_back({r, reader.line(), fields});
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t chunk = data[0] % 7 + 1;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::istringstream whole(text);
+  const std::vector<Read> records = ReadAll(whole);
+  gerador::testing::ChunkedInput pieces(text, chunk);
+  if (ReadAll(pieces) != records) std::abort();
+
   long lastLine = 0;
-  for (;;) {
-    const CsvReader::Result result = reader.Next(fields);
-    if (result == CsvReader::Result::kEnd) break;
-    if (reader.line() < lastLine) std::abort();  // lines only go forward
-    lastLine = reader.line();
-    if (result != CsvReader::Result::kRecord) continue;
-    std::string written;
-    for (std::size_t i = 0; i < fields.size(); ++i) written += (i ? "," : "") + CsvField(fields[i]);
-    written += "\n";
-    std::istringstream back("x\n" + written);  // a first line, so a BOM-like field stays data
-    CsvReader reread(back);
-    reread.Next(again);
-    if (reread.Next(again) != CsvReader::Result::kRecord || again != fields) std::abort();
+  bool crlf = false;
+  for (const Read& r : records) {
+    if (r.line < lastLine) std::abort();  // lines only go forward
+    lastLine = r.line;
+    if (r.result != CsvReader::Result::kRecord) continue;
+    std::string written = "x\n";  // a first line, so a BOM-like field stays data
+    for (std::size_t i = 0; i < r.fields.size(); ++i) {
+      written += (i ? "," : "") + CsvField(r.fields[i]);
+    }
+    written += crlf ? "\r\n" : "\n";
+    crlf = !crlf;
+    std::istringstream back(written);
+    const std::vector<Read> again = ReadAll(back);
+    if (again.size() != 2 || again[1].result != CsvReader::Result::kRecord ||
+        again[1].fields != r.fields) {
+      std::abort();
+    }
   }
   return 0;
 }

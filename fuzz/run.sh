@@ -17,10 +17,13 @@ build csv_reader_fuzz fuzz/csv_reader_fuzz.cpp src/cli/csv_reader.cpp
 build channel_list_fuzz fuzz/channel_list_fuzz.cpp src/cli/channel_list.cpp
 build layout_definition_fuzz fuzz/layout_definition_fuzz.cpp src/ui/layout_definition.cpp
 
-mkdir -p "$out/corpus-layout_definition_fuzz" "$out/corpus-csv_reader_fuzz" "$out/corpus-channel_list_fuzz"
+# Corpora start from the checked-in seeds, which ./test also runs through fuzz/seed_driver.cpp.
+for target in csv_reader channel_list; do
+  mkdir -p "$out/corpus-${target}_fuzz"
+  cp fuzz/seeds/$target/* "$out/corpus-${target}_fuzz/"
+done
+mkdir -p "$out/corpus-layout_definition_fuzz"
 cp src/ui/frmPrincipal.layout tests/data/*.layout "$out/corpus-layout_definition_fuzz/"
-printf 'fabricante,ip\r\n"a,""b",c\n' >"$out/corpus-csv_reader_fuzz/seed.csv"
-printf '1,3,05-08' >"$out/corpus-channel_list_fuzz/seed"
 
 for target in csv_reader_fuzz channel_list_fuzz layout_definition_fuzz; do
   echo "== $target, ${seconds}s"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chunked_input.h"
 #include "cli/channel_list.h"
 #include "cli/csv_reader.h"
 #include "cli/manufacturer_names.h"
@@ -124,6 +125,52 @@ TEST(CsvReaderTest, ReadsRfc4180) {
   for (const Read& r : rows) EXPECT_EQ(r.result, R::kRecord);
 }
 
+TEST(CsvReaderTest, GivesTheSameRecordsWhateverTheReadSizes) {
+  const std::string inputs[] = {
+      "\xEF\xBB\xBF"
+      "fabricante,ip\r\nhikvision,10.0.0.1\r\n",  // the mark split between reads
+      "\xEF\xBB\xBF",                             // the mark alone
+      "\xEF\xBB"
+      "x,y\n",                                    // two bytes of it are data
+      "a,\"say \"\"hi\"\"\",b\n\"\"\"\",\"\"\n",  // "" at every position of a chunk
+      "a,b\r\nc,d\r\n\r\ne,f",                    // CRLF split, no final newline
+      "\"two\r\nlines\",x\r\n\"open,y\nok,z\n",   // a quoted line break, a bad one
+  };
+  for (const std::string& text : inputs) {
+    const std::vector<Read> whole = ReadAll(text);
+    for (std::size_t chunk : {1, 2, 3}) {
+      testing::ChunkedInput in(text, chunk);
+      CsvReader reader(in);
+      std::vector<Read> pieces;
+      std::vector<std::string> fields;
+      for (CsvReader::Result r; (r = reader.Next(fields)) != CsvReader::Result::kEnd;) {
+        pieces.push_back({r, reader.line(), fields});
+      }
+      ASSERT_EQ(pieces.size(), whole.size()) << text << " in reads of " << chunk;
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(pieces[i].result, whole[i].result) << text << " " << chunk << " record " << i;
+        EXPECT_EQ(pieces[i].line, whole[i].line) << text << " " << chunk << " record " << i;
+        EXPECT_EQ(pieces[i].fields, whole[i].fields) << text << " " << chunk << " record " << i;
+      }
+    }
+  }
+  // And the mark is taken off in every read size.
+  testing::ChunkedInput in(
+      "\xEF\xBB\xBF"
+      "fabricante\n",
+      1);
+  CsvReader reader(in);
+  std::vector<std::string> fields;
+  ASSERT_EQ(reader.Next(fields), CsvReader::Result::kRecord);
+  EXPECT_EQ(fields, std::vector<std::string>{"fabricante"});
+  EXPECT_EQ(ReadAll("\xEF\xBB"
+                    "x,y\n")[0]
+                .fields,
+            (std::vector<std::string>{"\xEF\xBB"
+                                      "x",
+                                      "y"}));
+}
+
 TEST(CsvReaderTest, SkipsAMalformedRecordAndGoesOn) {
   const auto rows = ReadAll("a\"b,c\nok,1\n\"x\"y,2\nok,3\n\"open,4\n");
   using R = CsvReader::Result;
@@ -239,29 +286,49 @@ TEST(RtspurlTest, PasswordRules) {
 }
 
 TEST(RtspurlTest, BadOptionsAreUsageErrors) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--fabricante", "hik", "--ip", "h"},  // unknown manufacturer
-      {"--ip", "h"},
-      {"--fabricante", "1"},
-      {"--fabricante", "1", "--ip"},
-      {"--fabricante", "1", "--ip", "h", "--stream", "terciario"},
-      {"--fabricante", "1", "--ip", "h", "--canal", "9-1"},
-      {"--fabricante", "1", "--ip", "h", "--formato", "xml"},
-      {"--fabricante", "1", "--ip", "h", "--nada"},
-      {"--fabricante", "1", "--ip", "h", "extra"},
-      {"--fabricante", "1", "--ip", "h", "--codificar=sim"},
-      {"--csv", "-", "--senha-stdin"},
-      {"--fabricante", "1", "--ip", "h", "--senha-stdin", "--senha-env", "X"},
-      {"--csv", "/nonexistent/dir/file.csv"},
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // the line stderr must start with, after "rtspurl: "
   };
-  for (const auto& args : bad) {
-    const Outcome r = Rtspurl(args);
-    EXPECT_EQ(r.code, 2) << args.front() << " " << args.size();
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err, "");
+  const Case cases[] = {
+      {{"--fabricante", "hik", "--ip", "h"}, "fabricante desconhecido: \"hik\""},
+      {{"--ip", "h"}, "falta --fabricante"},
+      {{"--fabricante", "1"}, "falta --ip"},
+      {{"--fabricante", "1", "--ip"}, "--ip precisa de um valor"},
+      {{"--fabricante", "1", "--ip", "h", "--stream", "terciario"}, "stream desconhecido"},
+      {{"--fabricante", "1", "--ip", "h", "--canal", "9-1"}, "intervalo de canais decrescente"},
+      {{"--fabricante", "1", "--ip", "h", "--canal", "1-60000,1-60000"},
+       "lista de canais com mais de 100000 canais"},
+      {{"--fabricante", "1", "--ip", "h", "--formato", "xml"}, "formato desconhecido"},
+      {{"--fabricante", "1", "--ip", "h", "--nada"}, "opção desconhecida: --nada"},
+      {{"--fabricante", "1", "--ip", "h", "extra"}, "argumento inesperado: \"extra\""},
+      {{"--fabricante", "1", "--ip", "h", "--codificar=sim"}, "--codificar não leva valor"},
+      {{"--csv", "-", "--senha-stdin"}, "--senha-stdin e --csv - usam ambos a entrada padrão"},
+      {{"--fabricante", "1", "--ip", "h", "--senha-stdin", "--senha-env", "X"},
+       "use só uma forma de dar a senha"},
+      {{"--csv", "/nonexistent/dir/file.csv"}, "não foi possível abrir"},
+  };
+  for (const Case& c : cases) {
+    // Input that a wrong reading would take as a password and a CSV header.
+    const Outcome r = Rtspurl(c.args, "fabricante,ip\n1,h\n", {{"X", "x"}});
+    const std::string where = c.args.back() + " (" + std::to_string(c.args.size()) + " args)";
+    EXPECT_EQ(r.code, 2) << where;
+    EXPECT_EQ(r.out, "") << where;
+    EXPECT_EQ(r.err.rfind(std::string("rtspurl: ") + c.message, 0), 0u) << where << ": " << r.err;
   }
   EXPECT_NE(Rtspurl({"--fabricante", "x", "--ip", "h"}).err.find("motorola-cam-ip"),
             std::string::npos);
+}
+
+TEST(RtspurlTest, BlankCsvLinesAreSkippedQuietly) {
+  for (const char* eol : {"\n", "\r\n"}) {
+    const std::string n = eol;
+    const Outcome r =
+        Rtspurl({"--csv", "-"}, "fabricante,ip" + n + n + "5,a" + n + n + n + "5,b" + n + n);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "rtsp://a:554/profile1\nrtsp://b:554/profile1\n");
+  }
 }
 
 TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
@@ -284,6 +351,14 @@ TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
   EXPECT_NE(r.err.find("linha 3: fabricante desconhecido"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("linha 5: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("linha 6: aspas"), std::string::npos) << r.err;
+
+  // A channel list over the limit skips its row only, naming the limit and the line.
+  const Outcome over =
+      Rtspurl({"--csv", "-"}, "fabricante,ip,canal\n5,a,\"1-60000,1-60000\"\n5,b,1\n");
+  EXPECT_EQ(over.code, 1);
+  EXPECT_EQ(over.out, "rtsp://b:554/profile1\n");
+  EXPECT_EQ(over.err.rfind("rtspurl: linha 2: lista de canais com mais de 100000 canais", 0), 0u)
+      << over.err;
 }
 
 TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {

@@ -172,24 +172,18 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 
 class VerbatimTextTest : public ::testing::TestWithParam<TextCase> {};
 
+// Position 3 is checked against layout A as written out, like position 0, so the two give the
+// same address.
 TEST_P(VerbatimTextTest, EveryFieldIsCopiedByteForByte) {
   const std::string& t = GetParam().text;
   for (std::int32_t fabricante = 0; fabricante < 6; ++fabricante) {
-    for (std::int32_t stream : {0, 1}) {
+    for (std::int32_t stream : {0, 1, -1}) {
       // A different text per field, so a field put in the wrong place shows.
       const TURLFields f = Fields(fabricante, stream, "h" + t, "p" + t, "u" + t, "s" + t, "c" + t);
       const auto address = ComposeURL(f);
       ASSERT_TRUE(address.has_value());
       EXPECT_EQ(*address, ExpectedAddress(f)) << "position " << fabricante << ", stream " << stream;
     }
-  }
-}
-
-TEST_P(VerbatimTextTest, GenericoOneEqualsGigaSecurity) {
-  const std::string& t = GetParam().text;
-  for (std::int32_t stream : {0, 1, -1}) {
-    EXPECT_EQ(ComposeURL(Fields(3, stream, t, t, t + "u", t + "s", t)),
-              ComposeURL(Fields(0, stream, t, t, t + "u", t + "s", t)));
   }
 }
 

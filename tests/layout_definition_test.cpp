@@ -94,8 +94,8 @@ TEST(LayoutParserTest, ReadsEveryKindOfValue) {
 
 struct BrokenCase {
   const char* name;
-  std::string body;  // after a valid form block of 6 lines
-  int line;
+  std::string text;  // the whole definition
+  int line;          // 0: the definition as a whole
   const char* message;
 };
 
@@ -103,46 +103,63 @@ void PrintTo(const BrokenCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const char kForm[] =
+// A valid form block of 6 lines, for the cases about what follows it.
+const std::string kForm =
     "form f\n  class = T\n  caption = \"c\"\n  position = 0 0\n  clientSize = 1 1\nend\n";
 
 const BrokenCase kBroken[] = {
-    {"UnknownKind", "button b\nend\n", 7, "unknown control kind 'button'"},
-    {"MissingName", "label\nend\n", 7, "expected a name after 'label'"},
-    {"NameWithBlank", "label a b\nend\n", 7, "expected a name"},
-    {"UnknownProperty", "label l\n  bounds = 0 0 1 1\n  colour = 3\nend\n", 9,
-     "unknown property 'colour'"},
-    {"PropertyOfAnotherKind", "label l\n  bounds = 0 0 1 1\n  password = true\nend\n", 9,
-     "does not apply"},
-    {"RepeatedProperty", "label l\n  bounds = 0 0 1 1\n  bounds = 0 0 1 1\nend\n", 9,
-     "given twice"},
-    {"MissingBounds", "memo m\n  text = \"\"\nend\n", 7, "lacks 'bounds'"},
-    {"NoEnd", "memo m\n  bounds = 0 0 1 1\n", 7, "has no 'end'"},
-    {"NotKeyValue", "memo m\n  bounds 0 0 1 1\nend\n", 8, "expected 'key = value'"},
-    {"TooFewNumbers", "memo m\n  bounds = 0 0 1\nend\n", 8, "expected 4 whole numbers"},
-    {"TooManyNumbers", "memo m\n  bounds = 0 0 1 1 1\nend\n", 8, "numbers only"},
-    {"NotANumber", "memo m\n  bounds = 0 0 1 x\nend\n", 8, "whole numbers"},
-    {"NumberWithJunk", "memo m\n  bounds = 0 0 1 1px\nend\n", 8, "whole numbers"},
-    {"NegativeSize", "memo m\n  bounds = 0 0 -1 1\nend\n", 8, "not below 0"},
-    {"HugeNumber", "memo m\n  bounds = 0 0 1 99999999999\nend\n", 8, "out of range"},
-    {"UnquotedText", "label l\n  bounds = 0 0 1 1\n  caption = Fabricante\nend\n", 9,
-     "double quotes"},
-    {"UnterminatedText", "label l\n  bounds = 0 0 1 1\n  caption = \"Fabricante\nend\n", 9,
-     "double quotes"},
-    {"StrayQuote", "label l\n  bounds = 0 0 1 1\n  caption = \"a\" \"b\"\nend\n", 9, "unescaped"},
-    {"BadEscape", "label l\n  bounds = 0 0 1 1\n  caption = \"a\\n\"\nend\n", 9, "bad escape"},
-    {"BadBool", "labeledit e\n  bounds = 0 0 1 1\n  password = yes\nend\n", 9, "true or false"},
+    {"Empty", "", 0, "falta o bloco form"},
+    {"OnlyAComment", "# only a comment\n\n", 0, "falta o bloco form"},
+    {"ControlBeforeForm", "memo m\n  bounds = 0 0 1 1\nend\n" + kForm, 1,
+     "o primeiro bloco deve ser o form"},
+    {"FormLacksItsPosition", "form f\n  class = T\nend\n", 1, "falta 'position' no bloco"},
+    {"UnknownKind", kForm + "button b\nend\n", 7, "tipo de controle desconhecido 'button'"},
+    {"MissingName", kForm + "label\nend\n", 7, "falta um nome depois de 'label'"},
+    {"NameWithBlank", kForm + "label a b\nend\n", 7, "falta um nome depois de 'label'"},
+    {"UnknownProperty", kForm + "label l\n  bounds = 0 0 1 1\n  colour = 3\nend\n", 9,
+     "propriedade desconhecida 'colour'"},
+    {"PropertyOfAnotherKind", kForm + "label l\n  bounds = 0 0 1 1\n  password = true\nend\n", 9,
+     "a propriedade 'password' não vale para este tipo de controle"},
+    {"RepeatedProperty", kForm + "label l\n  bounds = 0 0 1 1\n  bounds = 0 0 1 1\nend\n", 9,
+     "a propriedade 'bounds' aparece duas vezes"},
+    {"MissingBounds", kForm + "memo m\n  text = \"\"\nend\n", 7, "falta 'bounds' no bloco"},
+    {"NoEnd", kForm + "memo m\n  bounds = 0 0 1 1\n", 7, "o bloco não tem 'end'"},
+    {"NotKeyValue", kForm + "memo m\n  bounds 0 0 1 1\nend\n", 8,
+     "esperava 'chave = valor' ou 'end'"},
+    {"PropertyOutsideBlock", kForm + "bounds = 0 0 1 1\n", 7, "propriedade fora de um bloco"},
+    {"TooFewNumbers", kForm + "memo m\n  bounds = 0 0 1\nend\n", 8, "esperava 4 números inteiros"},
+    {"TooManyNumbers", kForm + "memo m\n  bounds = 0 0 1 1 1\nend\n", 8, "esperava só 4 números"},
+    {"NotANumber", kForm + "memo m\n  bounds = 0 0 1 x\nend\n", 8, "esperava 4 números inteiros"},
+    {"NumberWithJunk", kForm + "memo m\n  bounds = 0 0 1 1px\nend\n", 8,
+     "esperava 4 números inteiros"},
+    {"PlusSign", kForm + "memo m\n  bounds = 0 0 +1 1\nend\n", 8, "esperava um número inteiro"},
+    {"NegativeSize", kForm + "memo m\n  bounds = 0 0 -1 1\nend\n", 8,
+     "esperava um número não negativo"},
+    {"HugeNumber", kForm + "memo m\n  bounds = 0 0 1 99999999999\nend\n", 8,
+     "número fora do intervalo"},
+    {"UnquotedText", kForm + "label l\n  bounds = 0 0 1 1\n  caption = Fabricante\nend\n", 9,
+     "esperava um texto entre aspas duplas"},
+    {"UnterminatedText", kForm + "label l\n  bounds = 0 0 1 1\n  caption = \"Fabricante\nend\n", 9,
+     "esperava um texto entre aspas duplas"},
+    {"StrayQuote", kForm + "label l\n  bounds = 0 0 1 1\n  caption = \"a\" \"b\"\nend\n", 9,
+     "'\"' sem escape dentro do texto"},
+    {"BadEscape", kForm + "label l\n  bounds = 0 0 1 1\n  caption = \"a\\n\"\nend\n", 9,
+     "escape inválido no texto (só \\\" e \\\\)"},
+    {"BadBool", kForm + "labeledit e\n  bounds = 0 0 1 1\n  password = yes\nend\n", 9,
+     "esperava true ou false"},
+    {"BadHandlerName", kForm + "bitbtn b\n  bounds = 0 0 1 1\n  onClick = a b\nend\n", 9,
+     "esperava um nome em 'onClick'"},
     {"ItemIndexPastEntries",
-     "combobox c\n  bounds = 0 0 1 1\n  item = \"a\"\n  itemIndex = 1\nend\n", 7,
-     "itemIndex 1 is not an entry"},
-    {"DuplicateName", "memo m\n  bounds = 0 0 1 1\nend\nmemo m\n  bounds = 0 0 1 1\nend\n", 10,
-     "used twice"},
+     kForm + "combobox c\n  bounds = 0 0 1 1\n  item = \"a\"\n  itemIndex = 1\nend\n", 7,
+     "itemIndex 1 não é uma entrada de 'c'"},
+    {"DuplicateName", kForm + "memo m\n  bounds = 0 0 1 1\nend\nmemo m\n  bounds = 0 0 1 1\nend\n",
+     10, "o nome 'm' aparece duas vezes"},
     {"DuplicateTabOrder",
-     "memo a\n  bounds = 0 0 1 1\n  tabOrder = 1\nend\nmemo b\n  bounds = 0 0 1 1\n"
-     "  tabOrder = 1\nend\n",
-     11, "tabOrder 1 of 'b' is used twice"},
-    {"EndOutsideBlock", "end\n", 7, "outside a block"},
-    {"SecondForm", "form g\nend\n", 7, "a second form"},
+     kForm + "memo a\n  bounds = 0 0 1 1\n  tabOrder = 1\nend\nmemo b\n  bounds = 0 0 1 1\n"
+             "  tabOrder = 1\nend\n",
+     11, "tabOrder 1 de 'b' aparece duas vezes"},
+    {"EndOutsideBlock", kForm + "end\n", 7, "'end' fora de um bloco"},
+    {"SecondForm", kForm + "form g\nend\n", 7, "um segundo bloco form"},
 };
 
 class BrokenLayoutTest : public ::testing::TestWithParam<BrokenCase> {};
@@ -150,23 +167,16 @@ class BrokenLayoutTest : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenLayoutTest, NamesTheLineAndTheFault) {
   const BrokenCase& c = GetParam();
   try {
-    ParseLayout(kForm + c.body);
+    ParseLayout(c.text);
     FAIL() << "accepted";
   } catch (const LayoutError& e) {
     EXPECT_EQ(e.line(), c.line);
-    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    EXPECT_STREQ(e.what(), c.message);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BrokenLayoutTest, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LayoutParserTest, RejectsADefinitionWithoutItsForm) {
-  for (const char* text : {"", "# only a comment\n\n", "memo m\n  bounds = 0 0 1 1\nend\n",
-                           "form f\n  class = T\nend\n"}) {
-    EXPECT_THROW(ParseLayout(text), LayoutError) << text;
-  }
-}
 
 }  // namespace
 }  // namespace gerador

@@ -127,9 +127,9 @@ TEST(StartupTest, AnUnusableDefinitionStopsWithAMessageAndNoWindow) {
        "Recurso TFRMPRINCIPAL não encontrado: a definição da janela principal falta no "
        "executável."},
       {L"startup_broken_layout.exe",
-       "Definição inválida no recurso TFRMPRINCIPAL, linha 6: expected 2 whole numbers"},
+       "Definição inválida no recurso TFRMPRINCIPAL, linha 6: esperava 2 números inteiros"},
       {L"startup_incomplete_layout.exe",
-       "Definição inválida no recurso TFRMPRINCIPAL: the window's control is missing: 'btnURL'"},
+       "Definição inválida no recurso TFRMPRINCIPAL: falta o controle da janela 'btnURL'"},
   };
   for (const BrokenProgram& c : cases) {
     SCOPED_TRACE(Narrow(c.exe));

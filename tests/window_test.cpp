@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -135,11 +136,16 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
     return size.cx;
   };
 
-  // The font is the system message font for this resolution.
+  // The font is the system's message font: the prefix's resolution is the system resolution, so
+  // the system's own answer is the expected one.
   LOGFONTW used{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->edtIP->hwnd(), WM_GETFONT, 0, 0)),
              sizeof(used), &used);
-  EXPECT_EQ(used.lfHeight, win32::MessageFontFor(dpi).lfHeight);
+  NONCLIENTMETRICSW system{};
+  system.cbSize = sizeof(system);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(system), &system, 0));
+  EXPECT_EQ(used.lfHeight, system.lfMessageFont.lfHeight);
+  EXPECT_EQ(std::wstring(used.lfFaceName), std::wstring(system.lfMessageFont.lfFaceName));
 
   const int editHeight = tm.tmHeight + px(8);
   const std::vector<std::pair<win32::Control*, Designed>> fixed = {
@@ -321,18 +327,26 @@ TEST_F(MainWindowTest, EnteringWithTabSelectsTheTextExceptInTheOutputBox) {
   EXPECT_EQ(start, end);
 }
 
-TEST_F(MainWindowTest, EnterAndEscapePressNothing) {
+TEST_F(MainWindowTest, EnterPressesOnlyTheFocusedButtonAndEscapeNothing) {
   SendMessageW(form->cbFabricante->hwnd(), CB_SETCURSEL, 2, 0);
-  SetFocus(form->edtIP->hwnd());
-  Keys({VK_RETURN});
-  Keys({VK_ESCAPE});
-  EXPECT_EQ(form->mURL->Text(), "");
+  for (win32::Control* field : std::initializer_list<win32::Control*>{
+           form->cbFabricante, form->edtIP, form->edtPorta, form->edtUsuario, form->edtSenha,
+           form->edtCanal, form->cbStream}) {
+    SetFocus(field->hwnd());
+    Keys({VK_RETURN});
+    Keys({VK_ESCAPE});
+    EXPECT_EQ(form->mURL->Text(), "") << field->name();
+  }
   EXPECT_TRUE(IsWindow(form->hwnd()));
   SetFocus(form->btnURL->hwnd());
-  Keys({VK_RETURN});
+  Keys({VK_ESCAPE});
   EXPECT_EQ(form->mURL->Text(), "");
-  Keys({VK_SPACE});  // a focused button is pressed with the space bar, as everywhere
+  Keys({VK_RETURN});  // Tab to the button, Enter: pressed
   EXPECT_EQ(form->mURL->Text(), "rtsp://:@:554/h264/ch/main/av_stream");
+  form->mURL->SetText("");
+  Keys({VK_SPACE});  // and with the space bar, as everywhere
+  EXPECT_EQ(form->mURL->Text(), "rtsp://:@:554/h264/ch/main/av_stream");
+  EXPECT_EQ(Focused(), "btnURL");
 }
 
 TEST_F(MainWindowTest, InTheOutputBoxEnterMakesANewLineAndTabLeaves) {
@@ -419,6 +433,68 @@ TEST_F(MainWindowTest, ChoosingAManufacturerChangesNothingElse) {
   }
   EXPECT_EQ(after, before);
   EXPECT_EQ(form->cbStream->ItemIndex(), 0);
+}
+
+// --- Binding the window to its definition
+// ---------------------------------------------------------
+
+// The definition the program carries, as text.
+std::string CarriedDefinition() {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const HRSRC resource = FindResourceW(module, L"TFRMPRINCIPAL", MAKEINTRESOURCEW(10));
+  const void* data = LockResource(LoadResource(module, resource));
+  return std::string(static_cast<const char*>(data), SizeofResource(module, resource));
+}
+
+std::string Edited(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+int LineOf(const std::string& text, const std::string& what) {
+  const std::size_t at = text.find(what);
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+TEST(MainWindowBindingTest, ADefinitionThatDoesNotFitTheWindowIsRefused) {
+  const std::string real = CarriedDefinition();
+  const std::size_t label3 = real.find("label Label3");
+  ASSERT_NE(label3, std::string::npos);
+  const std::string withoutLabel3 =
+      real.substr(0, label3) + real.substr(real.find("end\n", label3) + 4);
+  struct Case {
+    const char* name;
+    std::string text;
+    int line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"wrong class", Edited(real, "class = TfrmPrincipal", "class = TfrmOutro"), 0,
+       "a definição é de 'TfrmOutro', não de TfrmPrincipal"},
+      {"missing control", withoutLabel3, 0, "falta o controle da janela 'Label3'"},
+      {"wrong kind", Edited(real, "label Label1", "bitbtn Label1"), LineOf(real, "label Label1"),
+       "tipo de controle errado para 'Label1'"},
+      {"unknown handler", Edited(real, "onClick = btnURLClick", "onClick = btnURLClique"),
+       LineOf(real, "bitbtn btnURL"), "tratador de evento desconhecido 'btnURLClique'"},
+  };
+  Application app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FormDefinition definition = ParseLayout(c.text);
+    try {
+      TfrmPrincipal form(definition, app.hwnd());
+      ADD_FAILURE() << "accepted";
+    } catch (const LayoutError& e) {
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // Nothing is left behind: no window of the form's class remains.
+  EXPECT_EQ(FindWindowW(L"GeradorURLForm", nullptr), nullptr);
+  // And the real one binds.
+  EXPECT_NO_THROW(TfrmPrincipal(ParseLayout(real), app.hwnd()));
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ Application::Application() {
     wc.lpszClassName = kApplicationClass;
     return RegisterClassExW(&wc) != 0;
   }();
-  if (!registered) throw std::runtime_error("cannot register the application");
+  if (!registered) throw std::runtime_error("não foi possível registrar a aplicação");
   // A popup of no size: nothing to see, but a taskbar entry with the application's title.
   hwnd_ = CreateWindowExW(0, kApplicationClass, win32::ApplicationTitle().c_str(),
                           WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
                           GetModuleHandleW(nullptr), nullptr);
-  if (hwnd_ == nullptr) throw std::runtime_error("cannot create the application window");
+  if (hwnd_ == nullptr) throw std::runtime_error("não foi possível criar a janela da aplicação");
 }
 
 Application::~Application() {

@@ -8,21 +8,34 @@ namespace gerador::cli {
 
 CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
     : in_(in), flushBeforeWaiting_(flushBeforeWaiting), buffer_(1 << 16, '\0') {
-  if (Refill() && end_ - next_ >= 3 && std::string_view(next_, 3) == "\xEF\xBB\xBF") next_ += 3;
+  // The mark may come in reads of one or two bytes (a slow pipe): read until three are here or
+  // the input ends, then look.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  next_ = end_ = buffer_.data();
+  while (end_ - next_ < 3 && ReadMore()) {
+  }
+  if (std::string_view(next_, static_cast<std::size_t>(end_ - next_)).starts_with(kByteOrderMark)) {
+    next_ += kByteOrderMark.size();
+  }
 }
 
-bool CsvReader::Refill() {
+bool CsvReader::ReadMore() {
   // What the stream has at hand, waiting only when it has nothing: rows piped in slowly come out
   // as they arrive.
   std::streambuf* source = in_.rdbuf();
-  next_ = end_ = buffer_.data();
   if (source == nullptr) return false;
   if (flushBeforeWaiting_ != nullptr && source->in_avail() <= 0) flushBeforeWaiting_->flush();
   if (source->sgetc() == EOF) return false;
+  char* const limit = buffer_.data() + buffer_.size();
   const std::streamsize ready = std::clamp<std::streamsize>(
-      source->in_avail(), 1, static_cast<std::streamsize>(buffer_.size()));
-  end_ += source->sgetn(buffer_.data(), ready);
-  return next_ != end_;
+      source->in_avail(), 1, static_cast<std::streamsize>(limit - end_));
+  end_ += source->sgetn(end_, ready);
+  return true;
+}
+
+bool CsvReader::Refill() {
+  next_ = end_ = buffer_.data();
+  return ReadMore() && next_ != end_;
 }
 
 void CsvReader::TakePlainRun(std::string& field) {
@@ -31,7 +44,7 @@ void CsvReader::TakePlainRun(std::string& field) {
     ends[','] = ends['\n'] = ends['\r'] = ends['"'] = true;
     return ends;
   }();
-  const char* p = next_;
+  char* p = next_;
   while (p != end_ && !kEndsRun[static_cast<unsigned char>(*p)]) ++p;
   field.append(next_, p);
   next_ = p;

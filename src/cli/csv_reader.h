@@ -40,7 +40,10 @@ class CsvReader {
     if (next_ == end_ && !Refill()) return EOF;
     return static_cast<unsigned char>(*next_);
   }
+  // Empties the buffer and reads into it; false at the end of the input.
   bool Refill();
+  // Appends what the stream has (at least one byte) to the buffer; false at the end of the input.
+  bool ReadMore();
   // Appends the run of characters that cannot end an unquoted field, and skips it.
   void TakePlainRun(std::string& field);
   void SkipRestOfLine(int c);
@@ -48,8 +51,8 @@ class CsvReader {
   std::istream& in_;
   std::ostream* flushBeforeWaiting_;
   std::string buffer_;
-  const char* next_ = nullptr;
-  const char* end_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
   long currentLine_ = 1;
   long recordLine_ = 0;
   std::string error_;

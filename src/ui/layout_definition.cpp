@@ -94,16 +94,16 @@ class Parser {
         if (k.word == word) kind = &k;
       }
       if (kind == nullptr) {
-        if (line == "end") Fail("'end' outside a block");
-        if (line.find('=') != std::string_view::npos) Fail("property outside a block");
-        Fail("unknown control kind '" + std::string(word) + "'");
+        if (line == "end") Fail("'end' fora de um bloco");
+        if (line.find('=') != std::string_view::npos) Fail("propriedade fora de um bloco");
+        Fail("tipo de controle desconhecido '" + std::string(word) + "'");
       }
-      if (!IsName(name)) Fail("expected a name after '" + std::string(word) + "'");
+      if (!IsName(name)) Fail("falta um nome depois de '" + std::string(word) + "'");
       if ((kind->bit == kForm) == haveForm) {
-        Fail(haveForm ? "a second form block" : "the first block must be the form");
+        Fail(haveForm ? "um segundo bloco form" : "o primeiro bloco deve ser o form");
       }
       if (!names_.insert(std::string(name)).second) {
-        Fail("the name '" + std::string(name) + "' is used twice");
+        Fail("o nome '" + std::string(name) + "' aparece duas vezes");
       }
       if (kind->bit == kForm) {
         haveForm = true;
@@ -118,7 +118,7 @@ class Parser {
         form.controls.push_back(std::move(control));
       }
     }
-    if (!haveForm) throw LayoutError(0, "no form block");
+    if (!haveForm) throw LayoutError(0, "falta o bloco form");
     CheckTabOrders(form);
     return form;
   }
@@ -146,30 +146,30 @@ class Parser {
       if (line == "end") {
         for (const Property& p : kProperties) {
           if (p.required && (p.kinds & kindBit) && !seen.count(p.key)) {
-            throw LayoutError(startLine, "block lacks '" + std::string(p.key) + "'");
+            throw LayoutError(startLine, "falta '" + std::string(p.key) + "' no bloco");
           }
         }
         if (control != nullptr) CheckControl(*control, startLine);
         return;
       }
       const std::size_t eq = line.find('=');
-      if (eq == std::string_view::npos) Fail("expected 'key = value' or 'end'");
+      if (eq == std::string_view::npos) Fail("esperava 'chave = valor' ou 'end'");
       const std::string_view key = Trim(line.substr(0, eq));
       const std::string_view value = Trim(line.substr(eq + 1));
       const Property* property = nullptr;
       for (const Property& p : kProperties) {
         if (p.key == key) property = &p;
       }
-      if (property == nullptr) Fail("unknown property '" + std::string(key) + "'");
+      if (property == nullptr) Fail("propriedade desconhecida '" + std::string(key) + "'");
       if (!(property->kinds & kindBit)) {
-        Fail("property '" + std::string(key) + "' does not apply to this kind");
+        Fail("a propriedade '" + std::string(key) + "' não vale para este tipo de controle");
       }
       if (!seen.insert(property->key).second && !property->repeats) {
-        Fail("property '" + std::string(key) + "' given twice");
+        Fail("a propriedade '" + std::string(key) + "' aparece duas vezes");
       }
       Apply(*property, value, form, control);
     }
-    throw LayoutError(startLine, "block has no 'end'");
+    throw LayoutError(startLine, "o bloco não tem 'end'");
   }
 
   void Apply(const Property& p, std::string_view value, FormDefinition* form,
@@ -187,7 +187,7 @@ class Parser {
         return;
       }
       case Value::kName: {
-        if (!IsName(value)) Fail("expected a name for '" + std::string(key) + "'");
+        if (!IsName(value)) Fail("esperava um nome em '" + std::string(key) + "'");
         std::string name(value);
         if (key == "class")
           form->className = std::move(name);
@@ -198,7 +198,7 @@ class Parser {
         return;
       }
       case Value::kBool:
-        if (value != "true" && value != "false") Fail("expected true or false");
+        if (value != "true" && value != "false") Fail("esperava true ou false");
         control->password = value == "true";
         return;
       case Value::kInt: {
@@ -232,7 +232,7 @@ class Parser {
   }
 
   int NonNegative(int n) const {
-    if (n < 0) Fail("expected a number not below 0");
+    if (n < 0) Fail("esperava um número não negativo");
     return n;
   }
 
@@ -243,33 +243,33 @@ class Parser {
       value = Trim(value);
       const char* first = value.data();
       const char* last = value.data() + value.size();
-      if (first != last && *first == '+') Fail("expected a whole number");
+      if (first != last && *first == '+') Fail("esperava um número inteiro");
       const auto [ptr, ec] = std::from_chars(first, last, out[i]);
-      if (ec == std::errc::result_out_of_range) Fail("number out of range");
+      if (ec == std::errc::result_out_of_range) Fail("número fora do intervalo");
       if (ec != std::errc() || (ptr != last && !IsBlank(*ptr))) {
-        Fail(N == 1 ? "expected a whole number"
-                    : "expected " + std::to_string(N) + " whole numbers");
+        Fail(N == 1 ? "esperava um número inteiro"
+                    : "esperava " + std::to_string(N) + " números inteiros");
       }
       value.remove_prefix(static_cast<std::size_t>(ptr - first));
     }
-    if (!Trim(value).empty()) Fail("expected " + std::to_string(N) + " numbers only");
+    if (!Trim(value).empty()) Fail("esperava só " + std::to_string(N) + " números");
     return out;
   }
 
   std::string Text(std::string_view value) const {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-      Fail("expected a text in double quotes");
+      Fail("esperava um texto entre aspas duplas");
     }
     std::string out;
     for (std::size_t i = 1; i + 1 < value.size(); ++i) {
       char c = value[i];
       if (c == '\\') {
         if (i + 2 >= value.size() || (value[i + 1] != '"' && value[i + 1] != '\\')) {
-          Fail("bad escape in text (only \\\" and \\\\)");
+          Fail("escape inválido no texto (só \\\" e \\\\)");
         }
         c = value[++i];
       } else if (c == '"') {
-        Fail("unescaped '\"' inside a text");
+        Fail("'\"' sem escape dentro do texto");
       }
       out += c;
     }
@@ -280,7 +280,7 @@ class Parser {
     if (c.kind == ControlKind::kComboBox &&
         (c.itemIndex < -1 || c.itemIndex >= static_cast<int>(c.items.size()))) {
       throw LayoutError(startLine, "itemIndex " + std::to_string(c.itemIndex) +
-                                       " is not an entry of '" + c.name + "'");
+                                       " não é uma entrada de '" + c.name + "'");
     }
   }
 
@@ -288,8 +288,8 @@ class Parser {
     std::set<int> orders;
     for (const ControlDefinition& c : form.controls) {
       if (c.tabOrder && !orders.insert(*c.tabOrder).second) {
-        throw LayoutError(c.line, "tabOrder " + std::to_string(*c.tabOrder) + " of '" + c.name +
-                                      "' is used twice");
+        throw LayoutError(c.line, "tabOrder " + std::to_string(*c.tabOrder) + " de '" + c.name +
+                                      "' aparece duas vezes");
       }
     }
   }

@@ -46,8 +46,7 @@ class PrincipalWindow : public URLWindow {
 
 TfrmPrincipal::TfrmPrincipal(const FormDefinition& definition, HWND owner) {
   if (definition.className != "TfrmPrincipal") {
-    throw LayoutError(
-        0, "the definition is for '" + definition.className + "', not for TfrmPrincipal");
+    throw LayoutError(0, "a definição é de '" + definition.className + "', não de TfrmPrincipal");
   }
   Build(definition, owner);
   // Each member takes the control of its name, which must be of the member's kind.
@@ -55,8 +54,8 @@ TfrmPrincipal::TfrmPrincipal(const FormDefinition& definition, HWND owner) {
     member = Find<std::remove_pointer_t<std::remove_reference_t<decltype(member)>>>(name);
     if (member != nullptr) return;
     const ControlDefinition* d = definition.Find(name);
-    throw LayoutError(d ? d->line : 0, std::string(d ? "wrong kind of control for '"
-                                                     : "the window's control is missing: '") +
+    throw LayoutError(d ? d->line : 0, std::string(d ? "tipo de controle errado para '"
+                                                     : "falta o controle da janela '") +
                                            name + "'");
   };
   bind(btnURL, "btnURL");

@@ -44,7 +44,7 @@ HWND CreateChild(const ControlContext& context, const wchar_t* windowClass, DWOR
 void Control::Create(const ControlContext& context, const wchar_t* windowClass, DWORD style,
                      DWORD exStyle, RECT bounds, std::string_view text) {
   hwnd_ = CreateChild(context, windowClass, style, exStyle, bounds, text);
-  if (hwnd_ == nullptr) throw std::runtime_error("cannot create control " + name());
+  if (hwnd_ == nullptr) throw std::runtime_error("não foi possível criar o controle " + name());
 }
 
 std::string Control::Text() const {
@@ -75,7 +75,7 @@ LabeledEdit::LabeledEdit(const ControlDefinition& d, const ControlContext& conte
                          labelHeight};
   label_ =
       CreateChild(context, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, labelBounds, d.caption);
-  if (label_ == nullptr) throw std::runtime_error("cannot create the label of " + name());
+  if (label_ == nullptr) throw std::runtime_error("não foi possível criar o rótulo de " + name());
 }
 
 void LabeledEdit::EnterWithKeyboard() {

@@ -28,7 +28,7 @@ void RegisterFormClass(WNDPROC windowProc) {
     wc.lpszClassName = kFormClass;
     return RegisterClassExW(&wc) != 0;
   }();
-  if (!registered) throw std::runtime_error("cannot register the window class");
+  if (!registered) throw std::runtime_error("não foi possível registrar a classe da janela");
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
 
   LOGFONTW logFont = MessageFontFor(scale_.dpi);
   font_.reset(CreateFontIndirectW(&logFont));
-  if (!font_) throw std::runtime_error("cannot create the window font");
+  if (!font_) throw std::runtime_error("não foi possível criar a fonte da janela");
 
   const SIZE client{scale_.Px(definition.clientWidth), scale_.Px(definition.clientHeight)};
   const SIZE outer = OuterSizeFor(client, kFormStyle, kFormExStyle, scale_.dpi);
@@ -84,7 +84,7 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
   hwnd_ = CreateWindowExW(kFormExStyle, kFormClass, Widen(definition.caption).c_str(), kFormStyle,
                           definition.left, definition.top, outer.cx, outer.cy, owner, nullptr,
                           GetModuleHandleW(nullptr), this);
-  if (hwnd_ == nullptr) throw std::runtime_error("cannot create the window");
+  if (hwnd_ == nullptr) throw std::runtime_error("não foi possível criar a janela");
 
   // The frame may differ from what was asked for (a theme, a wrapped title): make the client
   // area exact.
@@ -147,7 +147,7 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
 std::function<void()> Form::HandlerFor(const ControlDefinition& d, const std::string& name) {
   if (name.empty()) return {};
   std::function<void()> handler = Handler(name);
-  if (!handler) throw LayoutError(d.line, "unknown handler '" + name + "'");
+  if (!handler) throw LayoutError(d.line, "tratador de evento desconhecido '" + name + "'");
   return handler;
 }
 
@@ -258,6 +258,12 @@ bool Form::PreTranslateMessage(const MSG& msg) {
       return true;
     case VK_RETURN:
       if (dynamic_cast<Memo*>(focused) != nullptr) return false;
+      if (auto* button = dynamic_cast<BitBtn*>(focused)) {
+        // Enter presses the focused button, once however long the key is held; elsewhere on the
+        // window it presses nothing.
+        if ((msg.lParam & (1 << 30)) == 0) SendMessageW(button->hwnd(), BM_CLICK, 0, 0);
+        return true;
+      }
       return combo == nullptr || !combo->DroppedDown();
     case VK_ESCAPE:
       return combo == nullptr || !combo->DroppedDown();
