@@ -7,6 +7,7 @@ acceptance_test.py --exe GeradorURL.exe --emulator device_emulator --work DIR --
 import argparse
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -38,6 +39,36 @@ def expected_address(position, ip, port, user, password, channel, primary):
     return f"rtsp://{ip}:{port}/profile{'1' if primary else '2'}"
 
 
+# Every wait on another program has a deadline, so that a stuck peer fails the test, not CI.
+DEADLINE = 30
+
+
+def read_line(stream, what, seconds=DEADLINE):
+    """The next line from a child's pipe, within a deadline."""
+    ready, _, _ = select.select([stream], [], [], seconds)
+    if not ready:
+        raise RuntimeError(f"{what}: nothing within {seconds} s")
+    return stream.readline()
+
+
+def wait_for(what, condition, seconds=10, step=0.05):
+    """Polls until condition() gives something true, and returns it."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"{what}: not within {seconds} s")
+        time.sleep(step)
+
+
+def refusal(ffprobe_errors):
+    """The status the device answered DESCRIBE with, as ffprobe reports it, or None."""
+    match = re.search(r"method DESCRIBE failed: (\d{3}) ", ffprobe_errors)
+    return match.group(1) if match else None
+
+
 def ffprobe(url):
     """(decoded a frame, stderr) for an address."""
     done = subprocess.run(
@@ -57,13 +88,18 @@ ACCENTED = {"á": "aacute", "â": "acircumflex", "ã": "atilde", "ç": "ccedilla
 
 
 class Device:
-    """One emulated device, ended by its PID."""
+    """One emulated device. It ends when its standard input closes, so it cannot outlive this
+    script however the script ends; stop() ends it at once, by its PID if need be."""
 
     def __init__(self, layout, user, password, channel):
         self.process = subprocess.Popen(
-            [ARGS.emulator, layout, user, password, channel, "120"], stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, text=True)
-        line = self.process.stdout.readline()
+            [ARGS.emulator, layout, user, password, channel, "120"], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            line = read_line(self.process.stdout, "the emulator's port")
+        except RuntimeError:
+            self.stop()
+            raise
         self.process.stdout.close()
         match = re.match(r"port (\d+)", line)
         if not match:
@@ -72,7 +108,12 @@ class Device:
         self.port = match.group(1)
 
     def stop(self):
-        if self.process.poll() is None:
+        if self.process.stdin:
+            self.process.stdin.close()
+            self.process.stdin = None
+        try:
+            self.process.wait(2)
+        except subprocess.TimeoutExpired:
             self.process.send_signal(signal.SIGTERM)
             try:
                 self.process.wait(5)
@@ -91,7 +132,12 @@ class Desktop:
             ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
              "-noreset"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.display = ":" + self.xvfb.stdout.readline().strip()
+        try:
+            self.display = ":" + read_line(self.xvfb.stdout, "Xvfb's display").strip()
+        except RuntimeError:
+            self.xvfb.kill()
+            self.xvfb.wait()
+            raise
         self.xvfb.stdout.close()
         self.prefix = os.path.join(ARGS.work, f"wine-prefix-desktop-{dpi}")
         self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=self.prefix,
@@ -106,7 +152,6 @@ class Desktop:
         cw, ch = round(500 * self.scale), round(409 * self.scale)
         border = (w - cw) // 2
         self.origin = (x + border, y + h - ch - border)  # the client area's top-left corner
-        time.sleep(1)
 
     def start_program(self):
         subprocess.run([os.path.join(ARGS.source, "cmake", "wine-prefix.sh"), self.prefix,
@@ -114,15 +159,21 @@ class Desktop:
         self.add_accented_keys()
         self.app = subprocess.Popen(["wine", ARGS.exe], env=self.env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-        for _ in range(300):
-            self.geometry = self.find_window(CAPTION)
-            if self.geometry:
-                return
-            time.sleep(0.1)
-        raise RuntimeError("the window did not appear")
+        self.geometry = wait_for("the window", lambda: self.find_window(CAPTION), seconds=30)
+        # Ready for input once the window has painted its controls: the client area is no longer
+        # one plain colour.
+        wait_for("the window's first paint", self.painted, seconds=30, step=0.1)
+
+    def painted(self):
+        x, y, w, h = self.geometry
+        out = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                              "-format", "%k", "info:"], env=self.env, capture_output=True,
+                             text=True, timeout=DEADLINE).stdout.strip()
+        return out.isdigit() and int(out) > 8  # colours: frame, face, text, edits
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL,
+                       timeout=DEADLINE)
         for p in (self.app, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
@@ -139,27 +190,33 @@ class Desktop:
         one key press, and Wine, which turns the key into a character only later, now and then
         reads the key after it was mapped back: the letter is lost."""
         spare = [int(line.split()[1]) for line in subprocess.run(
-            ["xmodmap", "-pke"], env=self.env, capture_output=True, text=True,
-            check=True).stdout.splitlines() if line.strip().endswith("=")]
+            ["xmodmap", "-pke"], env=self.env, capture_output=True, text=True, check=True,
+            timeout=DEADLINE).stdout.splitlines() if line.strip().endswith("=")]
         if len(spare) < len(ACCENTED):
             raise RuntimeError(f"too few spare keys in Xvfb's keymap: {spare}")
         subprocess.run(["xmodmap", *(arg for keycode, keysym in zip(spare, ACCENTED.values())
                                      for arg in ("-e", f"keycode {keycode} = {keysym} "
                                                  f"{keysym.capitalize()}"))],
-                       env=self.env, check=True)
+                       env=self.env, check=True, timeout=DEADLINE)
 
     def windows(self):
         out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True,
-                             text=True, errors="replace").stdout
+                             text=True, errors="replace", timeout=DEADLINE).stdout
         found = []
         for m in re.finditer(r'(0x[0-9a-f]+) ("(?:[^"]*)"|\(has no name\)): \([^)]*\)\s+'
                              r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', out):
             found.append((m.group(2).strip('"'), int(m.group(5)), int(m.group(6)),
-                          int(m.group(3)), int(m.group(4))))
+                          int(m.group(3)), int(m.group(4)), m.group(1)))
         return found
 
+    def viewable(self, window_id):
+        """Whether a window is mapped and shown (a closed pop-up stays in the tree, unmapped)."""
+        out = subprocess.run(["xwininfo", "-id", window_id], env=self.env, capture_output=True,
+                             text=True, errors="replace", timeout=DEADLINE).stdout
+        return "Map State: IsViewable" in out
+
     def find_window(self, name):
-        for title, x, y, w, h in self.windows():
+        for title, x, y, w, h, _ in self.windows():
             if title == name:
                 return x, y, w, h
         return None
@@ -167,8 +224,7 @@ class Desktop:
     # --- input, at design coordinates inside the client area --------------------------------
 
     def xdo(self, *args):
-        subprocess.run(["xdotool", *args], env=self.env, check=True)
-        time.sleep(0.05)
+        subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=DEADLINE)
 
     def point(self, x, y):
         return (str(self.origin[0] + round(x * self.scale)),
@@ -176,7 +232,21 @@ class Desktop:
 
     def click(self, x, y, button="1"):
         self.xdo("mousemove", *self.point(x, y), "click", button)
-        time.sleep(0.15)
+
+    def popups(self):
+        """The program's unnamed pop-up windows (drop-down lists, menus) now on screen."""
+        return [(x, y, w, h) for title, x, y, w, h, window_id in self.windows()
+                if title == "(has no name)" and w > 1 and h > 1 and x >= 0 and y >= 0
+                and x < 1280 and y < 800 and self.viewable(window_id)]
+
+    def popup_opened(self, before, near):
+        """A pop-up that was not there before, with its corner near a screen point."""
+        px, py = near
+        for g in self.popups():
+            if g not in before and abs(g[0] - px) <= 40 * self.scale \
+                    and abs(g[1] - py) <= 60 * self.scale:
+                return g
+        return None
 
     def keys(self, *keys):
         self.xdo("key", "--delay", "30", *keys)
@@ -189,27 +259,23 @@ class Desktop:
             self.xdo("type", "--delay", "15", "--", text)
 
     def pick(self, combo_left, combo_top, combo_width, index):
-        """Opens a drop-down list with the mouse and clicks its entry."""
+        """Opens a drop-down list with the mouse, clicks its entry and waits for it to close."""
         self.click(combo_left + combo_width - 8, combo_top + 11)
         cx = self.origin[0] + round(combo_left * self.scale)
-        for _ in range(50):
-            time.sleep(0.1)
-            lists = [(x, y, w, h) for title, x, y, w, h in self.windows()
-                     if title == "(has no name)" and abs(x - cx) <= 2
-                     and w >= combo_width * self.scale - 2 and y > self.origin[1]]
-            if lists:
-                break
-        else:
-            raise RuntimeError("the drop-down list did not open")
-        x, y, w, h = max(lists, key=lambda g: g[2] * g[3] if g[1] < 800 else 0)
+
+        def opened():
+            return [g for g in self.popups() if abs(g[0] - cx) <= 2
+                    and g[2] >= combo_width * self.scale - 2 and g[1] > self.origin[1]]
+        lists = wait_for("the drop-down list", opened)
+        x, y, w, h = max(lists, key=lambda g: g[2] * g[3])
         count = 6 if combo_width == 160 else 2
         item = (h - 2) / count
         self.xdo("mousemove", str(x + w // 3), str(round(y + 1 + item * (index + 0.5))), "click", "1")
-        time.sleep(0.2)
+        wait_for("the drop-down list to close", lambda: (x, y, w, h) not in self.popups())
 
     def read_clipboard(self):
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                              capture_output=True, text=True, timeout=10).stdout
+                              capture_output=True, text=True, timeout=DEADLINE).stdout
 
     def fill_and_generate(self, position, ip, port, user, password, channel, primary):
         """As a person: the list with the mouse, the fields typed one after the other with Tab,
@@ -222,8 +288,7 @@ class Desktop:
             self.keys("Tab")
             self.type(text) if text else self.keys("BackSpace")
         self.pick(104, 200, 108, 0 if primary else 1)
-        self.click(264 + 57, 184 + 19)  # Gerar URL
-        time.sleep(0.2)
+        self.click(264 + 57, 184 + 19)  # Gerar URL; what follows is queued behind the click
 
     def copied(self, copy):
         """What the program put on the X clipboard when copy() ran.
@@ -234,12 +299,12 @@ class Desktop:
         clipboard into its own when it gets round to it, which can land on the program's copy.)"""
         before = self.read_clipboard()
         copy()
-        for _ in range(50):
-            time.sleep(0.1)
-            text = self.read_clipboard()
-            if text != before:
-                break
-        return text
+        try:
+            return wait_for("the copy on the clipboard",
+                            lambda: (lambda t: t if t != before else None)(self.read_clipboard()),
+                            seconds=5, step=0.1)
+        except RuntimeError:
+            return before
 
     def copy_output_with_keys(self):
         def copy():
@@ -248,20 +313,26 @@ class Desktop:
         return self.copied(copy)
 
     def copy_output_with_menu(self):
+        where = tuple(int(v) for v in self.point(16 + 232, 248 + 76))
+
+        def with_menu(key):
+            """Opens the right-click menu, waits for it, presses its item's key, waits for it to
+            close: a key pressed before the menu is open would be typed into the box."""
+            before = self.popups()
+            self.click(16 + 232, 248 + 76, button="3")
+            menu = wait_for("the right-click menu", lambda: self.popup_opened(before, where))
+            self.keys(key)
+            wait_for("the right-click menu to close", lambda: menu not in self.popups())
+
         def copy():
-            self.click(16 + 232, 248 + 76, button="3")
-            time.sleep(0.4)
-            self.keys("a")  # "Select All"
-            time.sleep(0.2)
-            self.click(16 + 232, 248 + 76, button="3")
-            time.sleep(0.4)
-            self.keys("c")  # "Copy"
+            with_menu("a")  # "Select All"
+            with_menu("c")  # "Copy"
         return self.copied(copy)
 
     def screenshot(self, path):
         x, y, w, h = self.geometry
         subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path],
-                       env=self.env, check=True)
+                       env=self.env, check=True, timeout=DEADLINE)
 
 
 USER = "admin"
@@ -286,9 +357,12 @@ class AcceptanceTest(unittest.TestCase):
 
     def test_every_entry_opens_its_stream_and_refuses_wrong_fields(self):
         only = os.environ.get("ACCEPTANCE_ENTRIES")  # "4" or "0,2": a few entries, when trying
-        for position, entry in enumerate(ENTRIES):
-            if only and str(position) not in only.split(","):
-                continue
+        positions = range(len(ENTRIES))
+        if only:
+            positions = [p for p in positions if str(p) in only.split(",")]
+            self.assertTrue(positions, f"ACCEPTANCE_ENTRIES={only!r} selects no entry")
+        for position in positions:
+            entry = ENTRIES[position]
             layout = LAYOUTS[position]
             password = PASSWORDS[layout]
             device = Device(layout, USER, password, CHANNEL)
@@ -304,13 +378,19 @@ class AcceptanceTest(unittest.TestCase):
                     continue  # the camera's address carries no user, password or channel
                 for wrong in ("password", "user", "channel"):
                     with self.subTest(entry=entry, wrong=wrong):
-                        url = self.generate(position, device,
-                                            USER + "x" if wrong == "user" else USER,
-                                            password + "x" if wrong == "password" else password,
-                                            "9" if wrong == "channel" else CHANNEL, True)
+                        fields = (USER + "x" if wrong == "user" else USER,
+                                  password + "x" if wrong == "password" else password,
+                                  "9" if wrong == "channel" else CHANNEL)
+                        url = self.generate(position, device, *fields, True)
+                        # The address typed is the one meant, so the refusal is the device's.
+                        self.assertEqual(url, expected_address(position, "127.0.0.1",
+                                                               device.port, *fields, True))
                         opened, err = ffprobe(url)
                         self.assertFalse(opened, url)
-                        self.assertRegex(err, "401|404", url)
+                        # Credentials in the path (A) give another path; the others are refused
+                        # by RTSP authentication, and a wrong channel is another stream.
+                        status = "404" if layout == "A" or wrong == "channel" else "401"
+                        self.assertEqual(refusal(err), status, f"{url}: {err}")
             finally:
                 device.stop()
 

@@ -2,7 +2,7 @@
 // gives for one set of fields:
 //   device_emulator LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS
 // LAYOUT is A to E. It prints "port N" once it listens (on a free port) and stops by itself
-// after its lifetime.
+// after its lifetime, or as soon as its standard input ends (its parent is gone).
 //   A  /user=U&password=P&channel=C&stream=0.sdp and stream=1.sdp   (credentials in the path)
 //   B  /cam/realmonitor, only with the query channel=C&subtype=0 or 1  (RTSP authentication)
 //   C  /h264/chC/main/av_stream and .../sub/av_stream                  (RTSP authentication)
@@ -63,6 +63,22 @@ GstRTSPMediaFactory* Factory(bool authenticated) {
 }
 
 gboolean Quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+
+// Anything but data on standard input (its end, a hang-up) means the parent is gone; data is
+// read and ignored.
+gboolean ParentGone(GIOChannel* channel, GIOCondition condition, gpointer loop) {
+  if (condition & G_IO_IN) {
+    char buffer[256];
+    gsize n = 0;
+    if (g_io_channel_read_chars(channel, buffer, sizeof buffer, &n, nullptr) ==
+            G_IO_STATUS_NORMAL &&
+        n > 0) {
+      return G_SOURCE_CONTINUE;
+    }
+  }
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
 }
@@ -147,7 +163,13 @@ int main(int argc, char** argv) {
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_timeout_add_seconds(static_cast<guint>(lifetime > 0 ? lifetime : 60), Quit, loop);
+  // The emulator lives as long as its parent: the end of its standard input (the parent's end of
+  // the pipe closed, however the parent went) ends it.
+  GIOChannel* parent = g_io_channel_unix_new(0);
+  g_io_add_watch(parent, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), ParentGone,
+                 loop);
   g_main_loop_run(loop);
+  g_io_channel_unref(parent);
   g_main_loop_unref(loop);
   g_object_unref(server);
   return 0;
