@@ -3,11 +3,11 @@
 
 Usage: wine-run.py PREFIX LOG_DIR PROGRAM [ARGS...]
 
-The program's own standard output and error pass through unchanged, byte for byte and as they
-arrive; the lines Wine's debug channels write ("0024:err:module:...", "wine: ...") go to
-LOG_DIR/<program>-<pid>.log instead. When the program fails without having printed anything, the
-log is shown on standard error, so that a start-up failure inside Wine is never a silent one.
-Empty logs are removed.
+The program's standard input and output are its own (a file stays a file, a full disk a full
+disk); its standard error passes through unchanged, as it arrives, but for the lines Wine's debug
+channels write ("0024:err:module:...", "wine: ..."), which go to LOG_DIR/<program>-<pid>.log.
+When the program fails without a word on standard error, the log is shown there, so that a
+start-up failure inside Wine is never a silent one. Empty logs are removed.
 """
 import os
 import re
@@ -30,8 +30,7 @@ def main():
     log_path = os.path.join(log_dir, f"{name}-{os.getpid()}.log")
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all,err+all",
                WINEDLLOVERRIDES="mscoree,mshtml=")
-    child = subprocess.Popen(["wine", program, *args], env=env, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
+    child = subprocess.Popen(["wine", program, *args], env=env, stderr=subprocess.PIPE)
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, lambda s, _f: child.send_signal(s))
 
@@ -47,9 +46,8 @@ def main():
                 printed = True
 
         selector = selectors.DefaultSelector()
-        selector.register(child.stdout, selectors.EVENT_READ, 1)
-        selector.register(child.stderr, selectors.EVENT_READ, 2)
-        open_pipes = 2
+        selector.register(child.stderr, selectors.EVENT_READ)
+        open_pipes = 1
         ended_at = None
         while open_pipes:
             events = selector.select(0.2)
@@ -63,10 +61,6 @@ def main():
                     selector.unregister(key.fileobj)
                     open_pipes -= 1
                     continue
-                if key.data == 1:
-                    os.write(1, data)
-                    printed = True
-                    continue
                 pending += data
                 while (end := pending.find(b"\n")) >= 0:
                     stderr_line(pending[:end + 1])
@@ -77,7 +71,7 @@ def main():
     if code != 0 and not printed:
         with open(log_path, "rb") as log:
             text = log.read()
-        sys.stderr.write(f"wine-run: {name} ended with {code} before printing anything; "
+        sys.stderr.write(f"wine-run: {name} ended with {code} and nothing on standard error; "
                          f"Wine's log ({log_path}):\n")
         sys.stderr.flush()
         os.write(2, text or b"(empty)\n")

@@ -7,6 +7,7 @@ import csv
 import io
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -107,30 +108,113 @@ class FormatsTest(unittest.TestCase):
                          'rtsp://admin:p,a"s%0As@10.0.0.1:554/h264/ch1/main/av_stream')
 
 
+class OutputFailureTest(unittest.TestCase):
+    """A write that fails is a failure: exit 3 and the system's reason, never a silent 0."""
+
+    def check_failed(self, done):
+        self.assertEqual(done.returncode, 3, done.stderr)
+        errors = [line for line in done.stderr.decode().splitlines() if "aviso:" not in line]
+        self.assertEqual(len(errors), 1, done.stderr)
+        self.assertRegex(errors[0], "^rtspurl: erro: não foi possível escrever a saída: .+")
+
+    @unittest.skipIf(not os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_full_disk(self):
+        for args in (["--listar"], ["--fabricante", "1", "--ip", "h"],
+                     ["--csv", "-", "--formato", "csv"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                done = subprocess.run(COMMAND + args, input=csv_input(), stdout=full,
+                                      stderr=subprocess.PIPE, timeout=120)
+                self.check_failed(done)
+
+    def test_a_closed_pipe(self):
+        # The reader goes away after the first line of a long run.
+        process = subprocess.Popen(COMMAND + ["--fabricante", "1", "--ip", "h", "--canal",
+                                              "1-99999"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        process.stdout.readline()
+        process.stdout.close()
+        err = process.stderr.read()
+        process.stderr.close()
+        process.wait(120)
+        self.check_failed(subprocess.CompletedProcess([], process.returncode, b"", err))
+
+
+@unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")
 class TerminalPasswordTest(unittest.TestCase):
-    @unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")
-    def test_asked_on_the_terminal_without_echo(self):
+    """The prompt on a real pseudo-terminal: no echo while it waits, and the terminal as it was
+    afterwards, however the prompt ends."""
+
+    def start(self):
         import pty
-        pid, fd = pty.fork()
-        if pid == 0:  # the child: its controlling terminal is the pty
-            os.execv(COMMAND[0], [COMMAND[0], "--fabricante", "hikvision", "--ip", "h",
-                                  "--perguntar-senha"])
+        import termios
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        before = termios.tcgetattr(slave)
+        self.assertTrue(before[3] & termios.ECHO)
+
+        def own_terminal():  # a session of its own whose controlling terminal is the pty
+            os.setsid()
+            import fcntl
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+        process = subprocess.Popen(
+            COMMAND + ["--fabricante", "hikvision", "--ip", "h", "--perguntar-senha"],
+            stdin=slave, stdout=slave, stderr=slave, preexec_fn=own_terminal, close_fds=True)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
         seen = b""
         while b"Senha: " not in seen:
-            seen += os.read(fd, 100)
-        os.write(fd, "s3gr@do-ç\n".encode())
-        while True:
+            seen += os.read(master, 100)
+        # The prompt is up: echo is off now.
+        self.assertFalse(termios.tcgetattr(slave)[3] & termios.ECHO)
+        return master, slave, before, process, seen
+
+    def finish(self, master, process, seen):
+        process.wait(30)
+        import select
+        while select.select([master], [], [], 0.2)[0]:
             try:
-                chunk = os.read(fd, 1000)
+                chunk = os.read(master, 1000)
             except OSError:
                 break
             if not chunk:
                 break
             seen += chunk
-        os.waitpid(pid, 0)
-        after_prompt = seen.split(b"Senha: ", 1)[1].decode()
+        return seen.split(b"Senha: ", 1)[1].decode("utf-8", "replace")
+
+    def test_enter_gives_the_password_unechoed(self):
+        import termios
+        master, slave, before, process, seen = self.start()
+        os.write(master, "s3gr@do-ç\n".encode())
+        after_prompt = self.finish(master, process, seen)
+        self.assertEqual(process.returncode, 0)
         self.assertIn("rtsp://:s3gr@do-ç@h:554/h264/ch/main/av_stream", after_prompt)
         self.assertEqual(after_prompt.count("s3gr@do-ç"), 1)  # in the address, not echoed
+        self.assertEqual(termios.tcgetattr(slave), before)
+
+    def test_end_of_input_gives_what_was_typed(self):
+        import termios
+        master, slave, before, process, seen = self.start()
+        os.write(master, b"\x04")  # Ctrl+D on an empty line
+        after_prompt = self.finish(master, process, seen)
+        self.assertEqual(process.returncode, 0)
+        self.assertIn("rtsp://:@h:554/h264/ch/main/av_stream", after_prompt)
+        self.assertEqual(termios.tcgetattr(slave), before)
+
+    def test_ctrl_c_and_signals_restore_the_terminal_and_end_as_the_signal_does(self):
+        import termios
+        for how, expected in (("ctrl+c", -signal.SIGINT), ("SIGTERM", -signal.SIGTERM),
+                              ("SIGHUP", -signal.SIGHUP)):
+            with self.subTest(how=how):
+                master, slave, before, process, seen = self.start()
+                os.write(master, b"meio da se")  # half a password typed
+                if how == "ctrl+c":
+                    os.write(master, b"\x03")
+                else:
+                    process.send_signal(getattr(signal, how))
+                after_prompt = self.finish(master, process, seen)
+                self.assertEqual(process.returncode, expected)
+                self.assertNotIn("rtsp://", after_prompt)
+                self.assertEqual(termios.tcgetattr(slave), before)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "cli/channel_list.h"
 #include "cli/csv_reader.h"
 #include "cli/manufacturer_names.h"
+#include "cli/output_sink.h"
 #include "cli/record_writer.h"
 #include "cli/rtspurl.h"
 #include "cli/url_encoding.h"
@@ -221,15 +222,152 @@ Outcome Rtspurl(std::vector<std::string> args, const std::string& input = "",
                 std::map<std::string, std::string> environment = {}) {
   std::istringstream in(input);
   std::ostringstream out, err;
-  Environment env{in, out, err,
+  Environment env{in,
+                  out,
+                  err,
                   [&](const std::string& name) -> std::optional<std::string> {
                     const auto it = environment.find(name);
                     if (it == environment.end()) return std::nullopt;
                     return it->second;
                   },
-                  [] { return std::optional<std::string>("s3nh@-do-terminal"); }};
+                  [] { return std::optional<std::string>("s3nh@-do-terminal"); },
+                  [] { return std::string("(no reason)"); }};
   const int code = RunRtspurl(args, env);
   return {code, out.str(), err.str()};
+}
+
+// --- Output that fails
+// -----------------------------------------------------------------------------
+
+// A disk that fills up after `room` bytes.
+class FullDisk : public OutputSink {
+ public:
+  explicit FullDisk(std::size_t room) : room_(room) {}
+  bool Write(std::string_view bytes) override {
+    if (bytes.size() > room_) return false;
+    room_ -= bytes.size();
+    written += bytes;
+    return true;
+  }
+  std::string Failure() const override { return "No space left on device"; }
+  std::string written;
+
+ private:
+  std::size_t room_;
+};
+
+struct FailedRun {
+  int code;
+  std::string written, err;
+  std::size_t unread;  // input bytes never read
+};
+
+FailedRun RunOnFullDisk(std::size_t room, std::vector<std::string> args,
+                        const std::string& input = "") {
+  FullDisk disk(room);
+  SinkBuffer buffer(disk, 64);
+  std::ostream out(&buffer);
+  std::istringstream in(input);
+  std::ostringstream err;
+  Environment env{in,
+                  out,
+                  err,
+                  [](const std::string&) { return std::optional<std::string>(); },
+                  [] { return std::optional<std::string>(); },
+                  [&disk] { return disk.Failure(); }};
+  const int code = RunRtspurl(args, env);
+  in.clear();
+  const auto unread = static_cast<std::size_t>(in.rdbuf()->in_avail());
+  return {code, disk.written, err.str(), unread};
+}
+
+TEST(RtspurlOutputTest, AFailedWriteEndsTheRunWithExitThreeAndTheReason) {
+  const std::string message =
+      "rtspurl: erro: não foi possível escrever a saída: No space left on device\n";
+  // Every kind of output: the list, the help, one address, a range, a batch, on a disk full from
+  // the start or after a few bytes.
+  const std::vector<std::vector<std::string>> runs = {
+      {"--listar"},
+      {"--help"},
+      {"--version"},
+      {"--fabricante", "5", "--ip", "h"},
+      {"--fabricante", "5", "--ip", "h", "--canal", "1-999", "--formato", "json"},
+  };
+  for (const auto& args : runs) {
+    for (std::size_t room : {0, 10}) {
+      const FailedRun r = RunOnFullDisk(room, args);
+      EXPECT_EQ(r.code, 3) << args[0] << " " << room;
+      EXPECT_EQ(r.err, message) << args[0] << " " << room;
+    }
+  }
+  // A batch stops at the failure instead of reading the rest of its input.
+  std::string csv = "fabricante,ip\n";
+  for (int i = 0; i < 20000; ++i) csv += "5,10.0.0." + std::to_string(i % 250) + "\n";
+  const FailedRun batch = RunOnFullDisk(1000, {"--csv", "-"}, csv);
+  EXPECT_EQ(batch.code, 3);
+  EXPECT_EQ(batch.err, message);
+  EXPECT_LE(batch.written.size(), 1000u);
+  EXPECT_GT(batch.unread, csv.size() / 2);
+  // With room enough, the same batch is all written.
+  EXPECT_EQ(RunOnFullDisk(1 << 30, {"--csv", "-"}, csv).code, 0);
+}
+
+TEST(RtspurlOutputTest, AnErrorFromBelowIsARunTimeErrorWithItsReason) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  Environment env{in,
+                  out,
+                  err,
+                  [](const std::string&) -> std::optional<std::string> { throw std::bad_alloc(); },
+                  [] { return std::optional<std::string>(); },
+                  [] { return std::string(); }};
+  EXPECT_EQ(RunRtspurl({"--fabricante", "1", "--ip", "h", "--senha-env", "S"}, env), 3);
+  EXPECT_EQ(err.str(), "rtspurl: erro: std::bad_alloc\n");
+  EXPECT_EQ(out.str(), "");
+}
+
+// --- A console gets whole characters
+// ---------------------------------------------------------------
+
+TEST(ConsoleSinkTest, KeepsEveryCharacterWholeWhateverTheWriteSizes) {
+  const std::string text = "endereço: rtsp://usuário:ç😀@câmera/日本\n\xff\xc3(\n";
+  for (std::size_t piece = 1; piece <= 5; ++piece) {
+    std::vector<std::string> chunks;
+    ConsoleSink console(
+        [&chunks](std::string_view whole) {
+          chunks.emplace_back(whole);
+          return true;
+        },
+        [] { return std::string(); });
+    for (std::size_t i = 0; i < text.size(); i += piece) {
+      ASSERT_TRUE(console.Write(std::string_view(text).substr(i, piece)));
+    }
+    std::string joined;
+    for (const std::string& chunk : chunks) {
+      joined += chunk;
+      // No chunk ends inside a character, so a console converting each one shows it whole.
+      const auto last = static_cast<unsigned char>(chunk.back());
+      EXPECT_FALSE(last >= 0xC0 && last < 0xF5) << piece;  // a lead byte waits for the rest
+      if ((last & 0xC0) == 0x80) {
+        std::size_t lead = chunk.size() - 1;
+        while (lead > 0 && (static_cast<unsigned char>(chunk[lead]) & 0xC0) == 0x80) --lead;
+        const auto c = static_cast<unsigned char>(chunk[lead]);
+        const std::size_t needs = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        EXPECT_EQ(chunk.size() - lead, needs) << piece << ": " << chunk;
+      }
+    }
+    EXPECT_EQ(joined, text) << piece;
+  }
+}
+
+TEST(ConsoleSinkTest, AConsoleThatFailsIsAFailedWrite) {
+  ConsoleSink console([](std::string_view) { return false; },
+                      [] { return std::string("The handle is invalid"); });
+  SinkBuffer buffer(console);
+  std::ostream out(&buffer);
+  out << "x\n" << std::flush;
+  EXPECT_FALSE(out);
+  EXPECT_EQ(console.Failure(), "The handle is invalid");
 }
 
 TEST(RtspurlTest, OneAddressIsTheWindowsAddress) {

@@ -1,10 +1,15 @@
-// rtspurl: the entry. Everything but the platform's environment and terminal is in RunRtspurl.
-#include <cstdlib>
+// rtspurl: the entry. Everything but the system's streams, environment and terminal is in
+// RunRtspurl.
+#include <csignal>
+#include <exception>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/output_sink.h"
 #include "cli/rtspurl.h"
+#include "cli/system_io.h"
 #include "cli/terminal.h"
 
 #ifdef _WIN32
@@ -14,14 +19,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+
+#include "text/utf16.h"
 #endif
 
 namespace {
-
-std::optional<std::string> GetEnv(const std::string& name) {
-  if (const char* value = std::getenv(name.c_str())) return std::string(value);
-  return std::nullopt;
-}
 
 std::vector<std::string> Arguments(int argc, char** argv) {
 #ifdef _WIN32
@@ -30,12 +32,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   int n = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
   std::vector<std::string> args;
-  for (int i = 1; i < n; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-    args.push_back(std::move(arg));
-  }
+  for (int i = 1; i < n; ++i) args.push_back(gerador::text::Narrow(wide[i]));
   LocalFree(wide);
   return args;
 #else
@@ -46,16 +43,32 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace gerador::cli;
 #ifdef _WIN32
-  // Bytes in and out as they are: the texts are UTF-8 and the line ends our own.
+  // Input bytes as they are: the texts are UTF-8 and the line ends our own.
   _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+#else
+  // A closed pipe is a failed write that is reported, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
   std::ios::sync_with_stdio(false);
-  gerador::cli::Environment env{std::cin, std::cout, std::cerr, GetEnv,
-                                gerador::cli::AskPasswordOnTerminal};
-  const int code = gerador::cli::RunRtspurl(Arguments(argc, argv), env);
-  std::cout.flush();
+  const auto outSink = StandardSink(1);
+  const auto errSink = StandardSink(2);
+  SinkBuffer outBuffer(*outSink), errBuffer(*errSink, 1 << 12);
+  std::ostream out(&outBuffer), err(&errBuffer);
+  err << std::unitbuf;  // messages as they happen
+  int code = kExitRuntimeError;
+  try {
+    Environment env{std::cin,
+                    out,
+                    err,
+                    EnvironmentVariable,
+                    AskPasswordOnTerminal,
+                    [&] { return outSink->Failure(); }};
+    code = RunRtspurl(Arguments(argc, argv), env);
+  } catch (const std::exception& e) {
+    err << "rtspurl: erro: " << e.what() << "\n";
+  }
+  err.flush();
   return code;
 }

@@ -32,7 +32,8 @@ const char kUsage[] =
     "  --codificar       codifica usuário e senha (%XX) e põe IPv6 entre colchetes\n"
     "  --listar          lista os fabricantes\n"
     "\n"
-    "Saída: 0 tudo certo; 1 alguma linha do CSV foi ignorada; 2 uso incorreto.\n";
+    "Saída: 0 tudo escrito; 1 alguma linha do CSV foi ignorada; 2 uso incorreto; 3 não foi\n"
+    "possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução.\n";
 
 namespace {
 

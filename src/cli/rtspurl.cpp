@@ -10,6 +10,7 @@
 #include "cli/manufacturer_names.h"
 #include "cli/options.h"
 #include "cli/record_writer.h"
+#include "cli/system_io.h"
 #include "cli/url_encoding.h"
 #include "url/compose_url.h"
 
@@ -25,6 +26,21 @@ class RequestError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The output could not be written: nothing more is worth doing.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Checked after every record and at the end, so that a full disk or a closed pipe stops the run
+// at once and is never reported as success.
+void CheckOutput(Environment& env) {
+  if (env.out) return;
+  const std::string reason = env.outputFailure ? env.outputFailure() : std::string();
+  throw OutputError("não foi possível escrever a saída" +
+                    (reason.empty() ? std::string() : ": " + reason));
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) {
@@ -104,6 +120,7 @@ class Generator {
         if (withValues) record_.values[kStream] = stream == 0 ? "primario" : "secundario";
         record_.url = *ComposeURL(fields_);
         writer_->Write(record_);
+        CheckOutput(env_);
       }
     }
   }
@@ -146,7 +163,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   std::ifstream file;
   std::istream* in = &env.in;
   if (*o.csvFile != "-") {
-    file.open(*o.csvFile, std::ios::binary);
+    file.open(PathFromUtf8(*o.csvFile), std::ios::binary);
     if (!file) {
       env.err << "rtspurl: não foi possível abrir \"" << *o.csvFile << "\"\n";
       return kExitUsage;
@@ -253,38 +270,48 @@ std::string ReadPassword(const Options& o, Environment& env) {
   return {};
 }
 
+int Run(const std::vector<std::string>& args, Environment& env) {
+  const Options o = ParseOptions(args);
+  if (o.help) {
+    env.out << kUsage;
+    return kExitOk;
+  }
+  if (o.version) {
+    env.out << kVersion << "\n";
+    return kExitOk;
+  }
+  if (o.listar) {
+    List(env);
+    return kExitOk;
+  }
+  const std::string password = ReadPassword(o, env);
+  if (o.csvFile) return Batch(o, env, password);
+
+  std::vector<std::size_t> all(kColumnCount);
+  for (std::size_t i = 0; i < kColumnCount; ++i) all[i] = i;
+  Generator generator(o, env, MakeWriter(o.format, env.out, all));
+  try {
+    generator.Emit(Defaults(o, password), 0);
+  } catch (const RequestError& e) {
+    throw UsageError(e.what());
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunRtspurl(const std::vector<std::string>& args, Environment& env) {
   try {
-    const Options o = ParseOptions(args);
-    if (o.help) {
-      env.out << kUsage;
-      return kExitOk;
-    }
-    if (o.version) {
-      env.out << kVersion << "\n";
-      return kExitOk;
-    }
-    if (o.listar) {
-      List(env);
-      return kExitOk;
-    }
-    const std::string password = ReadPassword(o, env);
-    if (o.csvFile) return Batch(o, env, password);
-
-    std::vector<std::size_t> all(kColumnCount);
-    for (std::size_t i = 0; i < kColumnCount; ++i) all[i] = i;
-    Generator generator(o, env, MakeWriter(o.format, env.out, all));
-    try {
-      generator.Emit(Defaults(o, password), 0);
-    } catch (const RequestError& e) {
-      throw UsageError(e.what());
-    }
-    return kExitOk;
+    const int code = Run(args, env);
+    env.out.flush();
+    CheckOutput(env);
+    return code;
   } catch (const UsageError& e) {
     env.err << "rtspurl: " << e.what() << "\nVeja: rtspurl --help\n";
     return kExitUsage;
+  } catch (const std::exception& e) {
+    env.err << "rtspurl: erro: " << e.what() << "\n";
+    return kExitRuntimeError;
   }
 }
 

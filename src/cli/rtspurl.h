@@ -19,11 +19,14 @@ struct Environment {
   std::function<std::optional<std::string>(const std::string&)> getenv;
   // Asks for the password on the terminal without echo; nullopt when there is no terminal.
   std::function<std::optional<std::string>()> askPassword;
+  // The system's reason why writing to `out` failed (a full disk, a closed pipe...).
+  std::function<std::string()> outputFailure;
 };
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitRowsSkipped = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitOk = 0;            // everything written
+inline constexpr int kExitRowsSkipped = 1;   // some CSV rows skipped
+inline constexpr int kExitUsage = 2;         // bad options or input
+inline constexpr int kExitRuntimeError = 3;  // the output could not be written, or another error
 
 // The process's exit code.
 int RunRtspurl(const std::vector<std::string>& args, Environment& env);

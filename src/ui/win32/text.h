@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf16.h"
+
 namespace gerador::win32 {
 
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view utf16);
+using text::Narrow;
+using text::Widen;
 
 // The whole text of a window or control, as UTF-8.
 std::string WindowTextUtf8(HWND hwnd);
