@@ -3,6 +3,7 @@
 # DISPLAY_MODE null (the default): the null graphics driver, so windows can be created and driven
 # with no display. desktop: the X11 driver with a 1280x800 Wine virtual desktop, which draws the
 # window frames and needs no window manager. x11: the X11 driver as it is.
+# What Wine says while it works goes to PREFIX.log, shown when a step fails.
 set -euo pipefail
 prefix=$1
 dpi=${2:-96}
@@ -10,23 +11,33 @@ mode=${3:-null}
 stamp="$prefix/.ready"
 [ -f "$stamp" ] && exit 0
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
+log="$prefix.log"
+: >"$log"
+step() {  # step COMMAND...: runs it with its output in the log; on failure shows the log
+  echo "+ $*" >>"$log"
+  if ! "$@" </dev/null >>"$log" 2>&1; then
+    echo "wine-prefix.sh: '$*' failed in $prefix; its log ($log):" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+}
 rm -rf "$prefix"
 mkdir -p "$prefix"
-wineboot -i >/dev/null 2>&1
+step wineboot -i
 # Debian's Wine does not find its own fonts; without them metrics and caption buttons change.
 mkdir -p "$prefix/drive_c/windows/Fonts"
 cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
 case "$mode" in
-  null) wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ;;
+  null) step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f ;;
   desktop)
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >/dev/null 2>&1
+    step wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+    step wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f
     ;;
   x11) ;;  # the X11 driver, windows of their own on the current display
   *) echo "wine-prefix.sh: unknown display mode $mode" >&2; exit 2 ;;
 esac
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+step wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
 # Let the registry reach disk before the first program, or its first window creation fails.
-wineserver -w
+step wineserver -w
 touch "$stamp"

@@ -20,7 +20,12 @@ case "$action" in
     # Wine's own processes (wineboot's work, services, devices, explorer) start with the first
     # program. Started here with no output pipes, they hold no test's output open; the second
     # program waits for wineboot's signal, so the first tests find them ready.
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+    log="${WINEPREFIX%/}.server.log"
+    WINEDEBUG=-all,err+all wine cmd /c exit </dev/null >"$log" 2>&1 || {
+      echo "wine-server.sh: Wine's first program failed in $WINEPREFIX; its log:" >&2
+      cat "$log" >&2
+      exit 1
+    }
     wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;
   stop) wineserver -k 2>/dev/null || true ;;

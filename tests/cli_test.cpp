@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chunked_input.h"
+#include "cli/address_warnings.h"
 #include "cli/channel_list.h"
 #include "cli/csv_reader.h"
 #include "cli/manufacturer_names.h"
@@ -13,6 +14,7 @@
 #include "cli/record_writer.h"
 #include "cli/rtspurl.h"
 #include "cli/url_encoding.h"
+#include "url/compose_url.h"
 
 namespace gerador::cli {
 namespace {
@@ -199,9 +201,133 @@ TEST(UrlEncodingTest, PercentEncodesAllButUnreserved) {
   EXPECT_EQ(PercentEncode("AZaz09-._~"), "AZaz09-._~");
   EXPECT_EQ(PercentEncode("p@ss:w/rd?#%[] "), "p%40ss%3Aw%2Frd%3F%23%25%5B%5D%20");
   EXPECT_EQ(PercentEncode("ção"), "%C3%A7%C3%A3o");
+  EXPECT_EQ(PathEncode("a&b=c#d?e/f%g h\ti@j:kçl"), "a%26b%3Dc%23d%3Fe%2Ff%25g%20h%09i@j:kçl");
   EXPECT_EQ(BracketHost("fe80::1"), "[fe80::1]");
   EXPECT_EQ(BracketHost("[fe80::1]"), "[fe80::1]");
   EXPECT_EQ(BracketHost("cam.local"), "cam.local");
+}
+
+TEST(UrlEncodingTest, EncodesEachFieldForWhereItSits) {
+  struct Case {
+    std::int32_t position;
+    const char* user;
+    const char* password;
+    const char* channel;
+    const char* address;
+  };
+  const Case cases[] = {
+      // Before the host: everything but the unreserved characters.
+      {1, "a:b", "p@ss&", "1&x",
+       "rtsp://a%3Ab:p%40ss%26@[fe80::1]:554/cam/realmonitor?channel=1%26x&subtype=0"},
+      {2, "u", "ç/", "0 1", "rtsp://u:%C3%A7%2F@[fe80::1]:554/h264/ch0%201/main/av_stream"},
+      // In the path: '@', ':' and letters stay.
+      {0, "a@b:c", "p&q=ç", "1#",
+       "rtsp://[fe80::1]:554/user=a@b:c&password=p%26q%3Dç&channel=1%23&stream=0.sdp"},
+      {5, "a b", "c d", "e f", "rtsp://[fe80::1]:554/profile1"},
+  };
+  for (const Case& c : cases) {
+    TURLFields f;
+    f.FabricanteIndex = c.position;
+    f.IP = "fe80::1";
+    f.Porta = "554";
+    f.Usuario = c.user;
+    f.Senha = c.password;
+    f.Canal = c.channel;
+    f.StreamIndex = 0;
+    EncodeFields(f);
+    EXPECT_EQ(*ComposeURL(f), c.address) << c.position;
+  }
+}
+
+// --- Warnings
+// --------------------------------------------------------------------------------------
+
+TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
+  enum Field { kIp, kPorta, kUsuario, kSenha, kCanal };
+  struct Case {
+    std::vector<std::int32_t> positions;
+    Field field;
+    std::string text;
+    std::vector<std::string> warnings;  // how each line starts; none: silence
+  };
+  const std::vector<std::int32_t> credentialsFirst = {1, 2, 4};  // B, C, D
+  const std::vector<std::int32_t> all = {0, 1, 2, 3, 4, 5};
+  const Case cases[] = {
+      // User and password before the host.
+      {credentialsFirst, kSenha, "pa:ss", {}},  // every player splits at the first ':'
+      {credentialsFirst, kUsuario, "ad:min", {"usuario contém ':'"}},
+      {credentialsFirst, kSenha, "xq@z", {"senha contém '@': o GStreamer"}},
+      {credentialsFirst, kUsuario, "xq@z", {"usuario contém '@'"}},
+      {credentialsFirst, kSenha, "xq/z", {"senha contém '/'"}},
+      {credentialsFirst, kSenha, "xq?z", {"senha contém '?'"}},
+      {credentialsFirst, kSenha, "xq#z", {"senha contém '#'"}},
+      {credentialsFirst, kSenha, "xq%41", {"senha contém %XX"}},
+      {credentialsFirst, kSenha, "100%", {"senha contém '%' sem dois dígitos"}},
+      {credentialsFirst, kSenha, "xq%4", {"senha contém '%' sem dois dígitos"}},
+      {credentialsFirst, kSenha, "xq z", {"senha contém espaço, letra fora do ASCII"}},
+      {credentialsFirst, kSenha, "senhação", {"senha contém espaço, letra fora do ASCII"}},
+      {credentialsFirst, kUsuario, "xq[z]", {"usuario contém espaço, letra fora do ASCII"}},
+      {credentialsFirst, kSenha, "xq\tz", {"senha contém quebra de linha"}},
+      {credentialsFirst, kSenha, "x!$&'()*+,;=-._~z", {}},
+      {credentialsFirst, kSenha, "", {}},
+      {credentialsFirst, kSenha, "xq@/z", {"senha contém '@'", "senha contém '/'"}},
+      // In the path: what changes what the device reads, and nothing else.
+      {{0, 3}, kSenha, "p&q", {"senha contém '&' ou '=': o aparelho lê outros parâmetros"}},
+      {{0, 3}, kUsuario, "xq=z", {"usuario contém '&' ou '='"}},
+      {{0, 3}, kSenha, "p@ss:wz", {}},  // plain characters in a path
+      {{0, 3}, kSenha, "xq%41", {}},    // no player decodes the path
+      {{0, 3}, kSenha, "senhação", {}},
+      {{0, 3}, kSenha, "xq z", {"senha contém espaço: o pedido RTSP"}},
+      {{0, 3}, kSenha, "xq#z", {"senha contém '#': FFmpeg, VLC e Go"}},
+      {{0, 3}, kSenha, "xq?z", {"senha contém '?'"}},
+      {{0, 3}, kUsuario, "xq/z", {"usuario contém '/'"}},
+      {{0, 3}, kSenha, "xq\nz", {"senha contém quebra de linha"}},
+      {{0, 1, 2, 3, 4}, kCanal, "1&x", {"canal contém '&' ou '='"}},
+      {{0, 1, 2, 3, 4}, kCanal, "1 2", {"canal contém espaço"}},
+      {{0, 1, 2, 3, 4}, kCanal, "1#", {"canal contém '#'"}},
+      {{0, 1, 2, 3, 4}, kCanal, "1/2", {"canal contém '/'"}},
+      {{0, 1, 2, 3, 4}, kCanal, "01", {}},
+      {{0, 1, 2, 3, 4}, kCanal, "1:2@x%41", {}},
+      // Fields the layout does not carry.
+      {{5}, kUsuario, "a@b:c/d?e#f%g h", {}},
+      {{5}, kSenha, "a@b:c/d?e#f%g h", {}},
+      {{5}, kCanal, "1&x y", {}},
+      // The host and the port, in every layout.
+      {all, kIp, "fe80::1", {"ip é um IPv6 sem colchetes"}},
+      {all, kIp, "[fe80::1]", {}},
+      {all, kIp, "câmera.local", {}},
+      {all, kIp, "cam era", {"ip contém espaço"}},
+      {all, kIp, "cam/era", {"ip contém '/', '?', '#' ou '@'"}},
+      {all, kPorta, "8554", {}},
+      {all, kPorta, "abc", {"porta não é um número de 1 a 65535"}},
+      {all, kPorta, "", {"porta não é um número de 1 a 65535"}},
+      {all, kPorta, "70000", {"porta não é um número de 1 a 65535"}},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t position : c.positions) {
+      TURLFields f;
+      f.FabricanteIndex = position;
+      f.IP = "10.0.0.1";
+      f.Porta = "554";
+      f.Usuario = "admin";
+      f.Senha = "senha";
+      f.Canal = "1";
+      std::string TURLFields::*const fields[] = {&TURLFields::IP, &TURLFields::Porta,
+                                                 &TURLFields::Usuario, &TURLFields::Senha,
+                                                 &TURLFields::Canal};
+      f.*fields[c.field] = c.text;
+      const std::vector<std::string> got = AddressWarnings(f);
+      const std::string where = "position " + std::to_string(position) + ", \"" + c.text + "\"";
+      ASSERT_EQ(got.size(), c.warnings.size()) << where << (got.empty() ? "" : ": " + got[0]);
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].rfind(c.warnings[i], 0), 0u) << where << ": " << got[i];
+        if (c.text.size() > 2) {
+          EXPECT_EQ(got[i].find(c.text), std::string::npos) << got[i];
+        }
+        EXPECT_EQ(got[i].find('\n'), std::string::npos) << got[i];
+      }
+    }
+  }
 }
 
 TEST(JsonStringTest, IsValidJsonWhateverTheText) {

@@ -27,16 +27,20 @@ for run in $(seq "$runs"); do
   done
   rm -rf "$build/wine-logs"
   start=$(date +%s)
-  cmake --build --preset windows -j 2 >"$dir/build.log" 2>&1
   status=passed
-  ctest --preset windows -j 2 "$@" >"$dir/ctest.log" 2>&1 || status=failed
+  if ! cmake --build --preset windows -j 2 >"$dir/build.log" 2>&1; then
+    status=failed  # making a prefix failed: its log is in build.log
+    cp "$dir/build.log" "$dir/ctest.log"
+  else
+    ctest --preset windows -j 2 "$@" >"$dir/ctest.log" 2>&1 || status=failed
+  fi
   [ -d "$build/wine-logs" ] && mv "$build/wine-logs" "$dir/wine-logs"
   failures=$(sed -n 's/.* \([0-9]*\) tests failed out of .*/\1/p' "$dir/ctest.log")
   failures=${failures:-0}
   if [ "$status" = failed ]; then
     failed_runs=$((failed_runs + 1))
     [ "$failures" -eq 0 ] && failures=1  # ctest itself failed
-    grep -E '\*\*\*|Failed|Timeout' "$dir/ctest.log" | grep -v 'tests failed' >"$dir/failed.txt" || true
+    grep -E '\*\*\*|Failed|Timeout|FAILED|failed' "$dir/ctest.log" | grep -v 'tests failed' >"$dir/failed.txt" || true
   fi
   failed_tests=$((failed_tests + failures))
   echo "run $run: $status ($failures failed, $(($(date +%s) - start)) s)"

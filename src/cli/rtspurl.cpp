@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cli/address_warnings.h"
 #include "cli/channel_list.h"
 #include "cli/csv_reader.h"
 #include "cli/manufacturer_names.h"
@@ -59,12 +60,6 @@ const std::vector<std::int32_t>& Streams(const std::string& value) {
   if (v == "secundario" || v == "secund\xc3\xa1rio") return kSecondary;
   if (v == "ambos") return kBoth;
   throw RequestError("stream desconhecido: \"" + value + "\" (primario, secundario ou ambos)");
-}
-
-bool LayoutUses(const URLLayout& layout, std::string TURLFields::*field) {
-  return std::any_of(layout.pieces.begin(), layout.pieces.end(), [field](const URLPiece& p) {
-    return p.kind == PieceKind::kField && p.field == field;
-  });
 }
 
 class Generator {
@@ -126,13 +121,9 @@ class Generator {
   }
 
  private:
-  // Names the fields a player would misread, never their texts.
+  // Names the fields a player or the device would misread, never their texts.
   void Warn(const TURLFields& fields, long line) {
-    const URLLayout& layout = *LayoutFor(fields.FabricanteIndex);
-    TURLFields checked = fields;
-    if (!LayoutUses(layout, &TURLFields::Usuario)) checked.Usuario.clear();
-    if (!LayoutUses(layout, &TURLFields::Senha)) checked.Senha.clear();
-    for (const std::string& problem : AmbiguousFields(checked)) {
+    for (const std::string& problem : AddressWarnings(fields)) {
       env_.err << "rtspurl: aviso: ";
       if (line > 0) env_.err << "linha " << line << ": ";
       env_.err << problem << "\n";

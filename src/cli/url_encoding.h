@@ -1,10 +1,9 @@
 #pragma once
 
-// What --codificar changes, and the warnings given without it.
+// What --codificar changes.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "url/url_fields.h"
 
@@ -13,14 +12,18 @@ namespace gerador::cli {
 // UTF-8 bytes percent-encoded, all but A-Z a-z 0-9 - . _ ~ ("a@b" -> "a%40b").
 std::string PercentEncode(std::string_view text);
 
+// For a field in the path or the query: only what would change what the device reads is encoded
+// (& = # ? / %, blanks and control characters); '@', ':' and letters outside ASCII stay as typed,
+// being plain characters there.
+std::string PathEncode(std::string_view text);
+
 // A host holding ':' that is not already in brackets, put in brackets (IPv6).
 std::string BracketHost(std::string_view host);
 
-// --codificar: user and password encoded, an IPv6 host bracketed.
+// --codificar: user and password before the host percent-encoded (every player decodes them
+// before it answers the device), the fields in the path encoded for the path (no player decodes
+// those: the device must), an IPv6 host bracketed. FabricanteIndex must be a position of the
+// list.
 void EncodeFields(TURLFields& fields);
-
-// The fields that common players would misread in a verbatim address, with what is wrong, for
-// warnings; never the field's text itself.
-std::vector<std::string> AmbiguousFields(const TURLFields& fields);
 
 }  // namespace gerador::cli

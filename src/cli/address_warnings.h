@@ -1,0 +1,19 @@
+#pragma once
+
+// The warnings rtspurl gives for an address written verbatim: a field whose characters make a
+// common player (FFmpeg, GStreamer, live555 and VLC, Go's net/url) or the device read another
+// host, user, password, path or query than the one typed. Never otherwise, and never with the
+// field's text.
+
+#include <string>
+#include <vector>
+
+#include "url/url_fields.h"
+
+namespace gerador::cli {
+
+// One line per problem, "<field> <what is in it>: <what goes wrong>; <what helps>", for the
+// fields the entry's layout carries. FabricanteIndex must be a position of the list.
+std::vector<std::string> AddressWarnings(const TURLFields& fields);
+
+}  // namespace gerador::cli
