@@ -13,7 +13,8 @@ import sys
 import tempfile
 import unittest
 
-COMMAND = sys.argv[1:]
+# Paths made absolute, as some tests run it from another folder.
+COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
 COLUMNS = ["fabricante", "ip", "porta", "usuario", "senha", "canal", "stream"]
 
 # Rows whose texts would break a careless writer: separators, quotes, line breaks, accents,
@@ -106,6 +107,45 @@ class FormatsTest(unittest.TestCase):
         # A line break inside an address is escaped, so that the playlist keeps one per line.
         self.assertEqual(entries[1],
                          'rtsp://admin:p,a"s%0As@10.0.0.1:554/h264/ch1/main/av_stream')
+
+
+class SystemTextTest(unittest.TestCase):
+    """Texts from the system (the environment, file names, the command line) reach the address as
+    the same UTF-8 bytes the window gives for the same fields."""
+
+    # What the window's composer writes for Hikvision, user "u", host "h", channel "1".
+    HIKVISION = "rtsp://u:{}@h:554/h264/ch1/main/av_stream\n"
+
+    def run_in(self, directory, args, env=None):
+        # A UTF-8 locale, so that Wine reads the Unix environment and arguments as UTF-8.
+        env = dict(os.environ, LC_ALL="C.UTF-8", **(env or {}))
+        return subprocess.run(COMMAND + args, cwd=directory, env=env, capture_output=True,
+                              timeout=120)
+
+    def test_an_accented_password_from_the_environment(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done = self.run_in(directory, ["--fabricante", "2", "--ip", "h", "--usuario", "u",
+                                           "--senha-env", "S", "--canal", "1"],
+                               {"S": "sé-ção"})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, self.HIKVISION.format("sé-ção").encode("utf-8"))
+
+    def test_a_csv_file_with_an_accented_name(self):
+        with tempfile.TemporaryDirectory() as directory:
+            name = "gravações de câmera.csv"
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write("fabricante,ip,usuario,senha,canal\nhikvision,h,u,ãé,1\n".encode())
+            done = self.run_in(directory, ["--csv", name])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, self.HIKVISION.format("ãé").encode("utf-8"))
+
+    def test_an_accented_entry_name_as_an_argument(self):
+        with tempfile.TemporaryDirectory() as directory:
+            done = self.run_in(directory, ["--fabricante", "Genérico 1", "--ip", "câmera",
+                                           "--usuario", "usuário", "--canal", "1"])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, "rtsp://câmera:554/user=usuário&password=&channel=1"
+                                      "&stream=0.sdp\n".encode("utf-8"))
 
 
 class OutputFailureTest(unittest.TestCase):

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +17,7 @@
 #include "cli/output_sink.h"
 #include "cli/record_writer.h"
 #include "cli/rtspurl.h"
+#include "cli/system_io.h"
 #include "cli/url_encoding.h"
 #include "url/compose_url.h"
 
@@ -633,6 +638,31 @@ TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {
   EXPECT_EQ(Rtspurl({"--csv", "-", "--fabricante", "5"}, "ip\nh\n").out, "rtsp://h:554/profile1\n");
   EXPECT_EQ(Rtspurl({"--csv", "-"}, "ip\nh\n").code, 1);
 }
+
+// --- The system's texts
+// ------------------------------------------------------------------------------
+
+#ifdef _WIN32
+TEST(SystemTextTest, AnEnvironmentVariableIsReadAsUtf16AndNeverGuessed) {
+  ASSERT_TRUE(SetEnvironmentVariableW(L"GERADOR_TESTE", L"s\u00e9-\u00e7\u00e3o \U0001F600"));
+  EXPECT_EQ(EnvironmentVariable("GERADOR_TESTE"), "sé-ção 😀");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"GERADOR_TESTE", L""));
+  EXPECT_EQ(EnvironmentVariable("GERADOR_TESTE"), "");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"GERADOR_TESTE", std::wstring(300, L'x').c_str()));
+  EXPECT_EQ(EnvironmentVariable("GERADOR_TESTE"), std::string(300, 'x'));
+  const wchar_t unpaired[] = {L'a', 0xD800, L'b', 0};
+  ASSERT_TRUE(SetEnvironmentVariableW(L"GERADOR_TESTE", unpaired));
+  try {
+    EnvironmentVariable("GERADOR_TESTE");
+    ADD_FAILURE() << "an unpaired surrogate was converted";
+  } catch (const UsageError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("a variável de ambiente GERADOR_TESTE não é texto", 0),
+              0u);
+  }
+  ASSERT_TRUE(SetEnvironmentVariableW(L"GERADOR_TESTE", nullptr));
+  EXPECT_EQ(EnvironmentVariable("GERADOR_TESTE"), std::nullopt);
+}
+#endif
 
 }  // namespace
 }  // namespace gerador::cli
