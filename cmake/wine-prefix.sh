@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Prepares a private, quiet Wine prefix once: wine-prefix.sh PREFIX [DPI [DISPLAY_MODE]]
+# Prepares a private, quiet Wine prefix once: wine-prefix.sh PREFIX [DPI [DISPLAY_MODE [SIZE]]]
 # DISPLAY_MODE null (the default): the null graphics driver, so windows can be created and driven
-# with no display. desktop: the X11 driver with a 1280x800 Wine virtual desktop, which draws the
-# window frames and needs no window manager. x11: the X11 driver as it is.
+# with no display. desktop: the X11 driver with a Wine virtual desktop of SIZE (default 1280x800),
+# which draws the window frames and needs no window manager. x11: the X11 driver as it is.
 # What Wine says while it works goes to PREFIX.log, shown when a step fails.
 set -euo pipefail
 prefix=$1
 dpi=${2:-96}
 mode=${3:-null}
+size=${4:-1280x800}
 stamp="$prefix/.ready"
 [ -f "$stamp" ] && exit 0
 
@@ -32,7 +33,7 @@ case "$mode" in
   null) step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f ;;
   desktop)
     step wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
-    step wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f
+    step wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f
     ;;
   x11) ;;  # the X11 driver, windows of their own on the current display
   *) echo "wine-prefix.sh: unknown display mode $mode" >&2; exit 2 ;;

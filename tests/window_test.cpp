@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -169,8 +170,9 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
     EXPECT_EQ(r.top, px(d.top));
     if (d.width >= 0) {
       EXPECT_EQ(r.right - r.left, px(d.width));
-    } else {  // labels: as wide as their caption, as high as a line
-      EXPECT_EQ(r.right - r.left, extent(control->hwnd()));
+    } else {  // labels: as wide as their caption (its last glyph's overhang included), a line high
+      EXPECT_GE(r.right - r.left, extent(control->hwnd()));
+      EXPECT_LE(r.right - r.left, extent(control->hwnd()) + tm.tmAveCharWidth / 2);
       EXPECT_EQ(r.bottom - r.top, tm.tmHeight);
     }
     if (d.height >= 0) {
@@ -433,6 +435,54 @@ TEST_F(MainWindowTest, ChoosingAManufacturerChangesNothingElse) {
   }
   EXPECT_EQ(after, before);
   EXPECT_EQ(form->cbStream->ItemIndex(), 0);
+}
+
+// The pixels of an icon drawn at its size onto white.
+std::vector<std::uint32_t> IconPixels(HICON icon, int size) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, size, size};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) pixels.push_back(GetPixel(dc, x, y));
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+int IconWidth(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return 0;
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return bitmap.bmWidth;
+}
+
+TEST_F(MainWindowTest, CarriesTheApplicationIconBigAndSmall) {
+  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
+    SCOPED_TRACE(which == ICON_BIG ? "big" : "small");
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(form->hwnd(), WM_GETICON, which, 0));
+    ASSERT_NE(icon, nullptr);
+    // The size the title bar or the task switcher asks for, and MAINICON's picture at that size.
+    const int size = GetSystemMetrics(metric);
+    EXPECT_EQ(IconWidth(icon), size);
+    const auto fromResource = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0));
+    ASSERT_NE(fromResource, nullptr);
+    EXPECT_EQ(IconPixels(icon, size), IconPixels(fromResource, size));
+    const auto other = LoadIconW(nullptr, IDI_APPLICATION);  // a picture that is not ours
+    EXPECT_NE(IconPixels(icon, size), IconPixels(other, size));
+    DestroyIcon(fromResource);
+  }
 }
 
 // --- Binding the window to its definition

@@ -2,7 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+
+#include "ui/win32/handles.h"
 
 #include "ui/win32/text.h"
 
@@ -20,11 +24,59 @@ RECT Scaled(const PixelRect& r, const Scale& s) {
   return {s.Px(r.left), s.Px(r.top), s.Px(r.width), s.Px(r.height)};  // right/bottom: size
 }
 
-SIZE TextExtent(HDC dc, std::string_view text) {
-  const std::wstring wide = Widen(text);
-  SIZE size{};
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-  return size;
+// How a caption (a Static with SS_LEFTNOWORDWRAP | SS_NOPREFIX) draws its text.
+constexpr UINT kCaptionFormat = DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX;
+
+// How far right the text's ink reaches when drawn as a caption with room to spare, in pixels
+// from its left edge; 0 when it draws nothing or cannot be drawn. The glyphs' own metrics do not
+// always tell: at some sizes the drawn glyphs run past the advance that the extent adds up (by
+// up to a few pixels at 125%), and that last ')' or 'P' would be cut.
+int InkWidth(HDC measuring, const std::wstring& text, int width, int height) {
+  const UniqueDC dc(CreateCompatibleDC(measuring));
+  if (!dc) return 0;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const UniqueBitmap bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || bits == nullptr) return 0;
+  SelectObjectScope selectBitmap(dc.get(), bitmap.get());
+  SelectObjectScope selectFont(dc.get(), GetCurrentObject(measuring, OBJ_FONT));
+  RECT all{0, 0, width, height};
+  FillRect(dc.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc.get(), TRANSPARENT);
+  SetTextColor(dc.get(), RGB(0, 0, 0));
+  DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &all,
+            kCaptionFormat | DT_NOCLIP);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  for (int x = width - 1; x >= 0; --x) {
+    for (int y = 0; y < height; ++y) {
+      if ((pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)] &
+           0xFFFFFF) != 0xFFFFFF) {
+        return x + 1;
+      }
+    }
+  }
+  return 0;
+}
+
+// The width a caption needs to show all of its ink: the text's extent as the control draws it,
+// or, where the drawn glyphs reach further, as far as they reach.
+int CaptionWidth(HDC dc, std::string_view caption, int height) {
+  const std::wstring text = Widen(caption);
+  if (text.empty()) return 0;
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, kCaptionFormat | DT_CALCRECT);
+  const int extent = r.right - r.left;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  return std::max(extent, InkWidth(dc, text, extent + 4 * tm.tmMaxCharWidth, height));
 }
 
 // A visible child window of the form in the form's font; bounds' right and bottom are the size.
@@ -55,9 +107,8 @@ void Control::SetText(std::string_view text) {
 }
 
 Label::Label(const ControlDefinition& d, const ControlContext& context) : Control(d) {
-  const SIZE size = TextExtent(context.measuring, d.caption);
   RECT bounds = Scaled(d.bounds, context.scale);
-  bounds.right = size.cx;
+  bounds.right = CaptionWidth(context.measuring, d.caption, context.textHeight);
   bounds.bottom = context.textHeight;
   Create(context, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, bounds, d.caption);
 }

@@ -1,6 +1,9 @@
 #include "ui/win32/form.h"
 
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,9 +37,17 @@ void RegisterFormClass(WNDPROC windowProc) {
 }  // namespace
 
 HICON MainIcon(int size) {
-  // Shared: loaded once per size for the whole process, and never destroyed.
-  return static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+  // Loaded once per size for the whole process, and never destroyed. Not LR_SHARED: a shared
+  // icon is the size first loaded, whatever size is asked for later.
+  static std::mutex guard;
+  static std::map<int, HICON> loaded;
+  const std::lock_guard lock(guard);
+  HICON& icon = loaded[size];
+  if (icon == nullptr) {
+    icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0));
+  }
+  return icon;
 }
 
 namespace {}  // namespace
@@ -80,6 +91,7 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
 
   const SIZE client{scale_.Px(definition.clientWidth), scale_.Px(definition.clientHeight)};
   const SIZE outer = OuterSizeFor(client, kFormStyle, kFormExStyle, scale_.dpi);
+  designedOuter_ = outer;
   // The outer top-left corner stays where designed: not scaled, not moved onto a screen.
   hwnd_ = CreateWindowExW(kFormExStyle, kFormClass, Widen(definition.caption).c_str(), kFormStyle,
                           definition.left, definition.top, outer.cx, outer.cy, owner, nullptr,
@@ -189,6 +201,15 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         tabOrder_.front()->EnterWithKeyboard();
       }
       return 0;
+    case WM_GETMINMAXINFO: {
+      // No maximum size: the window keeps its designed size even where the screen is smaller
+      // than it (the system's limit would cut it to the screen).
+      DefWindowProcW(hwnd_, message, wParam, lParam);
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, designedOuter_.cx);
+      info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, designedOuter_.cy);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC:
       // Labels draw on the window's own background.
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);

@@ -69,7 +69,8 @@ class Form {
   UniqueFont font_;
   std::vector<std::unique_ptr<Control>> controls_;  // creation order, the stacking order
   std::vector<Control*> tabOrder_;
-  HWND lastFocus_ = nullptr;  // given back when the window is activated again
+  HWND lastFocus_ = nullptr;
+  SIZE designedOuter_{};  // the frame's size for the designed client area  // given back when the window is activated again
 };
 
 // The application's icon MAINICON at a size; shared, not to be destroyed.

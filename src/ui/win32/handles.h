@@ -40,6 +40,13 @@ inline BOOL WINAPI DeleteFont(HFONT font) {
 
 using UniqueFont = Unique<HFONT, DeleteFont>;
 
+inline BOOL WINAPI DeleteBitmap(HBITMAP bitmap) {
+  return DeleteObject(bitmap);
+}
+
+using UniqueBitmap = Unique<HBITMAP, DeleteBitmap>;
+using UniqueDC = Unique<HDC, DeleteDC>;
+
 // A screen device context for measuring, released on scope exit.
 class ScreenDC {
  public:
