@@ -14,6 +14,7 @@
 #include "cli/channel_list.h"
 #include "cli/csv_reader.h"
 #include "cli/manufacturer_names.h"
+#include "cli/options.h"
 #include "cli/output_sink.h"
 #include "cli/record_writer.h"
 #include "cli/rtspurl.h"

@@ -1,14 +1,12 @@
 #include "cli/manufacturer_names.h"
 
 #include <array>
+#include <charconv>
 
 #include "url/url_layouts.h"
 
 namespace gerador::cli {
-namespace {
 
-// Lower-case ASCII with the accents of Latin-1 letters (U+00C0..U+00FF) dropped; other bytes
-// are kept as they are.
 std::string Fold(std::string_view text) {
   // U+00C0..U+00FF, in order, without their accents ('*' for the two that are not letters).
   static constexpr std::string_view kBase =
@@ -34,6 +32,8 @@ std::string Fold(std::string_view text) {
   return out;
 }
 
+namespace {
+
 bool IsAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -56,9 +56,12 @@ std::string ShortName(std::string_view entryText) {
 }
 
 std::optional<std::int32_t> FindManufacturer(std::string_view name) {
-  if (name.size() == 1 && name[0] >= '0' &&
-      name[0] < '0' + static_cast<int>(kManufacturers.size())) {
-    return name[0] - '0';
+  // A position of the list, written without leading zeros.
+  std::size_t position = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), position);
+  if (error == std::errc() && end == name.data() + name.size() && (name == "0" || name[0] != '0')) {
+    if (position < kManufacturers.size()) return static_cast<std::int32_t>(position);
+    return std::nullopt;
   }
   struct Names {
     std::string folded, shortName;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Naming a manufacturer on the command line or in a CSV row: the entry text as the window lists
-// it (case and accents ignored), its short name, or its position 0 to 5.
+// it (case and accents ignored), its short name, or its position in the manufacturer table.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,10 @@
 #include <string_view>
 
 namespace gerador::cli {
+
+// Lower-case ASCII with the accents of Latin-1 letters (U+00C0..U+00FF) dropped; other bytes are
+// kept as they are. The one way names are matched, here and for the stream names.
+std::string Fold(std::string_view text);
 
 // "Motorola DVR / NVR" -> "motorola-dvr-nvr": accents and case folded, every other run of
 // characters that are not letters or digits made one '-'.

@@ -2,43 +2,57 @@
 
 #include <string_view>
 
+#include "cli/record_writer.h"
+#include "url/url_layouts.h"
+
 namespace gerador::cli {
 
-const char kUsage[] =
-    "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
-    "             [--stream primario|secundario|ambos] [senha] [--formato F] [--codificar]\n"
-    "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [padrões das colunas]\n"
-    "       rtspurl --listar | --help | --version\n"
-    "\n"
-    "Gera o endereço RTSP do stream de um gravador ou câmera.\n"
-    "\n"
-    "  --fabricante F    texto da lista (\"Hikvision\", \"Genérico 1\"...), nome curto\n"
-    "                    (hikvision, generico-1...) ou posição de 0 a 5; veja --listar\n"
-    "  --ip HOST         endereço IP ou DDNS do aparelho\n"
-    "  --porta P         porta RTSP (padrão 554)\n"
-    "  --usuario U       usuário\n"
-    "  --canal C         canal, ou lista: 1-16, 1,3,5-8\n"
-    "  --stream S        primario (padrão), secundario ou ambos\n"
-    "\n"
-    "A senha nunca vai na linha de comando:\n"
-    "  --senha-stdin     lê a senha da primeira linha da entrada padrão\n"
-    "  --senha-env NOME  lê a senha da variável de ambiente NOME\n"
-    "  --perguntar-senha pergunta a senha no terminal, sem mostrá-la\n"
-    "\n"
-    "  --csv ARQUIVO     gera um endereço por linha de um CSV (UTF-8, com cabeçalho de colunas\n"
-    "                    fabricante, ip, porta, usuario, senha, canal, stream; '-' lê a entrada\n"
-    "                    padrão); as opções acima valem para as colunas que faltam\n"
-    "  --formato F       texto (padrão), csv, m3u ou json (JSON Lines)\n"
-    "  --codificar       codifica (%XX) usuário e senha que vão antes do host e põe IPv6\n"
-    "                    entre colchetes; nos campos que vão no caminho (o canal; usuário e\n"
-    "                    senha de Giga Security e Genérico 1) codifica só & = # ? / %, espaço e\n"
-    "                    controles: nenhum player decodifica o caminho, o aparelho precisa\n"
-    "                    decodificá-lo ele mesmo\n"
-    "  Sem --codificar, um aviso diz que campo um player ou o aparelho leria errado, e por quê.\n"
-    "  --listar          lista os fabricantes\n"
-    "\n"
-    "Saída: 0 tudo escrito; 1 alguma linha do CSV foi ignorada; 2 uso incorreto; 3 não foi\n"
-    "possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução.\n";
+std::string Usage() {
+  const std::string lastPosition = std::to_string(kManufacturers.size() - 1);
+  return "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
+         "             [--stream primario|secundario|ambos] [senha] [--formato F] [--codificar]\n"
+         "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [padrões das colunas]\n"
+         "       rtspurl --listar | --help | --version\n"
+         "\n"
+         "Gera o endereço RTSP do stream de um gravador ou câmera.\n"
+         "\n"
+         "  --fabricante F    texto da lista (\"Hikvision\", \"Genérico 1\"...), nome curto\n"
+         "                    (hikvision, generico-1...) ou posição de 0 a " +
+         lastPosition +
+         "; veja --listar\n"
+         "  --ip HOST         endereço IP ou DDNS do aparelho\n"
+         "  --porta P         porta RTSP (padrão 554)\n"
+         "  --usuario U       usuário\n"
+         "  --canal C         canal, ou lista: 1-16, 1,3,5-8\n"
+         "  --stream S        primario (padrão), secundario ou ambos\n"
+         "\n"
+         "A senha nunca vai na linha de comando:\n"
+         "  --senha-stdin     lê a senha da primeira linha da entrada padrão\n"
+         "  --senha-env NOME  lê a senha da variável de ambiente NOME\n"
+         "  --perguntar-senha pergunta a senha no terminal, sem mostrá-la\n"
+         "\n"
+         "  --csv ARQUIVO     gera um endereço por linha de um CSV (UTF-8, com cabeçalho de "
+         "colunas\n"
+         "                    " +
+         ColumnNames() +
+         "; '-' lê a entrada\n"
+         "                    padrão); as opções acima valem para as colunas que faltam\n"
+         "  --formato F       " +
+         FormatDescriptions() +
+         "\n"
+         "  --codificar       codifica (%XX) usuário e senha que vão antes do host e põe IPv6\n"
+         "                    entre colchetes; nos campos que vão no caminho (o canal; usuário e\n"
+         "                    senha de Giga Security e Genérico 1) codifica só & = # ? / %, espaço "
+         "e\n"
+         "                    controles: nenhum player decodifica o caminho, o aparelho precisa\n"
+         "                    decodificá-lo ele mesmo\n"
+         "  Sem --codificar, um aviso diz que campo um player ou o aparelho leria errado, e por "
+         "quê.\n"
+         "  --listar          lista os fabricantes\n"
+         "\n"
+         "Saída: 0 tudo escrito; 1 alguma linha do CSV foi ignorada; 2 uso incorreto; 3 não foi\n"
+         "possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução.\n";
+}
 
 namespace {
 
@@ -64,16 +78,14 @@ constexpr KnownOption kOptions[] = {
     {"senha-stdin", false},
     {"senha-env", true},
     {"perguntar-senha", false},
-    {"senha", true},
     {"formato", true},
 };
 
-OutputFormat FormatNamed(const std::string& name) {
-  if (name == "texto") return OutputFormat::kTexto;
-  if (name == "csv") return OutputFormat::kCsv;
-  if (name == "m3u") return OutputFormat::kM3u;
-  if (name == "json") return OutputFormat::kJson;
-  throw UsageError("formato desconhecido: \"" + name + "\" (texto, csv, m3u ou json)");
+std::string FormatNamed(const std::string& name) {
+  if (name.empty() || !IsFormat(name)) {
+    throw UsageError("formato desconhecido: \"" + name + "\" (" + FormatNames() + ")");
+  }
+  return name;
 }
 
 void SetPasswordSource(Options& o, PasswordSource source) {

@@ -14,7 +14,6 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class OutputFormat { kTexto, kCsv, kM3u, kJson };
 enum class PasswordSource { kNone, kStdin, kEnv, kTerminal };
 
 struct Options {
@@ -22,7 +21,7 @@ struct Options {
   PasswordSource passwordSource = PasswordSource::kNone;
   std::string passwordEnv;             // with kEnv
   std::optional<std::string> csvFile;  // "-": standard input
-  OutputFormat format = OutputFormat::kTexto;
+  std::string format;                  // a name the output formats know; empty: the default one
   bool codificar = false;
   bool listar = false;
   bool help = false;
@@ -33,6 +32,7 @@ struct Options {
 // option (--senha: the message never repeats its value) or options that exclude each other.
 Options ParseOptions(const std::vector<std::string>& args);
 
-extern const char kUsage[];
+// What --help prints.
+std::string Usage();
 
 }  // namespace gerador::cli

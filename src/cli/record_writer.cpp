@@ -36,9 +36,8 @@ class M3uWriter : public RecordWriter {
  public:
   explicit M3uWriter(std::ostream& out) : out_(out) { out_ << "#EXTM3U\n"; }
   void Write(const Record& r) override {
-    // fabricante, host, canal, stream
-    std::string title =
-        r.values[0] + " " + r.values[1] + " canal " + r.values[5] + " " + r.values[6];
+    std::string title = r.values[kFabricante] + " " + r.values[kIp] + " canal " + r.values[kCanal] +
+                        " " + r.values[kStream];
     for (char& c : title) {
       if (c == '\r' || c == '\n') c = ' ';  // one line per directive
     }
@@ -129,19 +128,77 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::unique_ptr<RecordWriter> MakeWriter(OutputFormat format, std::ostream& out,
-                                         std::vector<std::size_t> columns) {
-  switch (format) {
-    case OutputFormat::kTexto:
-      return std::make_unique<TextWriter>(out);
-    case OutputFormat::kCsv:
-      return std::make_unique<CsvWriter>(out, std::move(columns));
-    case OutputFormat::kM3u:
-      return std::make_unique<M3uWriter>(out);
-    case OutputFormat::kJson:
-      return std::make_unique<JsonWriter>(out);
+namespace {
+
+// The formats, in the order --help lists them; the first is the default.
+struct Format {
+  std::string_view name;
+  std::string_view description;  // what --help adds after the name
+  std::unique_ptr<RecordWriter> (*make)(std::ostream& out, std::vector<std::size_t> columns);
+};
+
+constexpr Format kFormats[] = {
+    {"texto", " (padrão)",
+     [](std::ostream& out, std::vector<std::size_t>) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<TextWriter>(out);
+     }},
+    {"csv", "",
+     [](std::ostream& out, std::vector<std::size_t> columns) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<CsvWriter>(out, std::move(columns));
+     }},
+    {"m3u", "",
+     [](std::ostream& out, std::vector<std::size_t>) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<M3uWriter>(out);
+     }},
+    {"json", " (JSON Lines)",
+     [](std::ostream& out, std::vector<std::size_t>) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<JsonWriter>(out);
+     }},
+};
+
+const Format* FormatNamed(std::string_view name) {
+  if (name.empty()) return &kFormats[0];
+  for (const Format& f : kFormats) {
+    if (f.name == name) return &f;
   }
   return nullptr;
+}
+
+// "a, b, c ou d" from the formats.
+std::string Listed(bool withDescriptions) {
+  std::string out;
+  for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+    if (i > 0) out += i + 1 == std::size(kFormats) ? " ou " : ", ";
+    out += kFormats[i].name;
+    if (withDescriptions) out += kFormats[i].description;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ColumnNames() {
+  std::string out;
+  for (const char* column : kColumns) out += (out.empty() ? "" : ", ") + std::string(column);
+  return out;
+}
+
+bool IsFormat(std::string_view name) {
+  return FormatNamed(name) != nullptr;
+}
+
+std::string FormatNames() {
+  return Listed(false);
+}
+
+std::string FormatDescriptions() {
+  return Listed(true);
+}
+
+std::unique_ptr<RecordWriter> MakeWriter(std::string_view format, std::ostream& out,
+                                         std::vector<std::size_t> columns) {
+  const Format* f = FormatNamed(format);
+  return f != nullptr ? f->make(out, std::move(columns)) : nullptr;
 }
 
 }  // namespace gerador::cli

@@ -8,14 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include <string_view>
 
 namespace gerador::cli {
 
-// The columns of a request, in the order CSV headers and JSON objects use.
+// The columns of a request, in the order CSV headers and JSON objects use: Column names a
+// position in kColumns.
+enum Column : std::size_t { kFabricante, kIp, kPorta, kUsuario, kSenha, kCanal, kStream };
 inline constexpr const char* kColumns[] = {"fabricante", "ip",    "porta", "usuario",
                                            "senha",      "canal", "stream"};
 constexpr std::size_t kColumnCount = std::size(kColumns);
+static_assert(kColumnCount == kStream + 1);
+
+// "fabricante, ip, porta, usuario, senha, canal, stream", for the usage text and messages.
+std::string ColumnNames();
 
 // One address with the values it was made from (values[i] is column kColumns[i]; fabricante is
 // the entry text, stream "primario" or "secundario").
@@ -32,8 +38,16 @@ class RecordWriter {
   virtual bool NeedsValues() const { return true; }
 };
 
-// columns: the column indices a CSV output shows, in order (the input's, or all seven).
-std::unique_ptr<RecordWriter> MakeWriter(OutputFormat format, std::ostream& out,
+// The output formats, by the name --formato takes.
+bool IsFormat(std::string_view name);
+// "texto, csv, m3u ou json", for messages.
+std::string FormatNames();
+// The same with what --help says of each: "texto (padrão), ..., json (JSON Lines)".
+std::string FormatDescriptions();
+
+// A writer of a format IsFormat knows ("": the default, the first listed). columns: the column
+// indices a CSV output shows, in order (the input's, or all of them).
+std::unique_ptr<RecordWriter> MakeWriter(std::string_view format, std::ostream& out,
                                          std::vector<std::size_t> columns);
 
 // A JSON string literal for UTF-8 text; invalid bytes become U+FFFD, so the result is always

@@ -20,8 +20,6 @@ namespace {
 
 constexpr char kVersion[] = "rtspurl 1.0.0";
 
-enum Column : std::size_t { kFabricante, kIp, kPorta, kUsuario, kSenha, kCanal, kStream };
-
 // A bad value in a request: with --csv its row is skipped, on its own it is a usage error.
 class RequestError : public std::runtime_error {
  public:
@@ -43,21 +41,14 @@ void CheckOutput(Environment& env) {
                     (reason.empty() ? std::string() : ": " + reason));
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
 // The stream positions a value asks for: primario, secundario or ambos (accents optional).
 const std::vector<std::int32_t>& Streams(const std::string& value) {
   static const std::vector<std::int32_t> kPrimary{0}, kSecondary{1}, kBoth{0, 1};
   if (value == "primario") return kPrimary;  // the common spellings, without folding
   if (value == "secundario") return kSecondary;
-  const std::string v = Lower(value);
-  if (v.empty() || v == "primario" || v == "prim\xc3\xa1rio") return kPrimary;
-  if (v == "secundario" || v == "secund\xc3\xa1rio") return kSecondary;
+  const std::string v = Fold(value);
+  if (v.empty() || v == "primario") return kPrimary;
+  if (v == "secundario") return kSecondary;
   if (v == "ambos") return kBoth;
   throw RequestError("stream desconhecido: \"" + value + "\" (primario, secundario ou ambos)");
 }
@@ -170,10 +161,10 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   }
   std::vector<std::size_t> columns;  // per input field, its column
   for (const std::string& name : fields) {
-    const auto it = std::find(std::begin(kColumns), std::end(kColumns), Lower(name));
+    const auto it = std::find(std::begin(kColumns), std::end(kColumns), Fold(name));
     if (it == std::end(kColumns)) {
       env.err << "rtspurl: coluna desconhecida no cabeçalho: \"" << name << "\" (use "
-              << "fabricante, ip, porta, usuario, senha, canal, stream)\n";
+              << ColumnNames() << ")\n";
       return kExitUsage;
     }
     const auto column = static_cast<std::size_t>(it - std::begin(kColumns));
@@ -264,7 +255,7 @@ std::string ReadPassword(const Options& o, Environment& env) {
 int Run(const std::vector<std::string>& args, Environment& env) {
   const Options o = ParseOptions(args);
   if (o.help) {
-    env.out << kUsage;
+    env.out << Usage();
     return kExitOk;
   }
   if (o.version) {

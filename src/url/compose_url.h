@@ -3,8 +3,8 @@
 // ComposeURL: the RTSP address under which the chosen manufacturer's device serves its stream.
 //
 // Contract:
-//  - FabricanteIndex picks the entry of kManufacturers (0 "Giga Security" .. 5 "Motorola CAM. IP")
-//    and so the layout. Outside 0..5 (-1 included) there is no address: std::nullopt.
+//  - FabricanteIndex picks the entry of kManufacturers (0 "Giga Security", 1 "Intelbras", ...)
+//    and so the layout. Outside the table (-1 included) there is no address: std::nullopt.
 //  - StreamIndex == 0 gives the layout's primary token ("0", "main", "/profile1"); every other
 //    value, -1 and anything above 1 included, gives the secondary one ("1", "sub", "/profile2").
 //  - The address is the layout's pieces joined with nothing between them. The five texts go in

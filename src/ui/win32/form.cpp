@@ -17,7 +17,7 @@ constexpr wchar_t kFormClass[] = L"GeradorURLForm";
 // Sizeable frame, system menu and close button; no minimise or maximise button.
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
+constexpr DWORD kFormExStyle = 0;
 
 void RegisterFormClass(WNDPROC windowProc) {
   static const bool registered = [windowProc] {
@@ -49,8 +49,6 @@ HICON MainIcon(int size) {
   }
   return icon;
 }
-
-namespace {}  // namespace
 
 std::wstring ApplicationTitle() {
   std::wstring path(MAX_PATH, L'\0');

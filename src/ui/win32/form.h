@@ -35,7 +35,6 @@ class Form {
 
   // The control that holds the keyboard focus, or nullptr.
   Control* FocusedControl() const;
-  const std::vector<Control*>& tabOrder() const { return tabOrder_; }
 
  protected:
   Form() = default;
@@ -70,7 +69,8 @@ class Form {
   std::vector<std::unique_ptr<Control>> controls_;  // creation order, the stacking order
   std::vector<Control*> tabOrder_;
   HWND lastFocus_ = nullptr;
-  SIZE designedOuter_{};  // the frame's size for the designed client area  // given back when the window is activated again
+  SIZE designedOuter_{};  // the frame's size for the designed client area  // given back when the
+                          // window is activated again
 };
 
 // The application's icon MAINICON at a size; shared, not to be destroyed.
