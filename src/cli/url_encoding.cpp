@@ -11,6 +11,30 @@ bool Unreserved(unsigned char c) {
          c == '.' || c == '_' || c == '~';
 }
 
+// What changes what the device reads in a path or a query.
+bool PlainInPath(unsigned char c) {
+  return c >= 0x20 && c != 0x7F &&
+         std::string_view("&=#?/% ").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// Every byte that `keep` refuses as %XX.
+std::string Encode(std::string_view text, bool (*keep)(unsigned char)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (keep(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 bool Bracketed(std::string_view host) {
   return host.size() >= 2 && host.front() == '[' && host.back() == ']';
 }
@@ -18,42 +42,16 @@ bool Bracketed(std::string_view host) {
 }  // namespace
 
 std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (Unreserved(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
+  return Encode(text, Unreserved);
+}
+
+std::string PathEncode(std::string_view text) {
+  return Encode(text, PlainInPath);
 }
 
 std::string BracketHost(std::string_view host) {
   if (host.find(':') == std::string_view::npos || Bracketed(host)) return std::string(host);
   return "[" + std::string(host) + "]";
-}
-
-std::string PathEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || std::string_view("&=#?/% ").find(ch) != std::string_view::npos) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
 }
 
 void EncodeFields(TURLFields& fields) {
