@@ -158,6 +158,9 @@ const BrokenCase kBroken[] = {
      kForm + "memo a\n  bounds = 0 0 1 1\n  tabOrder = 1\nend\nmemo b\n  bounds = 0 0 1 1\n"
              "  tabOrder = 1\nend\n",
      11, "tabOrder 1 de 'b' aparece duas vezes"},
+    {"LabelNotAsWideAsItsEdit",
+     kForm + "labeledit e\n  bounds = 0 0 10 1\n  labelSize = 30 15\nend\n", 7,
+     "labelSize 30 não é a largura do edit 'e' (10)"},
     {"EndOutsideBlock", kForm + "end\n", 7, "'end' fora de um bloco"},
     {"SecondForm", kForm + "form g\nend\n", 7, "um segundo bloco form"},
 };

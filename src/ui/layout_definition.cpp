@@ -8,8 +8,6 @@
 namespace gerador {
 namespace {
 
-enum class Value { kText, kName, kBool, kInt, kIntPair, kRect };
-
 enum KindBit : unsigned {
   kForm = 1u << 0,
   kCombo = 1u << 1,
@@ -31,32 +29,6 @@ constexpr BlockKind kBlockKinds[] = {
     {"bitbtn", kButton, ControlKind::kBitBtn}, {"memo", kMemo, ControlKind::kMemo},
 };
 
-struct Property {
-  std::string_view key;
-  Value value;
-  unsigned kinds;  // KindBit set that takes it
-  bool repeats;    // may stand more than once
-  bool required;
-};
-
-constexpr unsigned kControls = kCombo | kLabel | kEdit | kButton | kMemo;
-
-constexpr Property kProperties[] = {
-    {"class", Value::kName, kForm, false, true},
-    {"caption", Value::kText, kForm | kLabel | kEdit | kButton, false, false},
-    {"position", Value::kIntPair, kForm, false, true},
-    {"clientSize", Value::kIntPair, kForm, false, true},
-    {"bounds", Value::kRect, kControls, false, true},
-    {"item", Value::kText, kCombo, true, false},
-    {"itemIndex", Value::kInt, kCombo, false, false},
-    {"text", Value::kText, kCombo | kEdit | kMemo, false, false},
-    {"tabOrder", Value::kInt, kCombo | kEdit | kButton | kMemo, false, false},
-    {"password", Value::kBool, kEdit, false, false},
-    {"labelSize", Value::kIntPair, kEdit, false, false},
-    {"onClick", Value::kName, kButton, false, false},
-    {"onChange", Value::kName, kCombo, false, false},
-};
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
@@ -73,6 +45,134 @@ bool IsName(std::string_view s) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
+
+// Reads a property's value, failing with the property's line.
+class ValueReader {
+ public:
+  explicit ValueReader(int line) : line_(line) {}
+  [[noreturn]] void Fail(const std::string& what) const { throw LayoutError(line_, what); }
+
+  std::string Text(std::string_view value) const;
+  std::string Name(std::string_view value, std::string_view key) const {
+    if (!IsName(value)) Fail("esperava um nome em '" + std::string(key) + "'");
+    return std::string(value);
+  }
+  bool Bool(std::string_view value) const {
+    if (value != "true" && value != "false") Fail("esperava true ou false");
+    return value == "true";
+  }
+  int NonNegative(int n) const {
+    if (n < 0) Fail("esperava um número não negativo");
+    return n;
+  }
+  template <std::size_t N>
+  std::array<int, N> Integers(std::string_view value) const;
+
+ private:
+  int line_;
+};
+
+template <std::size_t N>
+std::array<int, N> ValueReader::Integers(std::string_view value) const {
+  std::array<int, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    value = Trim(value);
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    if (first != last && *first == '+') Fail("esperava um número inteiro");
+    const auto [ptr, ec] = std::from_chars(first, last, out[i]);
+    if (ec == std::errc::result_out_of_range) Fail("número fora do intervalo");
+    if (ec != std::errc() || (ptr != last && !IsBlank(*ptr))) {
+      Fail(N == 1 ? "esperava um número inteiro"
+                  : "esperava " + std::to_string(N) + " números inteiros");
+    }
+    value.remove_prefix(static_cast<std::size_t>(ptr - first));
+  }
+  if (!Trim(value).empty()) Fail("esperava só " + std::to_string(N) + " números");
+  return out;
+}
+
+std::string ValueReader::Text(std::string_view value) const {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+    Fail("esperava um texto entre aspas duplas");
+  }
+  std::string out;
+  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+    char c = value[i];
+    if (c == '\\') {
+      if (i + 2 >= value.size() || (value[i + 1] != '"' && value[i + 1] != '\\')) {
+        Fail("escape inválido no texto (só \\\" e \\\\)");
+      }
+      c = value[++i];
+    } else if (c == '"') {
+      Fail("'\"' sem escape dentro do texto");
+    }
+    out += c;
+  }
+  return out;
+}
+
+struct Target {
+  FormDefinition* form;        // in the form block
+  ControlDefinition* control;  // in a control's block
+};
+
+// One row a property: its key, the blocks that take it, and how its value is read and where it
+// goes.
+struct Property {
+  std::string_view key;
+  unsigned kinds;  // KindBit set that takes it
+  bool repeats;    // may stand more than once
+  bool required;
+  void (*apply)(const ValueReader& read, std::string_view value, const Target& to);
+};
+
+constexpr unsigned kControls = kCombo | kLabel | kEdit | kButton | kMemo;
+
+using V = std::string_view;
+using R = const ValueReader&;
+using T = const Target&;
+
+constexpr Property kProperties[] = {
+    {"class", kForm, false, true, [](R r, V v, T t) { t.form->className = r.Name(v, "class"); }},
+    {"caption", kForm | kLabel | kEdit | kButton, false, false,
+     [](R r, V v, T t) { (t.form != nullptr ? t.form->caption : t.control->caption) = r.Text(v); }},
+    {"position", kForm, false, true,
+     [](R r, V v, T t) {
+       const auto p = r.Integers<2>(v);
+       t.form->left = p[0];
+       t.form->top = p[1];
+     }},
+    {"clientSize", kForm, false, true,
+     [](R r, V v, T t) {
+       const auto p = r.Integers<2>(v);
+       t.form->clientWidth = r.NonNegative(p[0]);
+       t.form->clientHeight = r.NonNegative(p[1]);
+     }},
+    {"bounds", kControls, false, true,
+     [](R r, V v, T t) {
+       const auto b = r.Integers<4>(v);
+       t.control->bounds = {b[0], b[1], r.NonNegative(b[2]), r.NonNegative(b[3])};
+     }},
+    {"item", kCombo, true, false, [](R r, V v, T t) { t.control->items.push_back(r.Text(v)); }},
+    {"itemIndex", kCombo, false, false,
+     [](R r, V v, T t) { t.control->itemIndex = r.Integers<1>(v)[0]; }},
+    {"text", kCombo | kEdit | kMemo, false, false,
+     [](R r, V v, T t) { t.control->text = r.Text(v); }},
+    {"tabOrder", kCombo | kEdit | kButton | kMemo, false, false,
+     [](R r, V v, T t) { t.control->tabOrder = r.NonNegative(r.Integers<1>(v)[0]); }},
+    {"password", kEdit, false, false, [](R r, V v, T t) { t.control->password = r.Bool(v); }},
+    {"labelSize", kEdit, false, false,
+     [](R r, V v, T t) {
+       const auto p = r.Integers<2>(v);
+       t.control->labelWidth = r.NonNegative(p[0]);
+       t.control->labelHeight = r.NonNegative(p[1]);
+     }},
+    {"onClick", kButton, false, false,
+     [](R r, V v, T t) { t.control->onClick = r.Name(v, "onClick"); }},
+    {"onChange", kCombo, false, false,
+     [](R r, V v, T t) { t.control->onChange = r.Name(v, "onChange"); }},
+};
 
 class Parser {
  public:
@@ -167,116 +267,18 @@ class Parser {
       if (!seen.insert(property->key).second && !property->repeats) {
         Fail("a propriedade '" + std::string(key) + "' aparece duas vezes");
       }
-      Apply(*property, value, form, control);
+      property->apply(ValueReader(lineNumber_), value, Target{form, control});
     }
     throw LayoutError(startLine, "o bloco não tem 'end'");
   }
 
-  void Apply(const Property& p, std::string_view value, FormDefinition* form,
-             ControlDefinition* control) {
-    const std::string_view key = p.key;
-    switch (p.value) {
-      case Value::kText: {
-        std::string text = Text(value);
-        if (key == "caption")
-          (form ? form->caption : control->caption) = std::move(text);
-        else if (key == "text")
-          control->text = std::move(text);
-        else if (key == "item")
-          control->items.push_back(std::move(text));
-        return;
-      }
-      case Value::kName: {
-        if (!IsName(value)) Fail("esperava um nome em '" + std::string(key) + "'");
-        std::string name(value);
-        if (key == "class")
-          form->className = std::move(name);
-        else if (key == "onClick")
-          control->onClick = std::move(name);
-        else if (key == "onChange")
-          control->onChange = std::move(name);
-        return;
-      }
-      case Value::kBool:
-        if (value != "true" && value != "false") Fail("esperava true ou false");
-        control->password = value == "true";
-        return;
-      case Value::kInt: {
-        const int n = Integers<1>(value)[0];
-        if (key == "itemIndex")
-          control->itemIndex = n;
-        else if (key == "tabOrder")
-          control->tabOrder = NonNegative(n);
-        return;
-      }
-      case Value::kIntPair: {
-        const auto v = Integers<2>(value);
-        if (key == "position") {
-          form->left = v[0];
-          form->top = v[1];
-        } else if (key == "clientSize") {
-          form->clientWidth = NonNegative(v[0]);
-          form->clientHeight = NonNegative(v[1]);
-        } else if (key == "labelSize") {
-          control->labelWidth = NonNegative(v[0]);
-          control->labelHeight = NonNegative(v[1]);
-        }
-        return;
-      }
-      case Value::kRect: {
-        const auto v = Integers<4>(value);
-        control->bounds = {v[0], v[1], NonNegative(v[2]), NonNegative(v[3])};
-        return;
-      }
-    }
-  }
-
-  int NonNegative(int n) const {
-    if (n < 0) Fail("esperava um número não negativo");
-    return n;
-  }
-
-  template <std::size_t N>
-  std::array<int, N> Integers(std::string_view value) const {
-    std::array<int, N> out{};
-    for (std::size_t i = 0; i < N; ++i) {
-      value = Trim(value);
-      const char* first = value.data();
-      const char* last = value.data() + value.size();
-      if (first != last && *first == '+') Fail("esperava um número inteiro");
-      const auto [ptr, ec] = std::from_chars(first, last, out[i]);
-      if (ec == std::errc::result_out_of_range) Fail("número fora do intervalo");
-      if (ec != std::errc() || (ptr != last && !IsBlank(*ptr))) {
-        Fail(N == 1 ? "esperava um número inteiro"
-                    : "esperava " + std::to_string(N) + " números inteiros");
-      }
-      value.remove_prefix(static_cast<std::size_t>(ptr - first));
-    }
-    if (!Trim(value).empty()) Fail("esperava só " + std::to_string(N) + " números");
-    return out;
-  }
-
-  std::string Text(std::string_view value) const {
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-      Fail("esperava um texto entre aspas duplas");
-    }
-    std::string out;
-    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-      char c = value[i];
-      if (c == '\\') {
-        if (i + 2 >= value.size() || (value[i + 1] != '"' && value[i + 1] != '\\')) {
-          Fail("escape inválido no texto (só \\\" e \\\\)");
-        }
-        c = value[++i];
-      } else if (c == '"') {
-        Fail("'\"' sem escape dentro do texto");
-      }
-      out += c;
-    }
-    return out;
-  }
-
   void CheckControl(const ControlDefinition& c, int startLine) const {
+    // An edit's caption label is tied to the edit: as designed, it is as wide as the edit.
+    if (c.labelWidth != 0 && c.labelWidth != c.bounds.width) {
+      throw LayoutError(startLine, "labelSize " + std::to_string(c.labelWidth) +
+                                       " não é a largura do edit '" + c.name + "' (" +
+                                       std::to_string(c.bounds.width) + ")");
+    }
     if (c.kind == ControlKind::kComboBox &&
         (c.itemIndex < -1 || c.itemIndex >= static_cast<int>(c.items.size()))) {
       throw LayoutError(startLine, "itemIndex " + std::to_string(c.itemIndex) +
