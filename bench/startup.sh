@@ -18,8 +18,8 @@ x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: /  /p'
 prefix=$PWD/$dir/wine-prefix-bench
 cmake/wine-prefix.sh "$prefix" 96 null
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wineserver -p60 </dev/null >/dev/null 2>&1 || true
+trap 'cmake/wine-server.sh stop "$prefix"' EXIT
+cmake/wine-server.sh start "$prefix"  # one persistent server, its services up
 echo "== start-up to the idle window, $rounds rounds alternated (goal: within 1.5x the empty window)"
 cd "$dir"
 wine bench/startup_timer.exe "$rounds" bench/empty_window.exe GeradorURL.exe
