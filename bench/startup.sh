@@ -18,7 +18,8 @@ x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: /  /p'
 prefix=$PWD/$dir/wine-prefix-bench
 cmake/wine-prefix.sh "$prefix" 96 null
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'cmake/wine-server.sh stop "$prefix"' EXIT
+server=$PWD/cmake/wine-server.sh
+trap '"$server" stop "$prefix"' EXIT
 cmake/wine-server.sh start "$prefix"  # one persistent server, its services up
 echo "== start-up to the idle window, $rounds rounds alternated (goal: within 1.5x the empty window)"
 cd "$dir"
