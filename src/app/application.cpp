@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/application_shell.h"
+
 namespace gerador {
 namespace {
 
@@ -42,13 +44,13 @@ Application::Application() {
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &Application::WindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = win32::MainIcon(GetSystemMetrics(SM_CXICON));
+    wc.hIcon = MainIcon(GetSystemMetrics(SM_CXICON));
     wc.lpszClassName = kApplicationClass;
     return RegisterClassExW(&wc) != 0;
   }();
   if (!registered) throw std::runtime_error("não foi possível registrar a aplicação");
   // A popup of no size: nothing to see, but a taskbar entry with the application's title.
-  hwnd_ = CreateWindowExW(0, kApplicationClass, win32::ApplicationTitle().c_str(),
+  hwnd_ = CreateWindowExW(0, kApplicationClass, ApplicationTitle().c_str(),
                           WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
                           GetModuleHandleW(nullptr), nullptr);
   if (hwnd_ == nullptr) throw std::runtime_error("não foi possível criar a janela da aplicação");
@@ -59,6 +61,15 @@ Application::~Application() {
 }
 
 void Application::Show(win32::Form& mainForm) {
+  // The application's policy for its main window: its icons, errors in a message box, and the
+  // end of the event loop when it is gone.
+  SendMessageW(mainForm.hwnd(), WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(MainIcon(GetSystemMetrics(SM_CXICON))));
+  SendMessageW(mainForm.hwnd(), WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(MainIcon(GetSystemMetrics(SM_CXSMICON))));
+  const HWND form = mainForm.hwnd();
+  mainForm.onError = [form](std::string_view text) { ShowError(form, text); };
+  mainForm.onDestroyed = [] { PostQuitMessage(0); };
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainForm.hwnd()));
   ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   ShowWindow(mainForm.hwnd(), SW_SHOWNORMAL);

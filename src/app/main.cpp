@@ -9,14 +9,14 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/application_shell.h"
 #include "ui/untPrincipal.h"
-#include "ui/win32/form.h"
 
 namespace {
 
 // A definition that cannot be used stops start-up with a message and no window.
 int StartupError(const std::string& text) {
-  gerador::win32::ShowError(nullptr, text);
+  gerador::ShowError(nullptr, text);
   return 1;
 }
 

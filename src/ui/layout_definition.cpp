@@ -8,25 +8,33 @@
 namespace gerador {
 namespace {
 
-enum KindBit : unsigned {
-  kForm = 1u << 0,
-  kCombo = 1u << 1,
-  kLabel = 1u << 2,
-  kEdit = 1u << 3,
-  kButton = 1u << 4,
-  kMemo = 1u << 5,
-};
+// Each block kind's bit, for the kinds a property applies to: the form's, and one derived from
+// each control kind.
+constexpr unsigned kForm = 1u;
+constexpr unsigned BitOf(ControlKind kind) {
+  return 2u << static_cast<unsigned>(kind);
+}
+constexpr unsigned kCombo = BitOf(ControlKind::kComboBox);
+constexpr unsigned kLabel = BitOf(ControlKind::kLabel);
+constexpr unsigned kEdit = BitOf(ControlKind::kLabeledEdit);
+constexpr unsigned kButton = BitOf(ControlKind::kBitBtn);
+constexpr unsigned kMemo = BitOf(ControlKind::kMemo);
 
+// The word of each block kind; the window's layer gives each control kind its factory.
 struct BlockKind {
   std::string_view word;
-  unsigned bit;
-  ControlKind kind;  // unused for the form
+  bool isForm;
+  ControlKind kind;  // a control block's
+  constexpr unsigned bit() const { return isForm ? kForm : BitOf(kind); }
 };
 
 constexpr BlockKind kBlockKinds[] = {
-    {"form", kForm, ControlKind::kLabel},      {"combobox", kCombo, ControlKind::kComboBox},
-    {"label", kLabel, ControlKind::kLabel},    {"labeledit", kEdit, ControlKind::kLabeledEdit},
-    {"bitbtn", kButton, ControlKind::kBitBtn}, {"memo", kMemo, ControlKind::kMemo},
+    {"form", true, {}},
+    {"combobox", false, ControlKind::kComboBox},
+    {"label", false, ControlKind::kLabel},
+    {"labeledit", false, ControlKind::kLabeledEdit},
+    {"bitbtn", false, ControlKind::kBitBtn},
+    {"memo", false, ControlKind::kMemo},
 };
 
 bool IsBlank(char c) {
@@ -199,13 +207,13 @@ class Parser {
         Fail("tipo de controle desconhecido '" + std::string(word) + "'");
       }
       if (!IsName(name)) Fail("falta um nome depois de '" + std::string(word) + "'");
-      if ((kind->bit == kForm) == haveForm) {
+      if (kind->isForm == haveForm) {
         Fail(haveForm ? "um segundo bloco form" : "o primeiro bloco deve ser o form");
       }
       if (!names_.insert(std::string(name)).second) {
         Fail("o nome '" + std::string(name) + "' aparece duas vezes");
       }
-      if (kind->bit == kForm) {
+      if (kind->isForm) {
         haveForm = true;
         form.name = name;
         ParseBlock(kForm, &form, nullptr);
@@ -214,7 +222,7 @@ class Parser {
         control.kind = kind->kind;
         control.name = name;
         control.line = lineNumber_;
-        ParseBlock(kind->bit, nullptr, &control);
+        ParseBlock(kind->bit(), nullptr, &control);
         form.controls.push_back(std::move(control));
       }
     }

@@ -129,9 +129,9 @@ LabeledEdit::LabeledEdit(const ControlDefinition& d, const ControlContext& conte
   if (label_ == nullptr) throw std::runtime_error("não foi possível criar o rótulo de " + name());
 }
 
-void LabeledEdit::EnterWithKeyboard() {
-  SetFocus(hwnd_);
+bool LabeledEdit::SelectAll() {
   SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+  return true;
 }
 
 ComboBox::ComboBox(const ControlDefinition& d, const ControlContext& context) : Control(d) {
@@ -163,9 +163,9 @@ void ComboBox::OnCommand(WORD code) {
   if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && onChange) onChange();
 }
 
-void ComboBox::EnterWithKeyboard() {
-  SetFocus(hwnd_);
+bool ComboBox::SelectAll() {
   SendMessageW(hwnd_, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+  return true;
 }
 
 Memo::Memo(const ControlDefinition& d, const ControlContext& context) : Control(d) {
@@ -175,6 +175,11 @@ Memo::Memo(const ControlDefinition& d, const ControlContext& context) : Control(
   SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
 }
 
+bool Memo::SelectAll() {
+  SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+  return true;
+}
+
 BitBtn::BitBtn(const ControlDefinition& d, const ControlContext& context) : Control(d) {
   Create(context, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Scaled(d.bounds, context.scale),
          d.caption);
@@ -182,6 +187,57 @@ BitBtn::BitBtn(const ControlDefinition& d, const ControlContext& context) : Cont
 
 void BitBtn::OnCommand(WORD code) {
   if (code == BN_CLICKED && onClick) onClick();
+}
+
+void BitBtn::PressEnter() {
+  SendMessageW(hwnd_, BM_CLICK, 0, 0);
+}
+
+namespace {
+
+using Factory = std::unique_ptr<Control> (*)(const ControlDefinition&, const ControlContext&,
+                                             const HandlerLookup&);
+
+struct Kind {
+  ControlKind kind;
+  Factory make;
+};
+
+// One row a control kind; the layout parser's table gives each kind its word.
+const Kind kKinds[] = {
+    {ControlKind::kLabel,
+     [](const ControlDefinition& d, const ControlContext& c, const HandlerLookup&)
+         -> std::unique_ptr<Control> { return std::make_unique<Label>(d, c); }},
+    {ControlKind::kLabeledEdit,
+     [](const ControlDefinition& d, const ControlContext& c, const HandlerLookup&)
+         -> std::unique_ptr<Control> { return std::make_unique<LabeledEdit>(d, c); }},
+    {ControlKind::kComboBox,
+     [](const ControlDefinition& d, const ControlContext& c,
+        const HandlerLookup& handler) -> std::unique_ptr<Control> {
+       auto combo = std::make_unique<ComboBox>(d, c);
+       combo->onChange = handler(d.onChange);
+       return combo;
+     }},
+    {ControlKind::kMemo,
+     [](const ControlDefinition& d, const ControlContext& c,
+        const HandlerLookup&) -> std::unique_ptr<Control> { return std::make_unique<Memo>(d, c); }},
+    {ControlKind::kBitBtn,
+     [](const ControlDefinition& d, const ControlContext& c,
+        const HandlerLookup& handler) -> std::unique_ptr<Control> {
+       auto button = std::make_unique<BitBtn>(d, c);
+       button->onClick = handler(d.onClick);
+       return button;
+     }},
+};
+
+}  // namespace
+
+std::unique_ptr<Control> CreateControl(const ControlDefinition& d, const ControlContext& context,
+                                       const HandlerLookup& handler) {
+  for (const Kind& k : kKinds) {
+    if (k.kind == d.kind) return k.make(d, context, handler);
+  }
+  throw std::logic_error("tipo de controle sem fábrica");
 }
 
 }  // namespace gerador::win32

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,11 +41,24 @@ class Control {
 
   // A WM_COMMAND notification the control sent its parent.
   virtual void OnCommand(WORD /*code*/) {}
-  // The control is entered with the keyboard (Tab, Shift+Tab, the window's first activation).
-  virtual void EnterWithKeyboard() { SetFocus(hwnd_); }
+  // The control is entered with the keyboard (Tab, Shift+Tab, the window's first activation):
+  // it takes the focus and, where the kind does so, selects its whole text.
+  void EnterWithKeyboard() {
+    SetFocus(hwnd_);
+    if (SelectsAllOnEntry()) SelectAll();
+  }
+
+  // Keyboard behaviour, asked by the form's keyboard rules:
+  // whether Enter or Escape goes to the control itself (a new line, closing a dropped list);
+  virtual bool TakesKey(WPARAM /*key*/) const { return false; }
+  // what Enter does on the focused control, when it does not take it itself;
+  virtual void PressEnter() {}
+  // Ctrl+A: selects the whole text; false where the control has none.
+  virtual bool SelectAll() { return false; }
 
  protected:
   explicit Control(const ControlDefinition& definition) : name_(definition.name) {}
+  virtual bool SelectsAllOnEntry() const { return false; }
   void Create(const ControlContext& context, const wchar_t* windowClass, DWORD style, DWORD exStyle,
               RECT bounds, std::string_view text);
 
@@ -65,7 +79,10 @@ class LabeledEdit : public Control {
  public:
   LabeledEdit(const ControlDefinition& definition, const ControlContext& context);
   HWND label() const { return label_; }
-  void EnterWithKeyboard() override;
+  bool SelectAll() override;
+
+ protected:
+  bool SelectsAllOnEntry() const override { return true; }
 
  private:
   HWND label_ = nullptr;
@@ -79,15 +96,21 @@ class ComboBox : public Control {
   std::int32_t ItemIndex() const;
   bool DroppedDown() const;
   void OnCommand(WORD code) override;
-  void EnterWithKeyboard() override;
+  bool TakesKey(WPARAM) const override { return DroppedDown(); }
+  bool SelectAll() override;
 
   std::function<void()> onChange;
+
+ protected:
+  bool SelectsAllOnEntry() const override { return true; }
 };
 
 // A multi-line, wrapping edit with no scroll bars; Enter makes a new line.
 class Memo : public Control {
  public:
   Memo(const ControlDefinition& definition, const ControlContext& context);
+  bool TakesKey(WPARAM key) const override { return key == VK_RETURN; }
+  bool SelectAll() override;
 };
 
 // A push button with a caption; never the default or the cancel button.
@@ -95,8 +118,17 @@ class BitBtn : public Control {
  public:
   BitBtn(const ControlDefinition& definition, const ControlContext& context);
   void OnCommand(WORD code) override;
+  void PressEnter() override;
 
   std::function<void()> onClick;
 };
+
+// The handler an event of a control's block names: empty for no name; throws LayoutError for a
+// name the form does not have.
+using HandlerLookup = std::function<std::function<void()>(const std::string& name)>;
+
+// A control of the definition's kind, from the one registry of kinds (kind -> factory).
+std::unique_ptr<Control> CreateControl(const ControlDefinition& definition,
+                                       const ControlContext& context, const HandlerLookup& handler);
 
 }  // namespace gerador::win32

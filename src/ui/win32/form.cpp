@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -35,41 +33,6 @@ void RegisterFormClass(WNDPROC windowProc) {
 }
 
 }  // namespace
-
-HICON MainIcon(int size) {
-  // Loaded once per size for the whole process, and never destroyed. Not LR_SHARED: a shared
-  // icon is the size first loaded, whatever size is asked for later.
-  static std::mutex guard;
-  static std::map<int, HICON> loaded;
-  const std::lock_guard lock(guard);
-  HICON& icon = loaded[size];
-  if (icon == nullptr) {
-    icon = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0));
-  }
-  return icon;
-}
-
-std::wstring ApplicationTitle() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::size_t slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of(L'.');
-  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
-void ShowError(HWND owner, std::string_view text) {
-  MessageBoxW(owner, Widen(text).c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
-}
 
 Form::~Form() {
   if (hwnd_ != nullptr) {
@@ -106,11 +69,6 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  SendMessageW(hwnd_, WM_SETICON, ICON_BIG,
-               reinterpret_cast<LPARAM>(MainIcon(GetSystemMetrics(SM_CXICON))));
-  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(MainIcon(GetSystemMetrics(SM_CXSMICON))));
-
   ControlContext context;
   context.parent = hwnd_;
   context.font = font_.get();
@@ -123,31 +81,8 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
   context.textHeight = metrics.tmHeight;
 
   for (const ControlDefinition& d : definition.controls) {
-    std::unique_ptr<Control> control;
-    switch (d.kind) {
-      case ControlKind::kLabel:
-        control = std::make_unique<Label>(d, context);
-        break;
-      case ControlKind::kLabeledEdit:
-        control = std::make_unique<LabeledEdit>(d, context);
-        break;
-      case ControlKind::kComboBox: {
-        auto combo = std::make_unique<ComboBox>(d, context);
-        combo->onChange = HandlerFor(d, d.onChange);
-        control = std::move(combo);
-        break;
-      }
-      case ControlKind::kMemo:
-        control = std::make_unique<Memo>(d, context);
-        break;
-      case ControlKind::kBitBtn: {
-        auto button = std::make_unique<BitBtn>(d, context);
-        button->onClick = HandlerFor(d, d.onClick);
-        control = std::move(button);
-        break;
-      }
-    }
-    controls_.push_back(std::move(control));
+    controls_.push_back(
+        CreateControl(d, context, [&](const std::string& name) { return HandlerFor(d, name); }));
   }
   for (const ControlDefinition* d : definition.TabSequence()) {
     tabOrder_.push_back(Find<Control>(d->name));
@@ -170,12 +105,13 @@ LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   }
   auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (form == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  // The one exception fence: an error in a handler is reported and the program goes on.
   try {
     return form->HandleMessage(message, wParam, lParam);
   } catch (const std::exception& e) {
-    ShowError(hwnd, e.what());
+    if (form->onError) form->onError(e.what());
   } catch (...) {
-    ShowError(hwnd, "Erro desconhecido.");
+    if (form->onError) form->onError("Erro desconhecido.");
   }
   return 0;
 }
@@ -185,7 +121,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (lParam != 0) {
         if (Control* control = ControlOf(reinterpret_cast<HWND>(lParam))) {
-          RunHandler(*control, HIWORD(wParam));
+          control->OnCommand(HIWORD(wParam));
         }
       }
       return 0;
@@ -216,7 +152,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      if (onDestroyed) onDestroyed();
       return 0;
     case WM_NCDESTROY: {
       const HWND hwnd = std::exchange(hwnd_, nullptr);
@@ -225,15 +161,6 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   return DefWindowProcW(hwnd_, message, wParam, lParam);
-}
-
-void Form::RunHandler(Control& control, WORD code) {
-  // An error in an event handler is shown and the program goes on.
-  try {
-    control.OnCommand(code);
-  } catch (const std::exception& e) {
-    ShowError(hwnd_, e.what());
-  }
 }
 
 Control* Form::ControlOf(HWND hwnd) const {
@@ -269,35 +196,23 @@ bool Form::PreTranslateMessage(const MSG& msg) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0;
   const bool alt = GetKeyState(VK_MENU) < 0;
   Control* focused = FocusedControl();
-  auto* combo = dynamic_cast<ComboBox*>(focused);
   switch (msg.wParam) {
     case VK_TAB:
       if (ctrl || alt) return false;
       MoveFocus(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
       return true;
     case VK_RETURN:
-      if (dynamic_cast<Memo*>(focused) != nullptr) return false;
-      if (auto* button = dynamic_cast<BitBtn*>(focused)) {
-        // Enter presses the focused button, once however long the key is held; elsewhere on the
-        // window it presses nothing.
-        if ((msg.lParam & (1 << 30)) == 0) SendMessageW(button->hwnd(), BM_CLICK, 0, 0);
-        return true;
-      }
-      return combo == nullptr || !combo->DroppedDown();
     case VK_ESCAPE:
-      return combo == nullptr || !combo->DroppedDown();
+      if (focused != nullptr && focused->TakesKey(msg.wParam)) return false;
+      // Enter presses the focused button, once however long the key is held; elsewhere, and
+      // Escape anywhere, it presses nothing.
+      if (msg.wParam == VK_RETURN && focused != nullptr && (msg.lParam & (1 << 30)) == 0) {
+        focused->PressEnter();
+      }
+      return true;
     case 'A':
       if (!ctrl || alt || focused == nullptr) return false;
-      if (combo != nullptr) {
-        SendMessageW(combo->hwnd(), CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
-        return true;
-      }
-      if (dynamic_cast<LabeledEdit*>(focused) != nullptr ||
-          dynamic_cast<Memo*>(focused) != nullptr) {
-        SendMessageW(focused->hwnd(), EM_SETSEL, 0, -1);
-        return true;
-      }
-      return false;
+      return focused->SelectAll();
   }
   return false;
 }

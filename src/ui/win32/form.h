@@ -28,13 +28,19 @@ class Form {
   const Scale& scale() const { return scale_; }
 
   // The keyboard rules of the window, for the message loop: Tab and Shift+Tab follow the tab
-  // order; Enter and Escape press nothing (Enter still makes a new line in a multi-line edit,
-  // and both still close a dropped-down list); Ctrl+A selects all of an edit. True when the
+  // order; Enter presses the focused button and nothing elsewhere, Escape nothing (Enter still
+  // makes a new line in a multi-line edit, and both still close a dropped-down list); Ctrl+A
+  // selects all of an edit. True when the
   // message was handled here and must not be dispatched.
   bool PreTranslateMessage(const MSG& msg);
 
   // The control that holds the keyboard focus, or nullptr.
   Control* FocusedControl() const;
+
+  // What the application does when an event handler fails (the error's text), and when the
+  // window is gone; nothing unless set.
+  std::function<void(std::string_view)> onError;
+  std::function<void()> onDestroyed;
 
  protected:
   Form() = default;
@@ -59,7 +65,6 @@ class Form {
   std::function<void()> HandlerFor(const ControlDefinition& d, const std::string& name);
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  void RunHandler(Control& control, WORD code);
   void MoveFocus(int step);
   Control* ControlOf(HWND hwnd) const;
 
@@ -68,19 +73,8 @@ class Form {
   UniqueFont font_;
   std::vector<std::unique_ptr<Control>> controls_;  // creation order, the stacking order
   std::vector<Control*> tabOrder_;
-  HWND lastFocus_ = nullptr;
-  SIZE designedOuter_{};  // the frame's size for the designed client area  // given back when the
-                          // window is activated again
+  HWND lastFocus_ = nullptr;  // given back when the window is activated again
+  SIZE designedOuter_{};      // the frame's size for the designed client area
 };
-
-// The application's icon MAINICON at a size; shared, not to be destroyed.
-HICON MainIcon(int size);
-
-// The text shown as the application's name: the executable's file name without folder and
-// extension.
-std::wstring ApplicationTitle();
-
-// Shows an error in a message box owned by a window, titled with the application's name.
-void ShowError(HWND owner, std::string_view text);
 
 }  // namespace gerador::win32
