@@ -570,6 +570,7 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--fabricante", "1", "--ip", "h", "--canal", "1-60000,1-60000"},
        "lista de canais com mais de 100000 canais"},
       {{"--fabricante", "1", "--ip", "h", "--formato", "xml"}, "formato desconhecido"},
+      {{"--fabricante", "1", "--ip", "h", "--formato="}, "formato desconhecido: \"\""},
       {{"--fabricante", "1", "--ip", "h", "--nada"}, "opção desconhecida: --nada"},
       {{"--fabricante", "1", "--ip", "h", "extra"}, "argumento inesperado: \"extra\""},
       {{"--fabricante", "1", "--ip", "h", "--codificar=sim"}, "--codificar não leva valor"},

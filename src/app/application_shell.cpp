@@ -1,18 +1,15 @@
 #include "app/application_shell.h"
 
 #include <map>
-#include <mutex>
 
 #include "text/utf16.h"
 
 namespace gerador {
 
 HICON MainIcon(int size) {
-  // Loaded once per size for the whole process, and never destroyed. Not LR_SHARED: a shared
-  // icon is the size first loaded, whatever size is asked for later.
-  static std::mutex guard;
+  // Loaded once per size for the whole process (on its one UI thread), and never destroyed. Not
+  // LR_SHARED: a shared icon is the size first loaded, whatever size is asked for later.
   static std::map<int, HICON> loaded;
-  const std::lock_guard lock(guard);
   HICON& icon = loaded[size];
   if (icon == nullptr) {
     icon = static_cast<HICON>(

@@ -68,7 +68,7 @@ bool LonePercent(std::string_view t) {  // '%' without two hex digits
   return false;
 }
 
-bool UnbracketedIpv6(std::string_view t) {
+bool NotBracketed(std::string_view t) {
   return !(t.size() >= 2 && t.front() == '[' && t.back() == ']');
 }
 
@@ -135,7 +135,7 @@ constexpr Rule kRules[] = {
     {kHost, kBlank, nullptr, "contém espaço: os players leem outro host"},
     {kHost, kSlash | kQuestion | kHash | kAt, nullptr,
      "contém '/', '?', '#' ou '@': os players leem outro host"},
-    {kHost, kColon, UnbracketedIpv6,
+    {kHost, kColon, NotBracketed,
      "é um IPv6 sem colchetes: os players leem outro host e outra porta" HELPS_ENCODING},
     {kHost, kControl, nullptr,
      "contém quebra de linha ou caractere de controle: o endereço se quebra"},

@@ -82,7 +82,7 @@ constexpr KnownOption kOptions[] = {
 };
 
 std::string FormatNamed(const std::string& name) {
-  if (name.empty() || !IsFormat(name)) {
+  if (!IsFormat(name)) {
     throw UsageError("formato desconhecido: \"" + name + "\" (" + FormatNames() + ")");
   }
   return name;

@@ -24,7 +24,6 @@ class SinkBuffer : public std::streambuf {
  public:
   explicit SinkBuffer(OutputSink& sink, std::size_t size = 1 << 16);
   ~SinkBuffer() override;
-  const OutputSink& sink() const { return sink_; }
 
  protected:
   int_type overflow(int_type c) override;

@@ -157,7 +157,6 @@ constexpr Format kFormats[] = {
 };
 
 const Format* FormatNamed(std::string_view name) {
-  if (name.empty()) return &kFormats[0];
   for (const Format& f : kFormats) {
     if (f.name == name) return &f;
   }
@@ -197,7 +196,7 @@ std::string FormatDescriptions() {
 
 std::unique_ptr<RecordWriter> MakeWriter(std::string_view format, std::ostream& out,
                                          std::vector<std::size_t> columns) {
-  const Format* f = FormatNamed(format);
+  const Format* f = format.empty() ? &kFormats[0] : FormatNamed(format);
   return f != nullptr ? f->make(out, std::move(columns)) : nullptr;
 }
 

@@ -68,15 +68,21 @@ int InkWidth(HDC measuring, const std::wstring& text, int width, int height) {
 
 // The width a caption needs to show all of its ink: the text's extent as the control draws it,
 // or, where the drawn glyphs reach further, as far as they reach.
-int CaptionWidth(HDC dc, std::string_view caption, int height) {
+int CaptionWidth(const ControlContext& context, std::string_view caption) {
   const std::wstring text = Widen(caption);
   if (text.empty()) return 0;
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, kCaptionFormat | DT_CALCRECT);
+  DrawTextW(context.measuring, text.c_str(), static_cast<int>(text.size()), &r,
+            kCaptionFormat | DT_CALCRECT);
   const int extent = r.right - r.left;
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  return std::max(extent, InkWidth(dc, text, extent + 4 * tm.tmMaxCharWidth, height));
+  return std::max(extent, InkWidth(context.measuring, text, extent + 4 * context.maxCharWidth,
+                                   context.textHeight));
+}
+
+// Selects the whole text of an Edit, single-line or multi-line.
+bool SelectAllOfEdit(HWND edit) {
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  return true;
 }
 
 // A visible child window of the form in the form's font; bounds' right and bottom are the size.
@@ -108,7 +114,7 @@ void Control::SetText(std::string_view text) {
 
 Label::Label(const ControlDefinition& d, const ControlContext& context) : Control(d) {
   RECT bounds = Scaled(d.bounds, context.scale);
-  bounds.right = CaptionWidth(context.measuring, d.caption, context.textHeight);
+  bounds.right = CaptionWidth(context, d.caption);
   bounds.bottom = context.textHeight;
   Create(context, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, bounds, d.caption);
 }
@@ -130,8 +136,7 @@ LabeledEdit::LabeledEdit(const ControlDefinition& d, const ControlContext& conte
 }
 
 bool LabeledEdit::SelectAll() {
-  SendMessageW(hwnd_, EM_SETSEL, 0, -1);
-  return true;
+  return SelectAllOfEdit(hwnd_);
 }
 
 ComboBox::ComboBox(const ControlDefinition& d, const ControlContext& context) : Control(d) {
@@ -176,8 +181,7 @@ Memo::Memo(const ControlDefinition& d, const ControlContext& context) : Control(
 }
 
 bool Memo::SelectAll() {
-  SendMessageW(hwnd_, EM_SETSEL, 0, -1);
-  return true;
+  return SelectAllOfEdit(hwnd_);
 }
 
 BitBtn::BitBtn(const ControlDefinition& d, const ControlContext& context) : Control(d) {

@@ -24,6 +24,7 @@ struct ControlContext {
   HFONT font = nullptr;
   Scale scale;
   int textHeight = 0;       // the font's line height (tmHeight)
+  int maxCharWidth = 0;     // the font's widest character (tmMaxCharWidth)
   HDC measuring = nullptr;  // a device context with the font selected, for text extents
 };
 

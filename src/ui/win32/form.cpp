@@ -79,6 +79,7 @@ void Form::Build(const FormDefinition& definition, HWND owner) {
   TEXTMETRICW metrics{};
   GetTextMetricsW(measuring.get(), &metrics);
   context.textHeight = metrics.tmHeight;
+  context.maxCharWidth = metrics.tmMaxCharWidth;
 
   for (const ControlDefinition& d : definition.controls) {
     controls_.push_back(
