@@ -10,6 +10,7 @@ packages=(
   python3                                                           # output-format tests
   xdotool xclip x11-xserver-utils ffmpeg pkg-config                 # acceptance against real peers
   libgstrtspserver-1.0-dev
+  libasio-dev nettle-dev                                            # rtspurl --testar: sockets, MD5
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
 )
 

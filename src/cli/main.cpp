@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
                     err,
                     EnvironmentVariable,
                     AskPasswordOnTerminal,
-                    [&] { return outSink->Failure(); }};
+                    [&] { return outSink->Failure(); },
+                    StandardErrorIsTerminal()};
     code = RunRtspurl(Arguments(argc, argv), env);
   } catch (const std::exception& e) {
     err << "rtspurl: erro: " << e.what() << "\n";

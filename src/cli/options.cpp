@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <stdexcept>
 #include <string_view>
 
 #include "cli/record_writer.h"
@@ -12,6 +13,7 @@ std::string Usage() {
   return "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
          "             [--stream primario|secundario|ambos] [senha] [--formato F] [--codificar]\n"
          "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [padrões das colunas]\n"
+         "       rtspurl --descobrir --ip HOST [--porta 554] [--usuario U] [--canal C] [senha]\n"
          "       rtspurl --listar | --help | --version\n"
          "\n"
          "Gera o endereço RTSP do stream de um gravador ou câmera.\n"
@@ -50,8 +52,20 @@ std::string Usage() {
          "quê.\n"
          "  --listar          lista os fabricantes\n"
          "\n"
+         "Só com estas opções o rtspurl se conecta ao aparelho (RTSP sobre TCP, como um player):\n"
+         "  --testar          pede cada endereço ao aparelho (OPTIONS, DESCRIBE, SETUP, PLAY) e\n"
+         "                    diz o resultado: ok (chegou vídeo), senha-recusada, nao-encontrado,\n"
+         "                    recusado (conexão recusada), sem-resposta ou erro, com um detalhe\n"
+         "  --descobrir       testa o endereço de cada fabricante da lista, nos dois streams, e\n"
+         "                    mostra primeiro os que responderam ok\n"
+         "  --tempo-limite S  segundos para cada endereço (padrão 5)\n"
+         "  --paralelo N      endereços testados ao mesmo tempo (padrão 8)\n"
+         "  Com m3u, a lista traz só os endereços que responderam ok.\n"
+         "\n"
          "Saída: 0 tudo escrito; 1 alguma linha do CSV foi ignorada; 2 uso incorreto; 3 não foi\n"
-         "possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução.\n";
+         "possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução;\n"
+         "4 algum endereço testado não respondeu ok (com --descobrir: nenhum respondeu). Vale o\n"
+         "maior.\n";
 }
 
 namespace {
@@ -72,6 +86,10 @@ constexpr KnownOption kOptions[] = {
     {"stream", true, &Options::stream},
     {"csv", true, &Options::csvFile},
     {"codificar", false, nullptr, &Options::codificar},
+    {"testar", false, nullptr, &Options::testar},
+    {"descobrir", false, nullptr, &Options::descobrir},
+    {"tempo-limite", true, &Options::tempoLimite},
+    {"paralelo", true, &Options::paralelo},
     {"listar", false, nullptr, &Options::listar},
     {"help", false, nullptr, &Options::help},
     {"version", false, nullptr, &Options::version},
@@ -86,6 +104,36 @@ std::string FormatNamed(const std::string& name) {
     throw UsageError("formato desconhecido: \"" + name + "\" (" + FormatNames() + ")");
   }
   return name;
+}
+
+// "2", "2.5" or "2,5" seconds, above 0 and at most an hour.
+double Seconds(const std::string& text) {
+  std::string value = text;
+  for (char& c : value) {
+    if (c == ',') c = '.';
+  }
+  std::size_t used = 0;
+  double seconds = 0;
+  try {
+    seconds = std::stod(value, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (value.empty() || used != value.size() || !(seconds > 0 && seconds <= 3600) ||
+      value.find_first_not_of("0123456789.") != std::string::npos) {
+    throw UsageError("--tempo-limite precisa de segundos entre 0 e 3600: \"" + text + "\"");
+  }
+  return seconds;
+}
+
+std::size_t Count(const std::string& text) {
+  const bool digits = !text.empty() && text.size() <= 3 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned long n = digits ? std::stoul(text) : 0;
+  if (n < 1 || n > 256) {
+    throw UsageError("--paralelo precisa de um número de 1 a 256: \"" + text + "\"");
+  }
+  return n;
 }
 
 void SetPasswordSource(Options& o, PasswordSource source) {
@@ -146,6 +194,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.help || o.version || o.listar) return o;
+  if (o.tempoLimite) o.timeLimitSeconds = Seconds(*o.tempoLimite);
+  if (o.paralelo) o.parallel = Count(*o.paralelo);
+  if ((o.tempoLimite || o.paralelo) && !o.testar && !o.descobrir) {
+    throw UsageError("--tempo-limite e --paralelo só valem com --testar ou --descobrir");
+  }
+  if (o.descobrir) {
+    if (o.fabricante) throw UsageError("--descobrir testa todos os fabricantes: tire --fabricante");
+    if (o.stream) throw UsageError("--descobrir testa os dois streams: tire --stream");
+    if (o.csvFile) throw UsageError("--descobrir testa um aparelho: não use --csv");
+    if (!o.ip) throw UsageError("falta --ip");
+    return o;
+  }
   if (o.csvFile && *o.csvFile == "-" && o.passwordSource == PasswordSource::kStdin) {
     throw UsageError("--senha-stdin e --csv - usam ambos a entrada padrão");
   }

@@ -23,6 +23,11 @@ struct Options {
   std::optional<std::string> csvFile;  // "-": standard input
   std::string format;                  // a name the output formats know; empty: the default one
   bool codificar = false;
+  bool testar = false;     // ask the device for every address
+  bool descobrir = false;  // ask it for every manufacturer's address, both streams
+  std::optional<std::string> tempoLimite, paralelo;  // as given; read into the two below
+  double timeLimitSeconds = 5;
+  std::size_t parallel = 8;
   bool listar = false;
   bool help = false;
   bool version = false;

@@ -5,37 +5,55 @@
 namespace gerador::cli {
 namespace {
 
+// One line per address; tab-separated when more than the address is shown.
 class TextWriter : public RecordWriter {
  public:
-  explicit TextWriter(std::ostream& out) : out_(out) {}
-  void Write(const Record& r) override { out_ << r.url << '\n'; }
-  bool NeedsValues() const override { return false; }
+  TextWriter(std::ostream& out, OutputShape shape) : out_(out), shape_(std::move(shape)) {}
+  void Write(const Record& r) override {
+    if (shape_.textShowsColumns) {
+      for (std::size_t c : shape_.objectColumns) out_ << OneLine(r.values[c]) << '\t';
+    }
+    out_ << r.url;
+    if (shape_.tested) out_ << '\t' << r.verdict << '\t' << r.detail;
+    out_ << '\n';
+  }
+  bool NeedsValues() const override { return shape_.textShowsColumns; }
 
  private:
+  static std::string OneLine(std::string text) {
+    for (char& c : text) {
+      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    }
+    return text;
+  }
   std::ostream& out_;
+  OutputShape shape_;
 };
 
 class CsvWriter : public RecordWriter {
  public:
-  CsvWriter(std::ostream& out, std::vector<std::size_t> columns)
-      : out_(out), columns_(std::move(columns)) {
-    for (std::size_t c : columns_) out_ << kColumns[c] << ',';
-    out_ << "url\r\n";
+  CsvWriter(std::ostream& out, OutputShape shape) : out_(out), shape_(std::move(shape)) {
+    for (std::size_t c : shape_.csvColumns) out_ << kColumns[c] << ',';
+    out_ << (shape_.tested ? "url,resultado,detalhe\r\n" : "url\r\n");
   }
   void Write(const Record& r) override {
-    for (std::size_t c : columns_) out_ << CsvField(r.values[c]) << ',';
-    out_ << CsvField(r.url) << "\r\n";
+    for (std::size_t c : shape_.csvColumns) out_ << CsvField(r.values[c]) << ',';
+    out_ << CsvField(r.url);
+    if (shape_.tested) out_ << ',' << CsvField(r.verdict) << ',' << CsvField(r.detail);
+    out_ << "\r\n";
   }
 
  private:
   std::ostream& out_;
-  std::vector<std::size_t> columns_;
+  OutputShape shape_;
 };
 
+// A playlist; after a test, of the addresses that played only.
 class M3uWriter : public RecordWriter {
  public:
-  explicit M3uWriter(std::ostream& out) : out_(out) { out_ << "#EXTM3U\n"; }
+  M3uWriter(std::ostream& out, bool tested) : out_(out), tested_(tested) { out_ << "#EXTM3U\n"; }
   void Write(const Record& r) override {
+    if (tested_ && r.verdict != "ok") return;
     std::string title = r.values[kFabricante] + " " + r.values[kIp] + " canal " + r.values[kCanal] +
                         " " + r.values[kStream];
     for (char& c : title) {
@@ -56,21 +74,27 @@ class M3uWriter : public RecordWriter {
 
  private:
   std::ostream& out_;
+  bool tested_;
 };
 
 class JsonWriter : public RecordWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  JsonWriter(std::ostream& out, OutputShape shape) : out_(out), shape_(std::move(shape)) {}
   void Write(const Record& r) override {
     out_ << '{';
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
+    for (std::size_t c : shape_.objectColumns) {
       out_ << '"' << kColumns[c] << "\":" << JsonString(r.values[c]) << ',';
     }
-    out_ << "\"url\":" << JsonString(r.url) << "}\n";
+    out_ << "\"url\":" << JsonString(r.url);
+    if (shape_.tested) {
+      out_ << ",\"resultado\":" << JsonString(r.verdict) << ",\"detalhe\":" << JsonString(r.detail);
+    }
+    out_ << "}\n";
   }
 
  private:
   std::ostream& out_;
+  OutputShape shape_;
 };
 
 // The length of the valid UTF-8 sequence at s[i], or 0.
@@ -134,25 +158,25 @@ namespace {
 struct Format {
   std::string_view name;
   std::string_view description;  // what --help adds after the name
-  std::unique_ptr<RecordWriter> (*make)(std::ostream& out, std::vector<std::size_t> columns);
+  std::unique_ptr<RecordWriter> (*make)(std::ostream& out, OutputShape shape);
 };
 
 constexpr Format kFormats[] = {
     {"texto", " (padrão)",
-     [](std::ostream& out, std::vector<std::size_t>) -> std::unique_ptr<RecordWriter> {
-       return std::make_unique<TextWriter>(out);
+     [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<TextWriter>(out, std::move(shape));
      }},
     {"csv", "",
-     [](std::ostream& out, std::vector<std::size_t> columns) -> std::unique_ptr<RecordWriter> {
-       return std::make_unique<CsvWriter>(out, std::move(columns));
+     [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<CsvWriter>(out, std::move(shape));
      }},
     {"m3u", "",
-     [](std::ostream& out, std::vector<std::size_t>) -> std::unique_ptr<RecordWriter> {
-       return std::make_unique<M3uWriter>(out);
+     [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<M3uWriter>(out, shape.tested);
      }},
     {"json", " (JSON Lines)",
-     [](std::ostream& out, std::vector<std::size_t>) -> std::unique_ptr<RecordWriter> {
-       return std::make_unique<JsonWriter>(out);
+     [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
+       return std::make_unique<JsonWriter>(out, std::move(shape));
      }},
 };
 
@@ -195,9 +219,9 @@ std::string FormatDescriptions() {
 }
 
 std::unique_ptr<RecordWriter> MakeWriter(std::string_view format, std::ostream& out,
-                                         std::vector<std::size_t> columns) {
+                                         OutputShape shape) {
   const Format* f = format.empty() ? &kFormats[0] : FormatNamed(format);
-  return f != nullptr ? f->make(out, std::move(columns)) : nullptr;
+  return f != nullptr ? f->make(out, std::move(shape)) : nullptr;
 }
 
 }  // namespace gerador::cli

@@ -28,6 +28,15 @@ std::string ColumnNames();
 struct Record {
   std::vector<std::string> values;
   std::string url;
+  std::string verdict, detail;  // with --testar: what the device answered
+};
+
+// What a writer shows of each record.
+struct OutputShape {
+  std::vector<std::size_t> csvColumns;     // the value columns CSV shows, in order
+  std::vector<std::size_t> objectColumns;  // the ones each JSON object holds
+  bool textShowsColumns = false;           // plain text puts the object's columns before the url
+  bool tested = false;                     // each record carries a verdict and its detail
 };
 
 class RecordWriter {
@@ -45,10 +54,9 @@ std::string FormatNames();
 // The same with what --help says of each: "texto (padrão), ..., json (JSON Lines)".
 std::string FormatDescriptions();
 
-// A writer of a format IsFormat knows ("": the default, the first listed). columns: the column
-// indices a CSV output shows, in order (the input's, or all of them).
+// A writer of a format IsFormat knows ("": the default, the first listed).
 std::unique_ptr<RecordWriter> MakeWriter(std::string_view format, std::ostream& out,
-                                         std::vector<std::size_t> columns);
+                                         OutputShape shape);
 
 // A JSON string literal for UTF-8 text; invalid bytes become U+FFFD, so the result is always
 // valid JSON.

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <variant>
 
 #include "cli/address_warnings.h"
 #include "cli/channel_list.h"
 #include "cli/csv_reader.h"
 #include "cli/manufacturer_names.h"
 #include "cli/options.h"
+#include "cli/probe_target.h"
 #include "cli/record_writer.h"
 #include "cli/system_io.h"
 #include "cli/url_encoding.h"
+#include "rtsp/probe_runner.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
@@ -53,10 +60,20 @@ const std::vector<std::int32_t>& Streams(const std::string& value) {
   throw RequestError("stream desconhecido: \"" + value + "\" (primario, secundario ou ambos)");
 }
 
+// An address to ask the device for, with what it was made from.
+struct Job {
+  Record record;
+  std::variant<rtsp::Target, rtsp::Outcome> target;  // an outcome: it cannot be asked for
+};
+
 class Generator {
  public:
-  Generator(const Options& options, Environment& env, std::unique_ptr<RecordWriter> writer)
-      : options_(options), env_(env), writer_(std::move(writer)) {}
+  // jobs: when given, every address goes there to be tested instead of being written.
+  Generator(const Options& options, Environment& env, std::unique_ptr<RecordWriter> writer,
+            std::vector<Job>* jobs = nullptr)
+      : options_(options), env_(env), writer_(std::move(writer)), jobs_(jobs) {}
+
+  RecordWriter& writer() { return *writer_; }
 
   // Writes every address of one request; `line` (0: none) names it in warnings.
   void Emit(const std::array<std::string, kColumnCount>& values, long line) {
@@ -89,7 +106,16 @@ class Generator {
       Warn(fields_, line);
     }
 
-    const bool withValues = writer_->NeedsValues();
+    TURLFields typed;  // what the device is asked with: the fields as given
+    if (jobs_ != nullptr) {
+      typed.FabricanteIndex = *position;
+      typed.IP = values[kIp];
+      typed.Porta = values[kPorta];
+      typed.Usuario = values[kUsuario];
+      typed.Senha = values[kSenha];
+    }
+
+    const bool withValues = jobs_ != nullptr || writer_->NeedsValues();
     if (withValues) {
       record_.values.resize(kColumnCount);
       for (std::size_t c = 0; c < kColumnCount; ++c) record_.values[c] = values[c];
@@ -105,6 +131,10 @@ class Generator {
         fields_.StreamIndex = stream;
         if (withValues) record_.values[kStream] = stream == 0 ? "primario" : "secundario";
         record_.url = *ComposeURL(fields_);
+        if (jobs_ != nullptr) {
+          jobs_->push_back({record_, TargetFor(fields_, typed)});
+          continue;
+        }
         writer_->Write(record_);
         CheckOutput(env_);
       }
@@ -115,6 +145,8 @@ class Generator {
   // Names the fields a player or the device would misread, never their texts.
   void Warn(const TURLFields& fields, long line) {
     for (const std::string& problem : AddressWarnings(fields)) {
+      // One address's warnings once, though several manufacturers' addresses share them.
+      if (line == 0 && !warned_.insert(problem).second) continue;
       env_.err << "rtspurl: aviso: ";
       if (line > 0) env_.err << "linha " << line << ": ";
       env_.err << problem << "\n";
@@ -124,6 +156,8 @@ class Generator {
   const Options& options_;
   Environment& env_;
   std::unique_ptr<RecordWriter> writer_;
+  std::vector<Job>* jobs_;
+  std::set<std::string> warned_;
   TURLFields fields_;
   Record record_;
   std::vector<std::string> channels_;
@@ -139,6 +173,113 @@ std::array<std::string, kColumnCount> Defaults(const Options& o, const std::stri
   d[kCanal] = o.canal.value_or("");
   d[kStream] = o.stream.value_or("primario");
   return d;
+}
+
+// "testando 3 de 40" on a terminal's standard error, rewritten in place.
+class Progress {
+ public:
+  Progress(Environment& env, std::size_t total) : env_(env), total_(total) {}
+  void Show(std::size_t done) {
+    if (!env_.errIsTerminal || total_ < 2) return;
+    Clear();
+    const std::string text = "testando " + std::to_string(done) + " de " + std::to_string(total_);
+    env_.err << text;
+    shown_ = text.size();
+  }
+  void Clear() {
+    if (shown_ == 0) return;
+    env_.err << '\r' << std::string(shown_, ' ') << '\r';
+    shown_ = 0;
+  }
+
+ private:
+  Environment& env_;
+  std::size_t total_;
+  std::size_t shown_ = 0;
+};
+
+// Asks the device for every job's address and writes each job with its verdict: in input order
+// as soon as it and all before it are done, or, with okFirst, at the end with the ok ones first.
+// The same address is asked for once. Returns whether any answered ok and whether all did.
+struct TestSummary {
+  bool anyOk = false, allOk = true;
+};
+
+TestSummary Test(std::vector<Job>& jobs, const Options& o, Environment& env, RecordWriter& writer,
+                 bool okFirst) {
+  std::vector<rtsp::Target> targets;
+  std::vector<std::vector<std::size_t>> jobsOf;  // per target, the jobs it answers
+  std::map<std::string, std::size_t> targetOf;   // per address, its target
+  std::vector<bool> ready(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = jobs[i];
+    if (const auto* outcome = std::get_if<rtsp::Outcome>(&job.target)) {
+      job.record.verdict = rtsp::VerdictName(outcome->verdict);
+      job.record.detail = outcome->detail;
+      ready[i] = true;
+      continue;
+    }
+    const auto [at, added] = targetOf.emplace(job.record.url, targets.size());
+    if (added) {
+      targets.push_back(std::get<rtsp::Target>(std::move(job.target)));
+      jobsOf.emplace_back();
+    }
+    jobsOf[at->second].push_back(i);
+  }
+
+  TestSummary summary;
+  Progress progress(env, targets.size());
+  std::size_t written = 0, finished = 0;
+  const auto writeReady = [&] {
+    if (okFirst) return;
+    if (written < jobs.size() && ready[written]) progress.Clear();
+    for (; written < jobs.size() && ready[written]; ++written) {
+      writer.Write(jobs[written].record);
+      CheckOutput(env);
+    }
+    env.out.flush();
+    CheckOutput(env);
+  };
+  writeReady();
+  rtsp::RunSettings settings;
+  settings.parallel = o.parallel;
+  settings.limit = std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000));
+  progress.Show(0);
+  rtsp::ProbeAll(targets, settings, [&](std::size_t t, rtsp::Outcome outcome) {
+    for (std::size_t i : jobsOf[t]) {
+      jobs[i].record.verdict = rtsp::VerdictName(outcome.verdict);
+      jobs[i].record.detail = outcome.detail;
+      ready[i] = true;
+    }
+    writeReady();
+    progress.Show(++finished);
+  });
+  progress.Clear();
+
+  for (const Job& job : jobs) {
+    const bool ok = job.record.verdict == "ok";
+    summary.anyOk = summary.anyOk || ok;
+    summary.allOk = summary.allOk && ok;
+  }
+  if (okFirst) {
+    std::stable_partition(jobs.begin(), jobs.end(),
+                          [](const Job& job) { return job.record.verdict == "ok"; });
+    for (const Job& job : jobs) {
+      writer.Write(job.record);
+      CheckOutput(env);
+    }
+  }
+  return summary;
+}
+
+// The shape of every output of addresses made from options or a CSV: the CSV output shows the
+// input's columns, JSON all of them.
+OutputShape ShapeFor(const Options& o, std::vector<std::size_t> csvColumns) {
+  OutputShape shape;
+  shape.csvColumns = std::move(csvColumns);
+  for (std::size_t c = 0; c < kColumnCount; ++c) shape.objectColumns.push_back(c);
+  shape.tested = o.testar;
+  return shape;
 }
 
 int Batch(const Options& o, Environment& env, const std::string& password) {
@@ -176,7 +317,9 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   }
 
   const std::array<std::string, kColumnCount> defaults = Defaults(o, password);
-  Generator generator(o, env, MakeWriter(o.format, env.out, columns));
+  std::vector<Job> jobs;
+  Generator generator(o, env, MakeWriter(o.format, env.out, ShapeFor(o, columns)),
+                      o.testar ? &jobs : nullptr);
   int exitCode = kExitOk;
   std::array<std::string, kColumnCount> values = defaults;
   std::vector<std::size_t> missing;  // the columns the file does not have, set from the options
@@ -209,7 +352,29 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
       exitCode = kExitRowsSkipped;
     }
   }
+  if (o.testar && !Test(jobs, o, env, generator.writer(), false).allOk) exitCode = kExitNotOk;
   return exitCode;
+}
+
+// Every manufacturer's address for one device, both streams, each address asked for once.
+int Discover(const Options& o, Environment& env, const std::string& password) {
+  OutputShape shape;
+  shape.csvColumns = shape.objectColumns = {kFabricante, kStream};
+  shape.textShowsColumns = true;
+  shape.tested = true;
+  std::vector<Job> jobs;
+  Generator generator(o, env, MakeWriter(o.format, env.out, shape), &jobs);
+  std::array<std::string, kColumnCount> values = Defaults(o, password);
+  values[kStream] = "ambos";
+  for (const ManufacturerEntry& entry : kManufacturers) {
+    values[kFabricante] = entry.text;
+    try {
+      generator.Emit(values, 0);
+    } catch (const RequestError& e) {
+      throw UsageError(e.what());
+    }
+  }
+  return Test(jobs, o, env, generator.writer(), true).anyOk ? kExitOk : kExitNotOk;
 }
 
 void List(Environment& env) {
@@ -267,16 +432,20 @@ int Run(const std::vector<std::string>& args, Environment& env) {
     return kExitOk;
   }
   const std::string password = ReadPassword(o, env);
+  if (o.descobrir) return Discover(o, env, password);
   if (o.csvFile) return Batch(o, env, password);
 
   std::vector<std::size_t> all(kColumnCount);
   for (std::size_t i = 0; i < kColumnCount; ++i) all[i] = i;
-  Generator generator(o, env, MakeWriter(o.format, env.out, all));
+  std::vector<Job> jobs;
+  Generator generator(o, env, MakeWriter(o.format, env.out, ShapeFor(o, all)),
+                      o.testar ? &jobs : nullptr);
   try {
     generator.Emit(Defaults(o, password), 0);
   } catch (const RequestError& e) {
     throw UsageError(e.what());
   }
+  if (o.testar && !Test(jobs, o, env, generator.writer(), false).allOk) return kExitNotOk;
   return kExitOk;
 }
 

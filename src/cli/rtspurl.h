@@ -21,12 +21,15 @@ struct Environment {
   std::function<std::optional<std::string>()> askPassword;
   // The system's reason why writing to `out` failed (a full disk, a closed pipe...).
   std::function<std::string()> outputFailure;
+  // Whether standard error is a terminal, where --testar shows its progress.
+  bool errIsTerminal = false;
 };
 
 inline constexpr int kExitOk = 0;            // everything written
 inline constexpr int kExitRowsSkipped = 1;   // some CSV rows skipped
 inline constexpr int kExitUsage = 2;         // bad options or input
 inline constexpr int kExitRuntimeError = 3;  // the output could not be written, or another error
+inline constexpr int kExitNotOk = 4;         // a tested address did not answer ok
 
 // The process's exit code.
 int RunRtspurl(const std::vector<std::string>& args, Environment& env);

@@ -170,4 +170,13 @@ std::optional<std::string> AskPasswordOnTerminal() {
 
 #endif
 
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+  return isatty(2) == 1;
+#endif
+}
+
 }  // namespace gerador::cli

@@ -8,4 +8,7 @@ namespace gerador::cli {
 // Prompts "Senha: " on the terminal and reads one line without echo; nullopt with no terminal.
 std::optional<std::string> AskPasswordOnTerminal();
 
+// Whether standard error is a terminal (a console on Windows).
+bool StandardErrorIsTerminal();
+
 }  // namespace gerador::cli

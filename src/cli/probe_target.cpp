@@ -1,0 +1,55 @@
+#include "cli/probe_target.h"
+
+#include <algorithm>
+
+#include "cli/field_site.h"
+#include "cli/url_encoding.h"
+#include "url/compose_url.h"
+
+namespace gerador::cli {
+
+std::variant<rtsp::Target, rtsp::Outcome> TargetFor(const TURLFields& composed,
+                                                    const TURLFields& typed) {
+  const URLLayout& layout = *LayoutFor(composed.FabricanteIndex);
+  rtsp::Target target;
+
+  // The scheme, then everything from the host on: what lies between is "user:password@".
+  const std::string_view token = StreamTokenFor(layout, composed.StreamIndex);
+  const auto host = std::find_if(layout.pieces.begin(), layout.pieces.end(), [](const URLPiece& p) {
+    return p.kind == PieceKind::kField && p.field == &TURLFields::IP;
+  });
+  target.uri = PieceText(layout.pieces.front(), composed, token);
+  for (auto piece = host; piece != layout.pieces.end(); ++piece) {
+    if (piece == host) {
+      target.uri += BracketHost(composed.IP);  // an IPv6 host is only readable in brackets
+    } else {
+      target.uri += PieceText(*piece, composed, token);
+    }
+  }
+  if (auto bad = rtsp::CheckRequestUri(target.uri)) return *bad;
+
+  target.host = typed.IP;
+  if (target.host.size() >= 2 && target.host.front() == '[' && target.host.back() == ']') {
+    target.host = target.host.substr(1, target.host.size() - 2);
+  }
+  if (target.host.empty())
+    return rtsp::Outcome{rtsp::Verdict::kError, "falta o endereço do aparelho"};
+
+  target.port = typed.Porta.empty() ? "554" : typed.Porta;
+  const bool digits =
+      target.port.size() <= 5 && std::all_of(target.port.begin(), target.port.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::stoul(target.port) == 0 || std::stoul(target.port) > 65535) {
+    return rtsp::Outcome{rtsp::Verdict::kError,
+                         "porta inválida: \"" + rtsp::Printable(typed.Porta, 20) + "\""};
+  }
+
+  if ((static_cast<unsigned>(SiteOf(layout, &TURLFields::Usuario)) & kUserinfo) != 0 &&
+      (!typed.Usuario.empty() || !typed.Senha.empty())) {
+    target.credentials = rtsp::Credentials{typed.Usuario, typed.Senha};
+  }
+  target.secret = typed.Senha;
+  return target;
+}
+
+}  // namespace gerador::cli

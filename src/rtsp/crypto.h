@@ -1,0 +1,24 @@
+#pragma once
+
+// The primitives HTTP-style authentication needs, from the system's own libraries: Nettle on
+// Linux, CNG and CryptoAPI on Windows.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace gerador::rtsp {
+
+// MD5 of the bytes, as 32 lowercase hex digits.
+std::string Md5Hex(std::string_view bytes);
+
+// Base64 (RFC 4648, with padding, no line breaks).
+std::string Base64(std::string_view bytes);
+
+// `count` random bytes from the system's generator, as 2 * count lowercase hex digits.
+std::string RandomHex(std::size_t count);
+
+// Lowercase hex of raw bytes.
+std::string Hex(const unsigned char* bytes, std::size_t count);
+
+}  // namespace gerador::rtsp

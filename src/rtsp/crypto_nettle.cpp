@@ -1,0 +1,44 @@
+// The primitives on Nettle and the kernel's random generator.
+#include <nettle/base64.h>
+#include <nettle/md5.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "rtsp/crypto.h"
+
+namespace gerador::rtsp {
+
+std::string Md5Hex(std::string_view bytes) {
+  md5_ctx context;
+  md5_init(&context);
+  md5_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  unsigned char digest[MD5_DIGEST_SIZE];
+  md5_digest(&context, sizeof digest, digest);
+  return Hex(digest, sizeof digest);
+}
+
+std::string Base64(std::string_view bytes) {
+  std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
+  base64_encode_raw(out.data(), bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  return out;
+}
+
+std::string RandomHex(std::size_t count) {
+  std::vector<unsigned char> bytes(count);
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t n = getrandom(bytes.data() + filled, count - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  return Hex(bytes.data(), count);
+}
+
+}  // namespace gerador::rtsp

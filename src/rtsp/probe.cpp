@@ -1,0 +1,260 @@
+#include "rtsp/probe.h"
+
+#include <utility>
+
+#include "rtsp/sdp.h"
+
+namespace gerador::rtsp {
+namespace {
+
+constexpr char kUserAgent[] = "rtspurl/1.0.0";
+
+std::string_view StepMethod(int step) {
+  static constexpr std::string_view kMethods[] = {"",      "OPTIONS", "DESCRIBE",
+                                                  "SETUP", "PLAY",    "PLAY"};
+  return kMethods[step];
+}
+
+// The value of a ";"-separated parameter ("interleaved=2-3" in a Transport header).
+std::optional<std::string> Parameter(const std::string& header, std::string_view name) {
+  std::size_t begin = 0;
+  while (begin <= header.size()) {
+    std::size_t end = header.find(';', begin);
+    if (end == std::string::npos) end = header.size();
+    std::string_view part(header.data() + begin, end - begin);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.substr(0, name.size()) == name && part.size() > name.size() &&
+        part[name.size()] == '=') {
+      return std::string(part.substr(name.size() + 1));
+    }
+    begin = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kOk:
+      return "ok";
+    case Verdict::kPasswordRefused:
+      return "senha-recusada";
+    case Verdict::kNotFound:
+      return "nao-encontrado";
+    case Verdict::kRefused:
+      return "recusado";
+    case Verdict::kNoAnswer:
+      return "sem-resposta";
+    case Verdict::kError:
+      return "erro";
+  }
+  return "erro";
+}
+
+std::optional<Outcome> CheckRequestUri(const std::string& uri) {
+  for (char c : uri) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) {
+      return Outcome{Verdict::kError,
+                     u == ' ' ? "o endereço tem espaço e não cabe numa linha de pedido RTSP"
+                              : "o endereço tem caractere de controle e não cabe numa linha de "
+                                "pedido RTSP"};
+    }
+  }
+  return std::nullopt;
+}
+
+Probe::Probe(Target target, Transport& transport, std::function<std::string()> makeCnonce)
+    : target_(std::move(target)), transport_(transport), makeCnonce_(std::move(makeCnonce)) {}
+
+std::string Probe::Seen(std::string_view text) const {
+  std::string seen = Printable(text);
+  if (target_.secret.empty()) return seen;
+  for (std::size_t at = seen.find(target_.secret); at != std::string::npos;
+       at = seen.find(target_.secret, at + 3)) {
+    seen.replace(at, target_.secret.size(), "***");
+  }
+  return seen;
+}
+
+std::string Probe::StatusOf(const Reply& reply) const {
+  return method_ + ": " + Seen(reply.statusLine);
+}
+
+void Probe::Connected() {
+  step_ = Step::kOptions;
+  Request("OPTIONS", target_.uri, "");
+}
+
+void Probe::Request(std::string method, std::string uri, std::string headers) {
+  method_ = std::move(method);
+  uri_ = std::move(uri);
+  headers_ = std::move(headers);
+  Resend();
+}
+
+void Probe::Resend() {
+  std::string request = method_ + " " + uri_ + " RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                        "\r\nUser-Agent: " + kUserAgent + "\r\n";
+  if (auth_) request += "Authorization: " + auth_->Authorization(method_, uri_) + "\r\n";
+  if (!session_.empty()) request += "Session: " + session_ + "\r\n";
+  request += headers_;
+  request += "\r\n";
+  transport_.Send(std::move(request));
+}
+
+void Probe::Received(std::string_view bytes) {
+  if (done_) return;
+  parser_.Feed(bytes);
+  while (!done_) {
+    switch (parser_.Next()) {
+      case ReplyParser::Event::kNeedMore:
+        return;
+      case ReplyParser::Event::kReply:
+        OnReply(parser_.reply());
+        break;
+      case ReplyParser::Event::kFrame:
+        OnFrame(parser_.frameChannel(), parser_.frame());
+        break;
+      case ReplyParser::Event::kError:
+        Finish(Verdict::kError,
+               std::string(StepMethod(static_cast<int>(step_))) + ": " + parser_.error());
+        return;
+    }
+  }
+}
+
+void Probe::OnReply(const Reply& reply) {
+  if (step_ == Step::kStreaming) return;  // a late reply (to TEARDOWN's kin): nothing to do
+  if (const std::string* cseq = reply.Header("CSeq");
+      cseq != nullptr && *cseq != std::to_string(cseq_)) {
+    return;  // the answer to another request
+  }
+  const int status = reply.status;
+  if (status == 401) {
+    if (answered_) return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+    if (!target_.credentials) {
+      return Finish(Verdict::kPasswordRefused, StatusOf(reply) + ", sem usuário e senha");
+    }
+    std::string why;
+    auth_ = Authenticator::Choose(ParseChallenges(reply.Headers("WWW-Authenticate")),
+                                  *target_.credentials, why, makeCnonce_);
+    if (!auth_) return Finish(Verdict::kError, StatusOf(reply) + ": " + why);
+    answered_ = true;
+    return Resend();
+  }
+  if (status == 403 && answered_) return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+  if ((status == 404 || status == 454) && (step_ == Step::kOptions || step_ == Step::kDescribe)) {
+    return Finish(Verdict::kNotFound, StatusOf(reply));
+  }
+  if (status < 200 || status > 299) return Finish(Verdict::kError, StatusOf(reply));
+  Advance(reply);
+}
+
+void Probe::Advance(const Reply& reply) {
+  switch (step_) {
+    case Step::kConnecting:
+    case Step::kStreaming:
+      return;
+    case Step::kOptions:
+      step_ = Step::kDescribe;
+      return Request("DESCRIBE", target_.uri, "Accept: application/sdp\r\n");
+    case Step::kDescribe: {
+      const SessionDescription sdp = ParseSdp(reply.body);
+      if (!sdp.video) {
+        return Finish(Verdict::kError, reply.body.empty() ? "DESCRIBE: resposta sem SDP"
+                                                          : "DESCRIBE: SDP sem vídeo");
+      }
+      codec_ = sdp.video->codec.empty() ? "codec não informado" : Seen(sdp.video->codec);
+      std::string base = target_.uri;
+      if (const std::string* b = reply.Header("Content-Base"); b != nullptr && !b->empty()) {
+        base = *b;
+      } else if (const std::string* l = reply.Header("Content-Location");
+                 l != nullptr && !l->empty()) {
+        base = *l;
+      }
+      playUri_ = ResolveControl(base, sdp.control);
+      const std::string track = ResolveControl(base, sdp.video->control);
+      if (auto bad = CheckRequestUri(track)) {
+        return Finish(Verdict::kError, "DESCRIBE: o SDP dá um endereço de faixa inválido");
+      }
+      if (auto bad = CheckRequestUri(playUri_)) playUri_ = target_.uri;
+      step_ = Step::kSetup;
+      return Request("SETUP", track, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+    }
+    case Step::kSetup: {
+      const std::string* session = reply.Header("Session");
+      if (session == nullptr || session->empty()) {
+        return Finish(Verdict::kError, "SETUP: resposta sem Session");
+      }
+      session_ = session->substr(0, session->find(';'));
+      if (auto bad = CheckRequestUri(session_)) {
+        return Finish(Verdict::kError, "SETUP: Session inválida");
+      }
+      const std::string* transport = reply.Header("Transport");
+      if (transport != nullptr) {
+        if (const auto channels = Parameter(*transport, "interleaved")) {
+          try {
+            rtpChannel_ = std::stoi(*channels);
+          } catch (const std::exception&) {
+            return Finish(Verdict::kError, "SETUP: Transport inválido: " + Seen(*transport));
+          }
+        } else if (transport->find("TCP") == std::string::npos) {
+          return Finish(Verdict::kError,
+                        "SETUP: o aparelho não aceitou RTP sobre TCP: " + Seen(*transport));
+        }
+      }
+      step_ = Step::kPlay;
+      return Request("PLAY", playUri_, "Range: npt=0.000-\r\n");
+    }
+    case Step::kPlay:
+      step_ = Step::kStreaming;
+      return;
+  }
+}
+
+void Probe::OnFrame(int channel, std::string_view data) {
+  // A device may start sending right after SETUP's reply, before PLAY's.
+  if (step_ != Step::kPlay && step_ != Step::kStreaming) return;
+  if (channel != rtpChannel_) return;  // RTCP, or another track
+  if (data.size() < 12 || (static_cast<unsigned char>(data[0]) >> 6) != 2) return;
+  method_ = "TEARDOWN";
+  uri_ = playUri_;
+  headers_.clear();
+  Resend();
+  Finish(Verdict::kOk, "RTP de " + codec_);
+}
+
+void Probe::Closed() {
+  if (done_) return;
+  const std::string method(StepMethod(static_cast<int>(step_)));
+  if (step_ == Step::kStreaming) {
+    return Finish(Verdict::kError, "a conexão foi fechada depois de PLAY, sem pacote RTP");
+  }
+  Finish(Verdict::kError, parser_.EndedCleanly()
+                              ? "a conexão foi fechada sem resposta a " + method
+                              : "a conexão foi fechada no meio da resposta a " + method);
+}
+
+void Probe::TimedOut() {
+  if (done_) return;
+  const std::string method(StepMethod(static_cast<int>(step_)));
+  switch (step_) {
+    case Step::kConnecting:
+      return Finish(Verdict::kNoAnswer, "sem conexão no tempo limite");
+    case Step::kStreaming:
+      return Finish(Verdict::kNoAnswer, "nenhum pacote RTP de " + codec_ + " depois de PLAY");
+    default:
+      return Finish(Verdict::kNoAnswer, parser_.EndedCleanly() ? "sem resposta a " + method
+                                                               : "resposta incompleta a " + method);
+  }
+}
+
+void Probe::Finish(Verdict verdict, std::string detail) {
+  done_ = true;
+  outcome_ = {verdict, std::move(detail)};
+  transport_.Close();
+}
+
+}  // namespace gerador::rtsp

@@ -1,0 +1,90 @@
+#pragma once
+
+// Asks a device, as a player would, whether it serves an address: OPTIONS, DESCRIBE (answering
+// one authentication challenge), SETUP of the first video track over interleaved TCP, PLAY, and
+// the first RTP packet on that track; then TEARDOWN. A state machine over a small transport, so
+// that it runs on sockets in rtspurl and on recorded replies in the tests.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rtsp/authentication.h"
+#include "rtsp/reply_parser.h"
+
+namespace gerador::rtsp {
+
+enum class Verdict { kOk, kPasswordRefused, kNotFound, kRefused, kNoAnswer, kError };
+
+// "ok", "senha-recusada", "nao-encontrado", "recusado", "sem-resposta", "erro".
+std::string_view VerdictName(Verdict verdict);
+
+struct Outcome {
+  Verdict verdict = Verdict::kError;
+  std::string detail;  // what was seen; never the password
+};
+
+struct Target {
+  std::string host;  // a name or an IP literal, without brackets
+  std::string port;  // the port's digits
+  std::string uri;   // the request URI: the address without "user:password@"
+  // The login the device may ask for: set when the address carries one before the host.
+  std::optional<Credentials> credentials;
+  std::string secret;  // the password as typed, kept out of every detail
+};
+
+// Whether the address can go on a request line ("METHOD uri RTSP/1.0"): no blank, no control.
+// Otherwise an error outcome saying so.
+std::optional<Outcome> CheckRequestUri(const std::string& uri);
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual void Send(std::string bytes) = 0;
+  // Ends the connection once what was sent has gone.
+  virtual void Close() = 0;
+};
+
+class Probe {
+ public:
+  // makeCnonce: the Digest client nonce (tests fix it); empty: random.
+  Probe(Target target, Transport& transport, std::function<std::string()> makeCnonce = {});
+
+  void Connected();
+  void Received(std::string_view bytes);
+  void Closed();    // the device ended the connection
+  void TimedOut();  // the time limit passed; the caller closes the connection
+
+  bool done() const { return done_; }
+  const Outcome& outcome() const { return outcome_; }
+
+ private:
+  enum class Step { kConnecting, kOptions, kDescribe, kSetup, kPlay, kStreaming };
+
+  void Request(std::string method, std::string uri, std::string headers);
+  void Resend();
+  void OnReply(const Reply& reply);
+  void OnFrame(int channel, std::string_view data);
+  void Advance(const Reply& reply);
+  void Finish(Verdict verdict, std::string detail);
+  // Text the device sent, fit for the detail: printable, cut short, the password masked.
+  std::string Seen(std::string_view text) const;
+  std::string StatusOf(const Reply& reply) const;
+
+  Target target_;
+  Transport& transport_;
+  std::function<std::string()> makeCnonce_;
+  ReplyParser parser_;
+  Step step_ = Step::kConnecting;
+  unsigned cseq_ = 0;
+  std::string method_, uri_, headers_;  // the request awaiting its reply
+  std::optional<Authenticator> auth_;
+  bool answered_ = false;  // a challenge was answered
+  std::string session_, playUri_, codec_;
+  int rtpChannel_ = 0;
+  bool done_ = false;
+  Outcome outcome_;
+};
+
+}  // namespace gerador::rtsp

@@ -1,0 +1,196 @@
+#include "rtsp/probe_runner.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace gerador::rtsp {
+namespace {
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+// "0,35 s": the time taken, as the detail shows it.
+std::string Seconds(Clock::duration elapsed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", std::chrono::duration<double>(elapsed).count());
+  std::string out = text;
+  for (char& c : out) {
+    if (c == '.') c = ',';
+  }
+  return out;
+}
+
+// One address on one connection; owned by the handlers that are waiting on it.
+class Connection : public Transport, public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(asio::io_context& io, const Target& target, std::chrono::milliseconds limit,
+             std::function<void(Outcome)> done)
+      : target_(target),
+        limit_(limit),
+        resolver_(io),
+        socket_(io),
+        timer_(io),
+        probe_(target, *this),
+        done_(std::move(done)) {}
+
+  void Start() {
+    started_ = Clock::now();
+    timer_.expires_after(limit_);
+    timer_.async_wait([self = shared_from_this()](const asio::error_code& error) {
+      if (!error) self->OnDeadline();
+    });
+    resolver_.async_resolve(
+        target_.host, target_.port, tcp::resolver::numeric_service,
+        [self = shared_from_this()](const asio::error_code& error,
+                                    const tcp::resolver::results_type& endpoints) {
+          self->OnResolved(error, endpoints);
+        });
+  }
+
+  void Send(std::string bytes) override {
+    outbox_ += bytes;
+    if (!writing_) WriteMore();
+  }
+
+  void Close() override {
+    closing_ = true;
+    if (!writing_) Shut();
+  }
+
+ private:
+  void OnResolved(const asio::error_code& error, const tcp::resolver::results_type& endpoints) {
+    if (reported_) return;
+    if (error) {
+      return Report({Verdict::kError, "não foi possível resolver \"" + Printable(target_.host) +
+                                          "\": " + Printable(error.message())});
+    }
+    asio::async_connect(
+        socket_, endpoints,
+        [self = shared_from_this()](const asio::error_code& e, const tcp::endpoint&) {
+          self->OnConnected(e);
+        });
+  }
+
+  void OnConnected(const asio::error_code& error) {
+    if (reported_) return;
+    if (error == asio::error::connection_refused) {
+      return Report({Verdict::kRefused,
+                     "conexão recusada em " + Printable(target_.host) + ":" + target_.port});
+    }
+    if (error) {
+      return Report({Verdict::kError, "não foi possível conectar a " + Printable(target_.host) +
+                                          ":" + target_.port + ": " + Printable(error.message())});
+    }
+    asio::error_code ignored;
+    socket_.set_option(tcp::no_delay(true), ignored);
+    connected_ = true;
+    probe_.Connected();
+    Read();
+    Check();
+  }
+
+  void Read() {
+    socket_.async_read_some(
+        asio::buffer(buffer_),
+        [self = shared_from_this()](const asio::error_code& error, std::size_t n) {
+          if (self->reported_) return;
+          if (error) {
+            self->probe_.Closed();
+          } else {
+            self->probe_.Received(std::string_view(self->buffer_.data(), n));
+            if (!self->probe_.done()) self->Read();
+          }
+          self->Check();
+        });
+  }
+
+  void WriteMore() {
+    if (outbox_.empty() || !socket_.is_open()) return;
+    writing_ = true;
+    inflight_.swap(outbox_);
+    outbox_.clear();
+    asio::async_write(socket_, asio::buffer(inflight_),
+                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+                        self->writing_ = false;
+                        if (error) {
+                          self->outbox_.clear();
+                          if (!self->reported_) self->probe_.Closed();
+                          self->Check();
+                        }
+                        if (!self->outbox_.empty()) return self->WriteMore();
+                        if (self->closing_) self->Shut();
+                      });
+  }
+
+  void OnDeadline() {
+    if (reported_) return;
+    if (connected_) {
+      probe_.TimedOut();
+      Check();
+    } else {
+      Report({Verdict::kNoAnswer, "sem conexão a " + Printable(target_.host) + ":" + target_.port});
+    }
+    Shut();  // at the time limit, nothing more is waited for
+  }
+
+  // Reports the probe's verdict once it has one.
+  void Check() {
+    if (!reported_ && probe_.done()) Report(probe_.outcome());
+  }
+
+  void Report(Outcome outcome) {
+    if (reported_) return;
+    reported_ = true;
+    timer_.cancel();
+    resolver_.cancel();
+    if (!probe_.done()) Shut();
+    outcome.detail += (outcome.detail.empty() ? "" : ", ") + Seconds(Clock::now() - started_);
+    done_(std::move(outcome));
+  }
+
+  void Shut() {
+    asio::error_code ignored;
+    if (socket_.is_open()) {
+      socket_.shutdown(tcp::socket::shutdown_both, ignored);
+      socket_.close(ignored);
+    }
+    resolver_.cancel();
+  }
+
+  const Target& target_;
+  const std::chrono::milliseconds limit_;
+  tcp::resolver resolver_;
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  Probe probe_;
+  std::function<void(Outcome)> done_;
+  Clock::time_point started_;
+  std::array<char, 16384> buffer_;
+  std::string outbox_, inflight_;
+  bool writing_ = false, closing_ = false, connected_ = false, reported_ = false;
+};
+
+}  // namespace
+
+void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
+              const std::function<void(std::size_t, Outcome)>& done) {
+  asio::io_context io;
+  std::size_t next = 0;
+  std::function<void()> startNext = [&] {
+    if (next == targets.size()) return;
+    const std::size_t index = next++;
+    std::make_shared<Connection>(io, targets[index], settings.limit, [&, index](Outcome outcome) {
+      done(index, std::move(outcome));
+      startNext();
+    })->Start();
+  };
+  const std::size_t parallel = settings.parallel == 0 ? 1 : settings.parallel;
+  for (std::size_t i = 0; i < parallel && i < targets.size(); ++i) startNext();
+  io.run();
+}
+
+}  // namespace gerador::rtsp

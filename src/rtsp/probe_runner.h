@@ -1,0 +1,25 @@
+#pragma once
+
+// Probes addresses on real connections: name resolution (every IPv4 and IPv6 address a name
+// has, tried in turn), TCP, a time limit for each address as a whole, several at once.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "rtsp/probe.h"
+
+namespace gerador::rtsp {
+
+struct RunSettings {
+  std::size_t parallel = 8;               // addresses probed at once
+  std::chrono::milliseconds limit{5000};  // for each address, from resolution to the verdict
+};
+
+// Probes every target on the calling thread; done(index, outcome) is called as each one ends,
+// in the order they end. An exception from `done` ends the run and passes on.
+void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
+              const std::function<void(std::size_t, Outcome)>& done);
+
+}  // namespace gerador::rtsp

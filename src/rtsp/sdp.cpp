@@ -1,0 +1,90 @@
+#include "rtsp/sdp.h"
+
+#include <cctype>
+#include <string>
+
+#include "rtsp/reply_parser.h"
+
+namespace gerador::rtsp {
+namespace {
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The codec of a static payload type (RFC 3551) a device may use without an rtpmap line.
+std::string StaticCodec(std::string_view type) {
+  if (type == "26") return "JPEG";
+  if (type == "32") return "MPV";
+  if (type == "34") return "H263";
+  return "";
+}
+
+}  // namespace
+
+SessionDescription ParseSdp(std::string_view text) {
+  SessionDescription sdp;
+  enum { kSession, kVideo, kOther, kDone } where = kSession;
+  std::string payloadType;  // the first format of the video track's m= line
+  while (!text.empty() && where != kDone) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    if (line.substr(0, 2) == "m=") {
+      if (where == kVideo) {
+        where = kDone;
+        break;
+      }
+      if (line.substr(2, 6) == "video ") {
+        where = kVideo;
+        sdp.video.emplace();
+        // m=video PORT PROTO FMT...
+        std::string_view rest = line.substr(8);
+        for (int field = 0; field < 2; ++field) {
+          const std::size_t blank = rest.find(' ');
+          rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        }
+        payloadType = std::string(rest.substr(0, rest.find(' ')));
+        sdp.video->codec = StaticCodec(payloadType);
+      } else {
+        where = kOther;
+      }
+      continue;
+    }
+    if (line.substr(0, 10) == "a=control:") {
+      const std::string value(line.substr(10));
+      if (where == kSession) sdp.control = value;
+      if (where == kVideo) sdp.video->control = value;
+      continue;
+    }
+    if (where == kVideo && line.substr(0, 9) == "a=rtpmap:" && !payloadType.empty()) {
+      std::string_view map = line.substr(9);
+      const std::size_t blank = map.find(' ');
+      if (blank != std::string_view::npos && map.substr(0, blank) == payloadType) {
+        const std::string_view encoding = map.substr(blank + 1);
+        sdp.video->codec = Printable(encoding.substr(0, encoding.find('/')), 20);
+      }
+    }
+  }
+  return sdp;
+}
+
+std::string ResolveControl(const std::string& base, const std::string& control) {
+  if (control.empty() || control == "*") return base;
+  if (StartsWithNoCase(control, "rtsp://") || StartsWithNoCase(control, "rtsps://")) {
+    return control;
+  }
+  if (!base.empty() && base.back() == '/') return base + control;
+  return base + "/" + control;
+}
+
+}  // namespace gerador::rtsp
