@@ -16,16 +16,19 @@ build() {  # build NAME SOURCES...
 build csv_reader_fuzz fuzz/csv_reader_fuzz.cpp src/cli/csv_reader.cpp
 build channel_list_fuzz fuzz/channel_list_fuzz.cpp src/cli/channel_list.cpp
 build layout_definition_fuzz fuzz/layout_definition_fuzz.cpp src/ui/layout_definition.cpp
+build rtsp_reply_fuzz fuzz/rtsp_reply_fuzz.cpp src/rtsp/reply_parser.cpp src/rtsp/sdp.cpp \
+  src/rtsp/probe.cpp src/rtsp/authentication.cpp src/rtsp/crypto.cpp src/rtsp/crypto_nettle.cpp \
+  -lnettle
 
 # Corpora start from the checked-in seeds, which ./test also runs through fuzz/seed_driver.cpp.
-for target in csv_reader channel_list; do
+for target in csv_reader channel_list rtsp_reply; do
   mkdir -p "$out/corpus-${target}_fuzz"
   cp fuzz/seeds/$target/* "$out/corpus-${target}_fuzz/"
 done
 mkdir -p "$out/corpus-layout_definition_fuzz"
 cp src/ui/frmPrincipal.layout tests/data/*.layout "$out/corpus-layout_definition_fuzz/"
 
-for target in csv_reader_fuzz channel_list_fuzz layout_definition_fuzz; do
+for target in csv_reader_fuzz channel_list_fuzz layout_definition_fuzz rtsp_reply_fuzz; do
   echo "== $target, ${seconds}s"
   (cd "$out" && ./"$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
       "corpus-$target" 2>&1 | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|Done' || true)

@@ -68,14 +68,17 @@ std::optional<Outcome> CheckRequestUri(const std::string& uri) {
 Probe::Probe(Target target, Transport& transport, std::function<std::string()> makeCnonce)
     : target_(std::move(target)), transport_(transport), makeCnonce_(std::move(makeCnonce)) {}
 
-std::string Probe::Seen(std::string_view text) const {
-  std::string seen = Printable(text);
-  if (target_.secret.empty()) return seen;
-  for (std::size_t at = seen.find(target_.secret); at != std::string::npos;
-       at = seen.find(target_.secret, at + 3)) {
-    seen.replace(at, target_.secret.size(), "***");
+std::string Probe::Masked(std::string text) const {
+  if (target_.secret.empty()) return text;
+  for (std::size_t at = text.find(target_.secret); at != std::string::npos;
+       at = text.find(target_.secret, at + 3)) {
+    text.replace(at, target_.secret.size(), "***");
   }
-  return seen;
+  return text;
+}
+
+std::string Probe::Seen(std::string_view text) const {
+  return Printable(Masked(std::string(text)));
 }
 
 std::string Probe::StatusOf(const Reply& reply) const {
@@ -118,8 +121,9 @@ void Probe::Received(std::string_view bytes) {
         OnFrame(parser_.frameChannel(), parser_.frame());
         break;
       case ReplyParser::Event::kError:
+        // The parser quotes what it could not read, which may be the password echoed back.
         Finish(Verdict::kError,
-               std::string(StepMethod(static_cast<int>(step_))) + ": " + parser_.error());
+               std::string(StepMethod(static_cast<int>(step_))) + ": " + Masked(parser_.error()));
         return;
     }
   }

@@ -70,6 +70,7 @@ class Probe {
   void Finish(Verdict verdict, std::string detail);
   // Text the device sent, fit for the detail: printable, cut short, the password masked.
   std::string Seen(std::string_view text) const;
+  std::string Masked(std::string text) const;
   std::string StatusOf(const Reply& reply) const;
 
   Target target_;

@@ -1,14 +1,15 @@
 // A recorder or camera on 127.0.0.1, serving an H.264 test stream at the address one layout
 // gives for one set of fields:
-//   device_emulator LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS
-// LAYOUT is A to E. It prints "port N" once it listens (on a free port) and stops by itself
+//   device_emulator LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS [AUTH]
+// LAYOUT is A to E. CHANNEL is one channel or a range "1-50" of them. AUTH is basic, digest or
+// both (the default). It prints "port N" once it listens (on a free port) and stops by itself
 // after its lifetime, or as soon as its standard input ends (its parent is gone).
 //   A  /user=U&password=P&channel=C&stream=0.sdp and stream=1.sdp   (credentials in the path)
 //   B  /cam/realmonitor, only with the query channel=C&subtype=0 or 1  (RTSP authentication)
 //   C  /h264/chC/main/av_stream and .../sub/av_stream                  (RTSP authentication)
 //   D  /, only with the query chID=C&streamType=main or sub            (RTSP authentication)
 //   E  /profile1 and /profile2
-// Authentication offers Basic and Digest; a wrong path or query is answered 404.
+// Authentication offers what AUTH says; a wrong path or query is answered 404.
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
@@ -87,13 +88,29 @@ gboolean ParentGone(GIOChannel* channel, GIOCondition condition, gpointer loop) 
 
 int main(int argc, char** argv) {
   gst_init(&argc, &argv);
-  if (argc != 6 || argv[1][0] < 'A' || argv[1][0] > 'E' || argv[1][1] != '\0') {
-    std::fprintf(stderr, "usage: device_emulator A|B|C|D|E USER PASSWORD CHANNEL SECONDS\n");
+  const std::string offered = argc == 7 ? argv[6] : "both";
+  if (argc < 6 || argc > 7 || argv[1][0] < 'A' || argv[1][0] > 'E' || argv[1][1] != '\0' ||
+      (offered != "both" && offered != "basic" && offered != "digest")) {
+    std::fprintf(stderr,
+                 "usage: device_emulator A|B|C|D|E USER PASSWORD CHANNEL SECONDS "
+                 "[basic|digest|both]\n");
     return 2;
   }
   Device device{argv[1][0], {}};
-  const std::string user = argv[2], password = argv[3], channel = argv[4];
+  const std::string user = argv[2], password = argv[3];
   const int lifetime = std::atoi(argv[5]);
+  // "7" or "1-50": the channels served.
+  std::vector<std::string> channels;
+  const std::string range = argv[4];
+  const std::size_t dash = range.find('-');
+  if (dash != std::string::npos && dash > 0) {
+    for (int c = std::atoi(range.substr(0, dash).c_str()); c <= std::atoi(range.c_str() + dash + 1);
+         ++c) {
+      channels.push_back(std::to_string(c));
+    }
+  } else {
+    channels.push_back(range);
+  }
 
   GstRTSPServer* server = gst_rtsp_server_new();
   gst_rtsp_server_set_address(server, "127.0.0.1");
@@ -102,32 +119,35 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> paths;
   bool authenticated = true;
-  switch (device.layout) {
-    case 'A':
-      authenticated = false;
-      for (const char* s : {"0", "1"}) {
-        paths.push_back("/user=" + user + "&password=" + password + "&channel=" + channel +
-                        "&stream=" + s + ".sdp");
-      }
-      break;
-    case 'B':
-      paths.push_back("/cam/realmonitor");
-      device.queries = {"channel=" + channel + "&subtype=0", "channel=" + channel + "&subtype=1"};
-      break;
-    case 'C':
-      for (const char* s : {"main", "sub"}) {
-        paths.push_back("/h264/ch" + channel + "/" + s + "/av_stream");
-      }
-      break;
-    case 'D':
-      paths.push_back("/");
-      device.queries = {"chID=" + channel + "&streamType=main",
-                        "chID=" + channel + "&streamType=sub"};
-      break;
-    case 'E':
-      authenticated = false;
-      paths = {"/profile1", "/profile2"};
-      break;
+  for (const std::string& channel : channels) {
+    switch (device.layout) {
+      case 'A':
+        authenticated = false;
+        for (const char* s : {"0", "1"}) {
+          paths.push_back("/user=" + user + "&password=" + password + "&channel=" + channel +
+                          "&stream=" + s + ".sdp");
+        }
+        break;
+      case 'B':
+        paths = {"/cam/realmonitor"};
+        device.queries.push_back("channel=" + channel + "&subtype=0");
+        device.queries.push_back("channel=" + channel + "&subtype=1");
+        break;
+      case 'C':
+        for (const char* s : {"main", "sub"}) {
+          paths.push_back("/h264/ch" + channel + "/" + s + "/av_stream");
+        }
+        break;
+      case 'D':
+        paths = {"/"};
+        device.queries.push_back("chID=" + channel + "&streamType=main");
+        device.queries.push_back("chID=" + channel + "&streamType=sub");
+        break;
+      case 'E':
+        authenticated = false;
+        paths = {"/profile1", "/profile2"};
+        break;
+    }
   }
   for (const std::string& path : paths) {
     gst_rtsp_mount_points_add_factory(mounts, path.c_str(), Factory(authenticated));
@@ -147,8 +167,10 @@ int main(int argc, char** argv) {
         gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "anonymous", nullptr);
     gst_rtsp_auth_set_default_token(auth, anonymous);
     gst_rtsp_token_unref(anonymous);
-    gst_rtsp_auth_set_supported_methods(
-        auth, static_cast<GstRTSPAuthMethod>(GST_RTSP_AUTH_BASIC | GST_RTSP_AUTH_DIGEST));
+    const int methods = offered == "basic"    ? GST_RTSP_AUTH_BASIC
+                        : offered == "digest" ? GST_RTSP_AUTH_DIGEST
+                                              : GST_RTSP_AUTH_BASIC | GST_RTSP_AUTH_DIGEST;
+    gst_rtsp_auth_set_supported_methods(auth, static_cast<GstRTSPAuthMethod>(methods));
     gst_rtsp_server_set_auth(server, auth);
     g_object_unref(auth);
   }

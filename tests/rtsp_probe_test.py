@@ -1,0 +1,540 @@
+#!/usr/bin/env python3
+"""rtspurl --testar and --descobrir against real servers on loopback: the device emulator (the
+GStreamer RTSP server) and small servers that misbehave on purpose; ffprobe asked the same
+addresses must agree on which ones play.
+
+Usage: rtsp_probe_test.py --emulator DEVICE_EMULATOR [--few] [--] [RUNNER...] RTSPURL
+--few runs the smaller set meant for rtspurl.exe under Wine.
+"""
+import argparse
+import csv
+import hashlib
+import io
+import json
+import os
+import pty
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--emulator", required=True)
+parser.add_argument("--few", action="store_true")
+parser.add_argument("command", nargs=argparse.REMAINDER)
+ARGS = parser.parse_args()
+COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
+PASSWORD = "s3nh@:x"  # '@' and ':' must reach the device whole
+
+
+def rtspurl(*args, env=None, stdin=None, timeout=60):
+    environment = dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8")
+    environment.update(env or {})
+    return subprocess.run(COMMAND + list(args), capture_output=True, env=environment,
+                          stdin=stdin if stdin is not None else subprocess.DEVNULL,
+                          timeout=timeout)
+
+
+def json_results(done):
+    return [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+
+
+class Emulator:
+    """The device emulator serving one layout; ends when its standard input closes."""
+
+    def __init__(self, layout, user="admin", password=PASSWORD, channel="1", auth="both"):
+        self.process = subprocess.Popen(
+            [ARGS.emulator, layout, user, password, channel, "120", auth], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("port "):
+            raise RuntimeError(f"device emulator did not start: {line!r}")
+        self.port = line.split()[1]
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=20)
+        self.process.stdout.close()
+
+
+def read_request(conn):
+    """One request's head from the connection, or None when it ends."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+    head = data.split(b"\r\n\r\n", 1)[0].decode("utf-8", "replace")
+    lines = head.split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return lines[0], headers
+
+
+class Server:
+    """A TCP server on loopback whose every connection is handled by `handler(conn)`."""
+
+    def __init__(self, handler, host="127.0.0.1"):
+        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        self.sock = socket.socket(family, socket.SOCK_STREAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((host, 0))
+        self.sock.listen(16)
+        self.port = str(self.sock.getsockname()[1])
+        self.handler = handler
+        self.requests = []
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.handle, args=(conn,), daemon=True).start()
+
+    def handle(self, conn):
+        try:
+            self.handler(self, conn)
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    def stop(self):
+        self.sock.close()
+
+
+def reply(conn, cseq, status="200 OK", headers="", body=b""):
+    length = f"Content-Length: {len(body)}\r\n" if body else ""
+    conn.sendall(f"RTSP/1.0 {status}\r\nCSeq: {cseq}\r\n{headers}{length}\r\n".encode() + body)
+
+
+SDP = (b"v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=fake\r\nt=0 0\r\na=control:*\r\n"
+       b"m=video 0 RTP/AVP 96\r\na=rtpmap:96 H265/90000\r\na=control:track1\r\n")
+RTP = b"$\x00\x00\x0c" + b"\x80\x60" + b"\x00" * 10
+
+
+class DigestDevice:
+    """A device that asks for Digest with qop=auth and checks the answer with hashlib."""
+
+    def __init__(self, user, password, realm="cam", nonce="4f9b3a1c", opaque="op4que"):
+        self.user, self.password, self.realm, self.nonce, self.opaque = (
+            user, password, realm, nonce, opaque)
+        self.counts = []
+
+    def authorized(self, method, headers):
+        value = headers.get("authorization", "")
+        if not value.startswith("Digest "):
+            return False
+        fields = {}
+        for part in value[7:].split(", "):
+            name, _, v = part.partition("=")
+            fields[name] = v.strip('"')
+        md5 = lambda s: hashlib.md5(s.encode()).hexdigest()
+        ha1 = md5(f"{self.user}:{self.realm}:{self.password}")
+        ha2 = md5(f"{method}:{fields.get('uri')}")
+        expected = md5(f"{ha1}:{self.nonce}:{fields.get('nc')}:{fields.get('cnonce')}:auth:{ha2}")
+        self.counts.append(fields.get("nc"))
+        return (fields.get("username") == self.user and fields.get("qop") == "auth"
+                and fields.get("opaque") == self.opaque and fields.get("response") == expected)
+
+    def __call__(self, server, conn):
+        challenge = (f'WWW-Authenticate: Digest realm="{self.realm}", qop="auth", '
+                     f'nonce="{self.nonce}", opaque="{self.opaque}", algorithm=MD5\r\n')
+        while (request := read_request(conn)) is not None:
+            line, headers = request
+            server.requests.append((line, headers))
+            method = line.split(" ")[0]
+            cseq = headers.get("cseq")
+            if method == "OPTIONS":
+                reply(conn, cseq, headers="Public: DESCRIBE, SETUP, PLAY, TEARDOWN\r\n")
+            elif not self.authorized(method, headers):
+                reply(conn, cseq, "401 Unauthorized", challenge)
+            elif method == "DESCRIBE":
+                reply(conn, cseq, headers="Content-Type: application/sdp\r\n", body=SDP)
+            elif method == "SETUP":
+                reply(conn, cseq, headers="Session: 77;timeout=60\r\n"
+                      "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n")
+            elif method == "PLAY":
+                reply(conn, cseq)
+                conn.sendall(RTP)
+            elif method == "TEARDOWN":
+                reply(conn, cseq)
+
+
+def misbehaving(kind):
+    """A server that answers OPTIONS (for most kinds) and then does `kind`."""
+
+    def handler(server, conn):
+        request = read_request(conn)
+        if request is None:
+            return
+        cseq = request[1].get("cseq")
+        if kind == "garbage":
+            conn.sendall(bytes(range(256)) * 4)
+            time.sleep(1)
+            return
+        if kind == "http":
+            conn.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+            time.sleep(1)
+            return
+        if kind == "silent":
+            time.sleep(30)
+            return
+        if kind == "trickle":
+            for byte in f"RTSP/1.0 200 OK\r\nCSeq: {cseq}\r\n\r\n".encode():
+                conn.sendall(bytes([byte]))
+                time.sleep(1)
+            return
+        if kind == "megaline":
+            conn.sendall(b"RTSP/1.0 200 OK\r\nX-Long: " + b"x" * (1 << 20) + b"\r\n\r\n")
+            time.sleep(1)
+            return
+        reply(conn, cseq)  # OPTIONS
+        request = read_request(conn)
+        if request is None:
+            return
+        cseq = request[1].get("cseq")
+        head = f"RTSP/1.0 200 OK\r\nCSeq: {cseq}\r\nContent-Type: application/sdp\r\n"
+        if kind == "negative-length":
+            conn.sendall((head + "Content-Length: -40\r\n\r\n").encode() + SDP)
+        elif kind == "short-body-then-close":
+            conn.sendall((head + f"Content-Length: {len(SDP) + 500}\r\n\r\n").encode() + SDP)
+            return
+        elif kind == "short-body-then-wait":
+            conn.sendall((head + f"Content-Length: {len(SDP) + 500}\r\n\r\n").encode() + SDP)
+            time.sleep(30)
+            return
+        elif kind == "close-mid-reply":
+            conn.sendall(head.encode()[:30])
+            return
+        elif kind == "no-video":
+            audio = b"v=0\r\nm=audio 0 RTP/AVP 0\r\na=control:track1\r\n"
+            reply(conn, cseq, headers="Content-Type: application/sdp\r\n", body=audio)
+        time.sleep(2)
+
+    return handler
+
+
+def ffprobe_plays(url):
+    """Whether ffprobe decodes a video frame from the address."""
+    try:
+        done = subprocess.run(
+            ["ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout", "3000000",
+             "-analyzeduration", "0", "-probesize", "32", "-select_streams", "v",
+             "-read_intervals", "%+#1", "-show_entries", "frame=width,height", "-of", "csv=p=0",
+             url], capture_output=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        return False
+    return done.returncode == 0 and b"," in done.stdout
+
+
+class ProbeTestBase(unittest.TestCase):
+    def one(self, layout, host, port, *extra, user="admin", channel="1"):
+        args = ["--testar", "--fabricante", layout, "--ip", host, "--porta", port,
+                "--canal", channel, "--formato", "json", *extra]
+        if user is not None:
+            args += ["--usuario", user, "--senha-env", "SENHA"]
+        done = rtspurl(*args)
+        self.assertIn(done.returncode, (0, 4), done.stderr.decode("utf-8", "replace"))
+        results = json_results(done)
+        for r in results:
+            self.assertNotIn(PASSWORD, r["detalhe"])
+        return done, results
+
+
+class EmulatorTest(ProbeTestBase):
+    """The GStreamer server as a device: what plays, what is refused, and ffprobe's word."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.devices = {auth: Emulator("C", auth=auth) for auth in ("both", "basic", "digest")}
+
+    @classmethod
+    def tearDownClass(cls):
+        for device in cls.devices.values():
+            device.stop()
+
+    def test_every_scheme_plays_and_a_wrong_password_is_refused(self):
+        for auth, device in self.devices.items():
+            with self.subTest(auth=auth):
+                done, results = self.one("hikvision", "127.0.0.1", device.port, "--stream", "ambos")
+                self.assertEqual(done.returncode, 0, results)
+                self.assertEqual([r["resultado"] for r in results], ["ok", "ok"])
+                self.assertRegex(results[0]["detalhe"], r"^RTP de H264, \d+,\d\d s$")
+                done = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "127.0.0.1",
+                               "--porta", device.port, "--usuario", "admin", "--senha-env",
+                               "OUTRA", "--canal", "1", "--formato", "json",
+                               env={"OUTRA": "s3nh@:y"})
+                self.assertEqual(done.returncode, 4)
+                [result] = json_results(done)
+                self.assertEqual(result["resultado"], "senha-recusada")
+                self.assertTrue(result["detalhe"].startswith("DESCRIBE: RTSP/1.0 401"), result)
+
+    def test_results_agree_with_ffprobe(self):
+        port = self.devices["both"].port
+        cases = [  # (channel, stream, password, expected)
+            ("1", "primario", PASSWORD, "ok"),
+            ("1", "secundario", PASSWORD, "ok"),
+            ("2", "primario", PASSWORD, "nao-encontrado"),
+            ("1", "primario", "errada", "senha-recusada"),
+        ]
+        for channel, stream, password, expected in cases:
+            with self.subTest(channel=channel, stream=stream, password=password):
+                done = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "127.0.0.1",
+                               "--porta", port, "--usuario", "admin", "--senha-env", "P",
+                               "--canal", channel, "--stream", stream, "--formato", "json",
+                               env={"P": password})
+                [result] = json_results(done)
+                self.assertEqual(result["resultado"], expected, result)
+                # ffmpeg decodes the userinfo, so it is given the password encoded.
+                encoded = subprocess.run(
+                    COMMAND + ["--fabricante", "hikvision", "--ip", "127.0.0.1", "--porta", port,
+                               "--usuario", "admin", "--senha-env", "P", "--canal", channel,
+                               "--stream", stream, "--codificar"],
+                    capture_output=True, env=dict(os.environ, P=password)).stdout.decode().strip()
+                self.assertEqual(ffprobe_plays(encoded), expected == "ok", encoded)
+
+    def test_no_login_given_is_a_refused_password(self):
+        done, [result] = self.one("hikvision", "127.0.0.1", self.devices["both"].port, user=None)
+        self.assertEqual(result["resultado"], "senha-recusada")
+        self.assertIn("sem usuário e senha", result["detalhe"])
+
+    def test_discovery_finds_the_one_maker_that_answers_and_lists_it_first(self):
+        done = rtspurl("--descobrir", "--ip", "127.0.0.1", "--porta", self.devices["both"].port,
+                       "--usuario", "admin", "--senha-env", "SENHA", "--canal", "1",
+                       "--formato", "json")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        results = json_results(done)
+        self.assertEqual(len(results), 12)
+        self.assertEqual([(r["fabricante"], r["stream"], r["resultado"]) for r in results[:2]],
+                         [("Hikvision", "primario", "ok"), ("Hikvision", "secundario", "ok")])
+        self.assertEqual({r["resultado"] for r in results[2:]}, {"nao-encontrado"})
+        self.assertEqual(set(results[0]), {"fabricante", "stream", "url", "resultado", "detalhe"})
+        # Giga Security and Genérico 1 share their address: asked once, listed for both.
+        shared = [r for r in results if r["url"].endswith("stream=0.sdp")]
+        self.assertEqual([r["fabricante"] for r in shared], ["Giga Security", "Genérico 1"])
+
+
+class LayoutsTest(ProbeTestBase):
+    """Credentials in the path (layout A), none at all (E), and a query (B)."""
+
+    def test_layouts_with_the_login_elsewhere(self):
+        for layout, maker in (("A", "giga-security"), ("E", "motorola-cam-ip"), ("B", "intelbras")):
+            with self.subTest(layout=layout):
+                device = Emulator(layout)
+                try:
+                    done, results = self.one(maker, "127.0.0.1", device.port, "--stream", "ambos")
+                    self.assertEqual([r["resultado"] for r in results], ["ok", "ok"], results)
+                    self.assertEqual(done.returncode, 0)
+                finally:
+                    device.stop()
+
+
+class MisbehavingTest(ProbeTestBase):
+    """Whatever a server sends, a clear verdict within the time limit."""
+
+    CASES = [  # kind, verdict, start of the detail
+        ("garbage", "erro", 'OPTIONS: a resposta não é RTSP: "'),
+        ("http", "erro", "OPTIONS: a resposta não é RTSP, é HTTP"),
+        ("megaline", "erro", "OPTIONS: linha da resposta com mais de 8192 bytes"),
+        ("negative-length", "erro", 'DESCRIBE: Content-Length inválido: "-40"'),
+        ("short-body-then-close", "erro", "a conexão foi fechada no meio da resposta a DESCRIBE"),
+        ("short-body-then-wait", "sem-resposta", "resposta incompleta a DESCRIBE"),
+        ("close-mid-reply", "erro", "a conexão foi fechada no meio da resposta a DESCRIBE"),
+        ("no-video", "erro", "DESCRIBE: SDP sem vídeo"),
+        ("silent", "sem-resposta", "sem resposta a OPTIONS"),
+        ("trickle", "sem-resposta", "resposta incompleta a OPTIONS"),
+    ]
+
+    def test_each_misbehaviour_has_its_verdict_and_ffprobe_agrees(self):
+        for kind, verdict, detail in self.CASES:
+            with self.subTest(kind=kind):
+                server = Server(misbehaving(kind))
+                try:
+                    start = time.monotonic()
+                    done, [result] = self.one("motorola-cam-ip", "127.0.0.1", server.port,
+                                              "--tempo-limite", "2", user=None)
+                    elapsed = time.monotonic() - start
+                    self.assertEqual(done.returncode, 4)
+                    self.assertEqual(result["resultado"], verdict, result)
+                    self.assertTrue(result["detalhe"].startswith(detail), result)
+                    self.assertLess(elapsed, 2 + 5, "the time limit holds")
+                    if not ARGS.few:
+                        self.assertFalse(ffprobe_plays(result["url"]))
+                finally:
+                    server.stop()
+
+    def test_a_closed_port_is_refused(self):
+        sock = socket.socket()
+        sock.bind(("127.0.0.1", 0))
+        port = str(sock.getsockname()[1])
+        sock.close()  # bound once, now nobody listens there
+        done, [result] = self.one("motorola-cam-ip", "127.0.0.1", port, user=None)
+        self.assertEqual(result["resultado"], "recusado")
+        self.assertTrue(result["detalhe"].startswith(f"conexão recusada em 127.0.0.1:{port}"))
+
+
+class DigestQopTest(ProbeTestBase):
+    """RFC 2617 Digest with qop=auth, checked by a server of its own."""
+
+    def test_qop_auth_is_answered_and_counted(self):
+        for host, given in (("127.0.0.1", "127.0.0.1"), ("::1", "::1"), ("::1", "[::1]")):
+            with self.subTest(given=given):
+                device = DigestDevice("usuário", PASSWORD)
+                server = Server(device, host)
+                try:
+                    done, results = self.one("intelbras", given, server.port, "--stream", "ambos",
+                                             user="usuário")
+                    self.assertEqual([r["resultado"] for r in results], ["ok", "ok"], results)
+                    self.assertEqual(results[0]["detalhe"].split(",")[0], "RTP de H265")
+                    # nc counts up over the requests of one connection.
+                    self.assertIn("00000002", device.counts)
+                    lines = [line for line, _ in server.requests]
+                    self.assertTrue(lines[0].startswith(f"OPTIONS rtsp://{'[::1]' if ':' in host else host}:"), lines)
+                    self.assertTrue(all("usuário" not in line for line in lines), lines)
+                finally:
+                    server.stop()
+        device = DigestDevice("admin", "outra")
+        server = Server(device)
+        try:
+            done, [result] = self.one("intelbras", "127.0.0.1", server.port)
+            self.assertEqual(result["resultado"], "senha-recusada")
+        finally:
+            server.stop()
+
+
+class OutputTest(ProbeTestBase):
+    """Formats, order, exit codes and progress, on servers that answer at different speeds."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.good = Server(DigestDevice("admin", PASSWORD))
+        cls.slow = Server(misbehaving("silent"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.good.stop()
+        cls.slow.stop()
+
+    def batch(self, rows, *extra):
+        text = "fabricante,ip,porta,usuario,canal,stream\r\n" + "".join(
+            ",".join(row) + "\r\n" for row in rows)
+        return self.batch_input(text, *extra)
+
+    def batch_input(self, text, *extra):
+        done = subprocess.run(
+            COMMAND + ["--testar", "--csv", "-", "--senha-env", "SENHA", "--tempo-limite", "1.5",
+                       *extra], input=text.encode(), capture_output=True,
+            env=dict(os.environ, SENHA=PASSWORD), timeout=60)
+        return done
+
+    def rows(self):
+        return [("intelbras", "127.0.0.1", self.slow.port, "admin", "1", "primario"),
+                ("intelbras", "127.0.0.1", self.good.port, "admin", "1", "ambos"),
+                ("intelbras", "127.0.0.1", self.good.port, "admin", "a b", "primario")]
+
+    def test_results_come_in_input_order_in_every_format(self):
+        expected = ["sem-resposta", "ok", "ok", "erro"]
+        done = self.batch(self.rows(), "--paralelo", "4", "--formato", "json")
+        self.assertEqual(done.returncode, 4, done.stderr)
+        records = json_results(done)
+        self.assertEqual([r["resultado"] for r in records], expected)
+        self.assertEqual(records[3]["detalhe"],
+                         "o endereço tem espaço e não cabe numa linha de pedido RTSP")
+
+        done = self.batch(self.rows(), "--formato", "csv")
+        table = list(csv.reader(io.StringIO(done.stdout.decode("utf-8"))))
+        self.assertEqual(table[0], ["fabricante", "ip", "porta", "usuario", "canal", "stream",
+                                    "url", "resultado", "detalhe"])
+        self.assertEqual([row[7] for row in table[1:]], expected)
+
+        done = self.batch(self.rows())
+        lines = [line.split("\t") for line in done.stdout.decode("utf-8").splitlines()]
+        self.assertEqual([(len(line), line[1]) for line in lines], [(3, v) for v in expected])
+        self.assertEqual(lines[1][0], records[1]["url"])
+
+        done = self.batch(self.rows(), "--formato", "m3u")
+        playlist = done.stdout.decode("utf-8").splitlines()
+        self.assertEqual(playlist[0], "#EXTM3U")
+        self.assertEqual(playlist[2::2], [records[1]["url"], records[2]["url"]])
+
+    def test_exit_codes_the_higher_wins(self):
+        good = self.rows()[1:2]
+        self.assertEqual(self.batch(good).returncode, 0)
+        text = ("fabricante,ip,porta,usuario,canal,stream\r\n" +
+                ",".join(good[0]) + "\r\nninguem,h,1,u,1,primario\r\n")
+        self.assertEqual(self.batch_input(text).returncode, 1)
+        self.assertEqual(self.batch(self.rows()).returncode, 4)
+
+    def test_progress_only_on_a_terminal(self):
+        done = self.batch(self.rows())
+        self.assertNotIn(b"testando", done.stderr)
+        master, slave = pty.openpty()
+        process = subprocess.Popen(
+            COMMAND + ["--testar", "--csv", "-", "--senha-env", "SENHA", "--tempo-limite", "1"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=slave,
+            env=dict(os.environ, SENHA=PASSWORD))
+        os.close(slave)
+        text = "fabricante,ip,porta,usuario,canal,stream\r\n" + "".join(
+            ",".join(row) + "\r\n" for row in self.rows())
+        out, _ = process.communicate(text.encode(), timeout=60)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        self.assertIn(b"testando 0 de 3", seen)
+        self.assertIn(b"testando 3 de 3", seen)
+        self.assertEqual(len(out.decode().splitlines()), 4)
+
+    def test_a_name_is_tried_at_every_address_it_has(self):
+        families = {info[0] for info in socket.getaddrinfo("localhost", 1, type=socket.SOCK_STREAM)}
+        if socket.AF_INET6 not in families or socket.AF_INET not in families:
+            self.skipTest("localhost does not resolve to both ::1 and 127.0.0.1 here")
+        # The server listens on 127.0.0.1 only: ::1 refuses, and the next address answers.
+        done, [result] = self.one("intelbras", "localhost", self.good.port)
+        self.assertEqual(result["resultado"], "ok", result)
+
+    def test_a_name_that_does_not_resolve(self):
+        done, [result] = self.one("intelbras", "nao-existe.invalid", "554")
+        self.assertEqual(result["resultado"], "erro")
+        self.assertTrue(result["detalhe"].startswith('não foi possível resolver "nao-existe.invalid"'))
+
+    def test_bad_values_are_usage_errors(self):
+        for extra in (["--tempo-limite", "0"], ["--tempo-limite", "x"], ["--paralelo", "0"],
+                      ["--paralelo", "999"]):
+            with self.subTest(extra=extra):
+                done = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "h", *extra)
+                self.assertEqual(done.returncode, 2)
+        done = rtspurl("--tempo-limite", "3", "--fabricante", "hikvision", "--ip", "h")
+        self.assertEqual(done.returncode, 2)
+        for extra in (["--fabricante", "hikvision"], ["--stream", "ambos"], ["--csv", "-"]):
+            done = rtspurl("--descobrir", "--ip", "h", *extra)
+            self.assertEqual(done.returncode, 2, extra)
+
+
+# Under Wine, the set that exercises what differs there: sockets, CNG's MD5, CryptoAPI's Base64.
+FEW = ["EmulatorTest.test_every_scheme_plays_and_a_wrong_password_is_refused",
+       "EmulatorTest.test_discovery_finds_the_one_maker_that_answers_and_lists_it_first",
+       "DigestQopTest.test_qop_auth_is_answered_and_counted",
+       "MisbehavingTest.test_a_closed_port_is_refused",
+       "OutputTest.test_results_come_in_input_order_in_every_format"]
+
+if __name__ == "__main__":
+    if ARGS.few:
+        suite = unittest.TestLoader().loadTestsFromNames(FEW, sys.modules[__name__])
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        sys.exit(0 if result.wasSuccessful() else 1)
+    unittest.main(argv=sys.argv[:1], verbosity=2)

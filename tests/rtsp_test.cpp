@@ -1,0 +1,627 @@
+// The RTSP client against recorded replies: the reply and SDP parsers, Digest and Basic, and the
+// probe's whole conversation, fed in pieces of every size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rtsp/authentication.h"
+#include "rtsp/crypto.h"
+#include "rtsp/probe.h"
+#include "rtsp/reply_parser.h"
+#include "rtsp/sdp.h"
+
+namespace gerador::rtsp {
+namespace {
+
+// Replies as the GStreamer RTSP server sent them (dates left out).
+constexpr char kOptionsOk[] =
+    "RTSP/1.0 200 OK\r\nCSeq: 1\r\nPublic: OPTIONS, DESCRIBE, ANNOUNCE, GET_PARAMETER, PAUSE, "
+    "PLAY, RECORD, SETUP, SET_PARAMETER, TEARDOWN\r\nServer: GStreamer RTSP server\r\n\r\n";
+constexpr char kChallenge[] =
+    "RTSP/1.0 401 Unauthorized\r\nCSeq: 2\r\nWWW-Authenticate: Basic realm=\"GStreamer RTSP "
+    "Server\"\r\nWWW-Authenticate: Digest realm=\"GStreamer RTSP Server\", "
+    "nonce=\"eec19e86e54b2b24\"\r\nServer: GStreamer RTSP server\r\n\r\n";
+constexpr char kSdp[] =
+    "v=0\r\no=- 13902677970840627195 1 IN IP4 127.0.0.1\r\ns=Session streamed with GStreamer\r\n"
+    "t=0 0\r\na=control:*\r\na=range:npt=now-\r\nm=video 0 RTP/AVP 96\r\nc=IN IP4 0.0.0.0\r\n"
+    "a=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\na=control:stream=0\r\n";
+constexpr char kUri[] = "rtsp://127.0.0.1:39945/h264/ch1/main/av_stream";
+
+std::string Describe(int cseq, const std::string& sdp = kSdp) {
+  return "RTSP/1.0 200 OK\r\nCSeq: " + std::to_string(cseq) +
+         "\r\nContent-Type: application/sdp\r\nContent-Base: " + kUri +
+         "/\r\nContent-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+}
+std::string SetupOk(int cseq) {
+  return "RTSP/1.0 200 OK\r\nCSeq: " + std::to_string(cseq) +
+         "\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=1AE426B6;mode=\"PLAY\"\r\n"
+         "Session: CCt1KSPB1Gsn84Ys;timeout=60\r\n\r\n";
+}
+std::string Status(int cseq, const std::string& status) {
+  return "RTSP/1.0 " + status + "\r\nCSeq: " + std::to_string(cseq) + "\r\n\r\n";
+}
+// An interleaved frame holding an RTP packet (version 2) or, with rtp false, anything else.
+std::string Frame(int channel, bool rtp = true) {
+  std::string payload(12, '\0');
+  payload[0] = rtp ? '\x80' : '\x00';
+  return std::string{'$', static_cast<char>(channel), '\0', static_cast<char>(payload.size())} +
+         payload;
+}
+
+// --- the reply parser ---------------------------------------------------------------------
+
+// What the parser makes of `input` fed `chunk` bytes at a time, one word per event; "clean" or
+// "cut" says how a connection ending there would have ended.
+std::vector<std::string> Events(const std::string& input, std::size_t chunk) {
+  ReplyParser parser;
+  std::vector<std::string> events;
+  for (std::size_t at = 0; at < input.size(); at += chunk) {
+    parser.Feed(std::string_view(input).substr(at, chunk));
+    for (;;) {
+      const ReplyParser::Event e = parser.Next();
+      if (e == ReplyParser::Event::kNeedMore) break;
+      if (e == ReplyParser::Event::kReply) {
+        events.push_back("reply " + std::to_string(parser.reply().status) + " body " +
+                         std::to_string(parser.reply().body.size()));
+      } else if (e == ReplyParser::Event::kFrame) {
+        events.push_back("frame " + std::to_string(parser.frameChannel()) + " " +
+                         std::to_string(parser.frame().size()));
+      } else {
+        events.push_back("error " + parser.error());
+        return events;
+      }
+    }
+  }
+  events.push_back(parser.EndedCleanly() ? "clean" : "cut");
+  return events;
+}
+
+struct ParserCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> events;
+};
+
+TEST(ReplyParserTest, ReadsRepliesAndFramesHoweverTheyArePieced) {
+  const std::vector<ParserCase> cases = {
+      {"options", kOptionsOk, {"reply 200 body 0", "clean"}},
+      {"describe with body",
+       Describe(3),
+       {"reply 200 body " + std::to_string(std::size(kSdp) - 1), "clean"}},
+      {"frames around a reply",
+       Frame(0) + SetupOk(4) + Frame(1, false),
+       {"frame 0 12", "reply 200 body 0", "frame 1 12", "clean"}},
+      {"bare LF line ends", "RTSP/1.0 404 Not Found\nCSeq: 2\n\n", {"reply 404 body 0", "clean"}},
+      {"status line without a reason", "RTSP/1.0 200\r\n\r\n", {"reply 200 body 0", "clean"}},
+      {"a request from the server is read past",
+       "GET_PARAMETER rtsp://x/ RTSP/1.0\r\nCSeq: 9\r\nContent-Length: 3\r\n\r\nabc" +
+           Status(2, "200 OK"),
+       {"reply 200 body 0", "clean"}},
+      {"ends inside the headers", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n", {"cut"}},
+      {"ends inside the body", "RTSP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", {"cut"}},
+      {"ends inside a frame", Frame(0).substr(0, 7), {"cut"}},
+      {"HTTP, not RTSP",
+       "HTTP/1.1 400 Bad Request\r\n\r\n",
+       {"error a resposta não é RTSP, é HTTP: \"HTTP/1.1 400 Bad Request\""}},
+      {"binary garbage",
+       std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n", 12),
+       {"error a resposta não é RTSP: \"???????????\""}},
+      {"negative Content-Length",
+       "RTSP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n",
+       {"error Content-Length inválido: \"-5\""}},
+      {"Content-Length not a number",
+       "RTSP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n",
+       {"error Content-Length inválido: \"12abc\""}},
+      {"Content-Length above the limit",
+       "RTSP/1.0 200 OK\r\nContent-Length: 2000000\r\n\r\n",
+       {"error Content-Length de 2000000 bytes, acima de 1048576"}},
+      {"header without a colon",
+       "RTSP/1.0 200 OK\r\nno colon here\r\n\r\n",
+       {"error cabeçalho da resposta malformado: \"no colon here\""}},
+  };
+  for (const ParserCase& c : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{7}, c.input.size()}) {
+      EXPECT_EQ(Events(c.input, chunk), c.events) << c.name << ", " << chunk << " bytes at a time";
+    }
+  }
+}
+
+TEST(ReplyParserTest, HeadersAreFoundByNameAndFoldedLinesJoined) {
+  ReplyParser parser;
+  parser.Feed(
+      "RTSP/1.0 401 Unauthorized\r\ncseq: 2\r\nWWW-Authenticate: Basic realm=\"a\"\r\n"
+      "www-authenticate: Digest realm=\"b\",\r\n  nonce=\"n\"\r\n\r\n");
+  ASSERT_EQ(parser.Next(), ReplyParser::Event::kReply);
+  const Reply& reply = parser.reply();
+  EXPECT_EQ(reply.statusLine, "RTSP/1.0 401 Unauthorized");
+  ASSERT_NE(reply.Header("CSeq"), nullptr);
+  EXPECT_EQ(*reply.Header("CSeq"), "2");
+  const auto challenges = reply.Headers("WWW-Authenticate");
+  ASSERT_EQ(challenges.size(), 2u);
+  EXPECT_EQ(*challenges[1], "Digest realm=\"b\", nonce=\"n\"");
+  EXPECT_EQ(reply.Header("Session"), nullptr);
+}
+
+TEST(ReplyParserTest, AMegabyteLineIsRefusedWithoutBeingKept) {
+  ReplyParser parser;
+  const std::string piece(4096, 'A');
+  std::size_t fed = 0;
+  ReplyParser::Event e = ReplyParser::Event::kNeedMore;
+  while (fed < (1u << 20) && e == ReplyParser::Event::kNeedMore) {
+    parser.Feed(piece);
+    fed += piece.size();
+    e = parser.Next();
+  }
+  EXPECT_EQ(e, ReplyParser::Event::kError);
+  EXPECT_EQ(parser.error(), "linha da resposta com mais de 8192 bytes");
+  EXPECT_LE(fed, ReplyParser::kMaxLine + piece.size());
+  // Also inside the headers, and for a status line sent whole.
+  for (const std::string& input : {"RTSP/1.0 200 OK\r\nX: " + std::string(20000, 'x') + "\r\n\r\n",
+                                   "RTSP/1.0 200 " + std::string(20000, 'x') + "\r\n\r\n"}) {
+    EXPECT_EQ(Events(input, input.size()).front(),
+              "error linha da resposta com mais de 8192 bytes");
+  }
+}
+
+TEST(ReplyParserTest, TooManyHeadersAreAnError) {
+  std::string input = "RTSP/1.0 200 OK\r\n";
+  for (int i = 0; i <= 100; ++i) input += "X-" + std::to_string(i) + ": y\r\n";
+  EXPECT_EQ(Events(input + "\r\n", 64).front(), "error a resposta tem mais de 100 cabeçalhos");
+}
+
+// --- the session description --------------------------------------------------------------
+
+TEST(SdpTest, FindsTheFirstVideoTrack) {
+  struct Case {
+    const char* name;
+    std::string sdp;
+    bool video;
+    std::string control, codec, sessionControl;
+  };
+  const std::vector<Case> cases = {
+      {"recorded", kSdp, true, "stream=0", "H264", "*"},
+      {"audio first, then H.265 video",
+       "v=0\nm=audio 0 RTP/AVP 0\na=control:trackID=1\nm=video 0 RTP/AVP 98\n"
+       "a=rtpmap:97 H264/90000\na=rtpmap:98 H265/90000\na=control:trackID=2\n"
+       "m=video 0 RTP/AVP 96\na=control:trackID=3\n",
+       true, "trackID=2", "H265", ""},
+      {"static payload type without rtpmap", "v=0\r\nm=video 0 RTP/AVP 26\r\n", true, "", "JPEG",
+       ""},
+      {"audio only", "v=0\r\nm=audio 0 RTP/AVP 8\r\na=control:trackID=0\r\n", false, "", "", ""},
+      {"not an SDP at all", std::string("\x01\x02m=vide", 9), false, "", "", ""},
+      {"absolute control", "m=video 0 RTP/AVP 96\r\na=control:rtsp://10.0.0.1/ch1/track1\r\n", true,
+       "rtsp://10.0.0.1/ch1/track1", "", ""},
+  };
+  for (const Case& c : cases) {
+    const SessionDescription sdp = ParseSdp(c.sdp);
+    ASSERT_EQ(sdp.video.has_value(), c.video) << c.name;
+    EXPECT_EQ(sdp.control, c.sessionControl) << c.name;
+    if (!c.video) continue;
+    EXPECT_EQ(sdp.video->control, c.control) << c.name;
+    EXPECT_EQ(sdp.video->codec, c.codec) << c.name;
+  }
+}
+
+TEST(SdpTest, ControlAddressesResolveAgainstTheBase) {
+  const std::string base = "rtsp://h:554/cam/realmonitor?channel=1&subtype=0";
+  EXPECT_EQ(ResolveControl(base, "trackID=0"), base + "/trackID=0");
+  EXPECT_EQ(ResolveControl(base + "/", "trackID=0"), base + "/trackID=0");
+  EXPECT_EQ(ResolveControl(base, "*"), base);
+  EXPECT_EQ(ResolveControl(base, ""), base);
+  EXPECT_EQ(ResolveControl(base, "RTSP://other/x"), "RTSP://other/x");
+}
+
+// --- authentication -----------------------------------------------------------------------
+
+TEST(CryptoTest, SystemPrimitivesGiveTheStandardValues) {
+  EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(Md5Hex("The quick brown fox jumps over the lazy dog"),
+            "9e107d9d372bb6826bd81d3542a419d6");
+  EXPECT_EQ(Base64("Aladdin:open sesame"), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");  // RFC 7617
+  EXPECT_EQ(Base64("usuário:sé"), "dXN1w6FyaW86c8Op");
+  EXPECT_EQ(Base64(""), "");
+  const std::string a = RandomHex(8), b = RandomHex(8);
+  EXPECT_EQ(a.size(), 16u);
+  EXPECT_NE(a, b);
+}
+
+std::vector<Challenge> Challenges(const std::string& header) {
+  return ParseChallenges({&header});
+}
+
+TEST(AuthenticationTest, DigestWithQopAuthGivesTheRfcResponse) {
+  // RFC 2617, section 3.5.
+  std::string why;
+  auto auth = Authenticator::Choose(
+      Challenges("Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", "
+                 "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+                 "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\""),
+      {"Mufasa", "Circle Of Life"}, why, [] { return std::string("0a4f113b"); });
+  ASSERT_TRUE(auth) << why;
+  EXPECT_EQ(auth->Authorization("GET", "/dir/index.html"),
+            "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+            "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+            "response=\"6629fae49393a05397450978507c4ef1\", qop=auth, nc=00000001, "
+            "cnonce=\"0a4f113b\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"");
+  // The next request counts on.
+  EXPECT_NE(auth->Authorization("GET", "/dir/index.html")
+                .find("response=\"15b6bb427e3fecd23a43cb702ce447d5\", qop=auth, nc=00000002"),
+            std::string::npos);
+}
+
+TEST(AuthenticationTest, DigestWithoutQopAndMd5Sess) {
+  std::string why;
+  auto plain = Authenticator::Choose(
+      Challenges("Digest realm=\"GStreamer RTSP Server\", nonce=\"eec19e86e54b2b24\""),
+      {"admin", "s3nh@:x"}, why);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->Authorization("DESCRIBE", kUri),
+            std::string("Digest username=\"admin\", realm=\"GStreamer RTSP Server\", "
+                        "nonce=\"eec19e86e54b2b24\", uri=\"") +
+                kUri + "\", response=\"4d47de6ee7bdd1cee93f5964b498b42b\"");
+
+  auto sess = Authenticator::Choose(
+      Challenges("Digest realm=\"testrealm@host.com\", algorithm=MD5-sess, qop=auth, "
+                 "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\""),
+      {"Mufasa", "Circle Of Life"}, why, [] { return std::string("0a4f113b"); });
+  ASSERT_TRUE(sess);
+  const std::string header = sess->Authorization("GET", "/dir/index.html");
+  EXPECT_NE(header.find("response=\"8e3825c57e897f5a0dec6c2d4e5059d0\""), std::string::npos);
+  EXPECT_NE(header.find("algorithm=MD5-sess"), std::string::npos);
+}
+
+TEST(AuthenticationTest, ChoosesDigestOverBasicAndBasicOverTheUnknown) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    const char* starts;  // the Authorization's start; nullptr: no answer
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"Basic first, Digest second",
+       {"Basic realm=\"r\"", "Digest realm=\"r\", nonce=\"n\""},
+       "Digest username=\"u\\\"q\"",
+       ""},
+      {"both in one header",
+       {"Basic realm=\"r\", Digest realm=\"r\", nonce=\"n\""},
+       "Digest username=",
+       ""},
+      {"Basic only", {"Basic realm=\"r\""}, "Basic dSJxOnA6QA==", ""},
+      {"Digest SHA-256 and Basic",
+       {"Digest realm=\"r\", nonce=\"n\", algorithm=SHA-256", "Basic realm=\"r\""},
+       "Basic ",
+       ""},
+      {"Digest SHA-256 only",
+       {"Digest realm=\"r\", nonce=\"n\", algorithm=SHA-256"},
+       nullptr,
+       "o aparelho pede Digest com um algoritmo que não é MD5"},
+      {"Digest without a nonce",
+       {"Digest realm=\"r\""},
+       nullptr,
+       "o aparelho pede Digest com um algoritmo que não é MD5"},
+      {"no challenge", {}, nullptr, "401 sem desafio WWW-Authenticate"},
+      {"another scheme",
+       {"Negotiate abc"},
+       nullptr,
+       "o aparelho pede autenticação negotiate, que não é Digest nem Basic"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const std::string*> headers;
+    for (const std::string& h : c.headers) headers.push_back(&h);
+    std::string why;
+    auto auth = Authenticator::Choose(ParseChallenges(headers), {"u\"q", "p:@"}, why);
+    if (c.starts == nullptr) {
+      EXPECT_FALSE(auth) << c.name;
+      EXPECT_EQ(why, c.why) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(auth) << c.name;
+    EXPECT_EQ(auth->Authorization("DESCRIBE", "rtsp://h/").rfind(c.starts, 0), 0u)
+        << c.name << ": " << auth->Authorization("DESCRIBE", "rtsp://h/");
+  }
+}
+
+// --- the probe ----------------------------------------------------------------------------
+
+class RecordingTransport : public Transport {
+ public:
+  void Send(std::string bytes) override { sent.push_back(std::move(bytes)); }
+  void Close() override { ++closes; }
+  std::vector<std::string> sent;
+  int closes = 0;
+};
+
+// One probe, its transport, and the replies fed in pieces of `chunk` bytes.
+struct Conversation {
+  explicit Conversation(Target target, std::size_t chunk = 1 << 20)
+      : probe(std::move(target), transport, [] { return std::string("0a4f113b"); }), chunk(chunk) {
+    probe.Connected();
+  }
+  void Reply(const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+      probe.Received(std::string_view(bytes).substr(at, chunk));
+    }
+  }
+  // The request line of the last request sent.
+  std::string LastRequest() const {
+    return transport.sent.empty()
+               ? ""
+               : transport.sent.back().substr(0, transport.sent.back().find("\r\n"));
+  }
+  bool LastHas(const std::string& text) const {
+    return !transport.sent.empty() && transport.sent.back().find(text) != std::string::npos;
+  }
+  RecordingTransport transport;
+  Probe probe;
+  std::size_t chunk;
+};
+
+Target Device(std::optional<Credentials> login = Credentials{"admin", "s3nh@:x"}) {
+  Target t;
+  t.host = "127.0.0.1";
+  t.port = "39945";
+  t.uri = kUri;
+  t.credentials = login;
+  t.secret = login ? login->password : "";
+  return t;
+}
+
+TEST(ProbeTest, AWholeSessionWithDigestEndsOkOnTheFirstRtpPacket) {
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
+    SCOPED_TRACE("replies " + std::to_string(chunk) + " bytes at a time");
+    Conversation c(Device(), chunk);
+    EXPECT_EQ(c.LastRequest(), std::string("OPTIONS ") + kUri + " RTSP/1.0");
+    EXPECT_FALSE(c.LastHas("Authorization"));  // never before the device asks
+    c.Reply(kOptionsOk);
+    EXPECT_EQ(c.LastRequest(), std::string("DESCRIBE ") + kUri + " RTSP/1.0");
+    EXPECT_TRUE(c.LastHas("Accept: application/sdp\r\n"));
+    EXPECT_FALSE(c.LastHas("Authorization"));
+    c.Reply(kChallenge);
+    EXPECT_EQ(c.LastRequest(), std::string("DESCRIBE ") + kUri + " RTSP/1.0");
+    EXPECT_TRUE(c.LastHas("CSeq: 3\r\n"));
+    EXPECT_TRUE(c.LastHas("response=\"4d47de6ee7bdd1cee93f5964b498b42b\""));
+    c.Reply(Describe(3));
+    EXPECT_EQ(c.LastRequest(), std::string("SETUP ") + kUri + "/stream=0 RTSP/1.0");
+    EXPECT_TRUE(c.LastHas("Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"));
+    EXPECT_TRUE(c.LastHas("Authorization: Digest username=\"admin\""));
+    c.Reply(SetupOk(4));
+    EXPECT_EQ(c.LastRequest(), std::string("PLAY ") + kUri + "/ RTSP/1.0");
+    EXPECT_TRUE(c.LastHas("Session: CCt1KSPB1Gsn84Ys\r\n"));
+    EXPECT_FALSE(c.probe.done());
+    // RTCP on channel 1 and a frame that is not RTP do not count; data may come before the reply.
+    c.Reply(Frame(1) + Frame(0, false) + Status(5, "200 OK"));
+    EXPECT_FALSE(c.probe.done());
+    c.Reply(Frame(0));
+    ASSERT_TRUE(c.probe.done());
+    EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264");
+    EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
+    EXPECT_EQ(c.transport.closes, 1);
+    for (const std::string& request : c.transport.sent) {
+      EXPECT_EQ(request.find("s3nh@:x"), std::string::npos) << request;
+      EXPECT_EQ(request.find(" rtsp://admin"), std::string::npos) << request;
+    }
+  }
+}
+
+TEST(ProbeTest, TheRtpChannelIsTheOneTheDeviceChose) {
+  Conversation c(Device(std::nullopt));
+  c.Reply(kOptionsOk);
+  c.Reply(Describe(2));
+  c.Reply(
+      "RTSP/1.0 200 OK\r\nCSeq: 3\r\nTransport: RTP/AVP/TCP;unicast;interleaved=6-7\r\n"
+      "Session: 42\r\n\r\n");
+  c.Reply(Status(4, "200 OK") + Frame(0));
+  EXPECT_FALSE(c.probe.done());
+  c.Reply(Frame(6));
+  EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+}
+
+// Replies after OPTIONS and their verdict.
+struct Refusal {
+  const char* name;
+  std::optional<Credentials> login;
+  std::vector<std::string> replies;
+  Verdict verdict;
+  std::string detail;
+};
+
+TEST(ProbeTest, EachRefusalHasItsVerdict) {
+  const std::string denied = "RTSP/1.0 401 Unauthorized\r\nCSeq: 3\r\n\r\n";
+  const std::vector<Refusal> cases = {
+      {"wrong password",
+       Credentials{"admin", "x"},
+       {kChallenge, denied},
+       Verdict::kPasswordRefused,
+       "DESCRIBE: RTSP/1.0 401 Unauthorized"},
+      {"403 after answering",
+       Credentials{"admin", "x"},
+       {kChallenge, Status(3, "403 Forbidden")},
+       Verdict::kPasswordRefused,
+       "DESCRIBE: RTSP/1.0 403 Forbidden"},
+      {"403 without a login asked",
+       Credentials{"admin", "x"},
+       {Status(2, "403 Forbidden")},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 403 Forbidden"},
+      {"401 with no user and password",
+       std::nullopt,
+       {kChallenge},
+       Verdict::kPasswordRefused,
+       "DESCRIBE: RTSP/1.0 401 Unauthorized, sem usuário e senha"},
+      {"no scheme to answer with",
+       Credentials{"a", "b"},
+       {"RTSP/1.0 401 Unauthorized\r\nCSeq: 2\r\nWWW-Authenticate: Bearer x\r\n\r\n"},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 401 Unauthorized: o aparelho pede autenticação bearer, que não é "
+       "Digest nem Basic"},
+      {"not found",
+       std::nullopt,
+       {Status(2, "404 Not Found")},
+       Verdict::kNotFound,
+       "DESCRIBE: RTSP/1.0 404 Not Found"},
+      {"session not found",
+       std::nullopt,
+       {Status(2, "454 Session Not Found")},
+       Verdict::kNotFound,
+       "DESCRIBE: RTSP/1.0 454 Session Not Found"},
+      {"another status",
+       std::nullopt,
+       {Status(2, "500 Internal Server Error")},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 500 Internal Server Error"},
+      {"SDP without video",
+       std::nullopt,
+       {Describe(2, "v=0\r\nm=audio 0 RTP/AVP 0\r\n")},
+       Verdict::kError,
+       "DESCRIBE: SDP sem vídeo"},
+      {"no SDP",
+       std::nullopt,
+       {Status(2, "200 OK")},
+       Verdict::kError,
+       "DESCRIBE: resposta sem SDP"},
+      {"transport refused",
+       std::nullopt,
+       {Describe(2), Status(3, "461 Unsupported Transport")},
+       Verdict::kError,
+       "SETUP: RTSP/1.0 461 Unsupported Transport"},
+      {"404 to SETUP is no missing address",
+       std::nullopt,
+       {Describe(2), Status(3, "404 Not Found")},
+       Verdict::kError,
+       "SETUP: RTSP/1.0 404 Not Found"},
+      {"UDP only",
+       std::nullopt,
+       {Describe(2),
+        "RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 1\r\nTransport: "
+        "RTP/AVP;unicast;client_port=5000-5001\r\n\r\n"},
+       Verdict::kError,
+       "SETUP: o aparelho não aceitou RTP sobre TCP: RTP/AVP;unicast;client_port=5000-5001"},
+      {"no session",
+       std::nullopt,
+       {Describe(2), Status(3, "200 OK")},
+       Verdict::kError,
+       "SETUP: resposta sem Session"},
+      {"not RTSP",
+       std::nullopt,
+       {"SSH-2.0-OpenSSH_9.2\r\n"},
+       Verdict::kError,
+       "DESCRIBE: a resposta não é RTSP: \"SSH-2.0-OpenSSH_9.2\""},
+      {"the password echoed back",
+       Credentials{"admin", "s3nh@:x"},
+       {kChallenge, "RTSP/1.0 401 no s3nh@:x here\r\nCSeq: 3\r\n\r\n"},
+       Verdict::kPasswordRefused,
+       "DESCRIBE: RTSP/1.0 401 no *** here"},
+      {"the password echoed in a broken reply",
+       Credentials{"admin", "s3nh@:x"},
+       {kChallenge, "RTSP/1.\xe8 403 s3nh@:x\r\n\r\n"},
+       Verdict::kError,
+       "DESCRIBE: a resposta não é RTSP: \"RTSP/1.? 403 ***\""},
+  };
+  for (const Refusal& r : cases) {
+    Conversation c(Device(r.login));
+    c.Reply(kOptionsOk);
+    for (const std::string& reply : r.replies) c.Reply(reply);
+    ASSERT_TRUE(c.probe.done()) << r.name;
+    EXPECT_EQ(c.probe.outcome().verdict, r.verdict) << r.name;
+    EXPECT_EQ(c.probe.outcome().detail, r.detail) << r.name;
+    EXPECT_EQ(c.transport.closes, 1) << r.name;
+  }
+}
+
+TEST(ProbeTest, OptionsMayAskForTheLoginToo) {
+  Conversation c(Device());
+  c.Reply("RTSP/1.0 401 Unauthorized\r\nCSeq: 1\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n");
+  EXPECT_EQ(c.LastRequest(), std::string("OPTIONS ") + kUri + " RTSP/1.0");
+  EXPECT_TRUE(c.LastHas("Authorization: Basic YWRtaW46czNuaEA6eA==\r\n"));
+  c.Reply(Status(2, "404 Not Found"));
+  EXPECT_EQ(c.probe.outcome().verdict, Verdict::kNotFound);
+  EXPECT_EQ(c.probe.outcome().detail, "OPTIONS: RTSP/1.0 404 Not Found");
+}
+
+TEST(ProbeTest, ARepliesOtherCSeqIsNotItsAnswer) {
+  Conversation c(Device(std::nullopt));
+  c.Reply(Status(7, "404 Not Found"));
+  EXPECT_FALSE(c.probe.done());
+  c.Reply(kOptionsOk);
+  EXPECT_EQ(c.LastRequest(), std::string("DESCRIBE ") + kUri + " RTSP/1.0");
+}
+
+TEST(ProbeTest, AnEndOrTheTimeLimitSaysWhereItCame) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;
+    bool timeout;  // else the device closes
+    Verdict verdict;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"closed before any reply",
+       {},
+       false,
+       Verdict::kError,
+       "a conexão foi fechada sem resposta a OPTIONS"},
+      {"closed mid-reply",
+       {"RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Len"},
+       false,
+       Verdict::kError,
+       "a conexão foi fechada no meio da resposta a OPTIONS"},
+      {"closed before the body's end",
+       {kOptionsOk, Describe(2).substr(0, 200)},
+       false,
+       Verdict::kError,
+       "a conexão foi fechada no meio da resposta a DESCRIBE"},
+      {"closed after PLAY",
+       {kOptionsOk, Describe(2), SetupOk(3), Status(4, "200 OK")},
+       false,
+       Verdict::kError,
+       "a conexão foi fechada depois de PLAY, sem pacote RTP"},
+      {"silent", {}, true, Verdict::kNoAnswer, "sem resposta a OPTIONS"},
+      {"a reply trickling in",
+       {"RTSP/1.0 200"},
+       true,
+       Verdict::kNoAnswer,
+       "resposta incompleta a OPTIONS"},
+      {"Content-Length larger than what arrives",
+       {kOptionsOk, Describe(2).substr(0, 300)},
+       true,
+       Verdict::kNoAnswer,
+       "resposta incompleta a DESCRIBE"},
+      {"no answer to PLAY",
+       {kOptionsOk, Describe(2), SetupOk(3)},
+       true,
+       Verdict::kNoAnswer,
+       "sem resposta a PLAY"},
+      {"no RTP after PLAY",
+       {kOptionsOk, Describe(2), SetupOk(3), Status(4, "200 OK")},
+       true,
+       Verdict::kNoAnswer,
+       "nenhum pacote RTP de H264 depois de PLAY"},
+  };
+  for (const Case& k : cases) {
+    Conversation c(Device(std::nullopt));
+    for (const std::string& reply : k.replies) c.Reply(reply);
+    ASSERT_FALSE(c.probe.done()) << k.name;
+    k.timeout ? c.probe.TimedOut() : c.probe.Closed();
+    ASSERT_TRUE(c.probe.done()) << k.name;
+    EXPECT_EQ(c.probe.outcome().verdict, k.verdict) << k.name;
+    EXPECT_EQ(c.probe.outcome().detail, k.detail) << k.name;
+  }
+}
+
+TEST(ProbeTest, AnAddressThatCannotGoOnARequestLine) {
+  EXPECT_FALSE(CheckRequestUri(kUri));
+  EXPECT_FALSE(CheckRequestUri("rtsp://h/ção"));  // bytes above ASCII go as they are
+  for (const std::string& uri :
+       std::vector<std::string>{"rtsp://h/a b", "rtsp://h/a\tb", std::string("rtsp://h/\0", 10),
+                                "rtsp://h/a\r\nX: y", "rtsp://h/\x7F"}) {
+    const auto outcome = CheckRequestUri(uri);
+    ASSERT_TRUE(outcome) << uri;
+    EXPECT_EQ(outcome->verdict, Verdict::kError);
+    EXPECT_NE(outcome->detail.find("não cabe numa linha de pedido RTSP"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace gerador::rtsp
