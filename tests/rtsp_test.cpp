@@ -540,7 +540,7 @@ TEST(ProbeTest, OptionsMayAskForTheLoginToo) {
   EXPECT_EQ(c.probe.outcome().detail, "OPTIONS: RTSP/1.0 404 Not Found");
 }
 
-TEST(ProbeTest, ARepliesOtherCSeqIsNotItsAnswer) {
+TEST(ProbeTest, AReplyWithAnotherCSeqIsNotItsAnswer) {
   Conversation c(Device(std::nullopt));
   c.Reply(Status(7, "404 Not Found"));
   EXPECT_FALSE(c.probe.done());

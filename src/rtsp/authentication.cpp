@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "rtsp/crypto.h"
+#include "rtsp/reply_parser.h"
 
 namespace gerador::rtsp {
 namespace {
@@ -84,15 +85,8 @@ std::string Quoted(const std::string& text) {
 
 // Whether a comma-separated list (qop="auth,auth-int") holds the item.
 bool ListHas(const std::string& list, std::string_view item) {
-  std::size_t begin = 0;
-  while (begin <= list.size()) {
-    std::size_t end = list.find(',', begin);
-    if (end == std::string::npos) end = list.size();
-    std::string_view part(list.data() + begin, end - begin);
-    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  for (std::string_view part : ListItems(list, ',')) {
     if (Lower(std::string(part)) == item) return true;
-    begin = end + 1;
   }
   return false;
 }

@@ -17,17 +17,11 @@ std::string_view StepMethod(int step) {
 
 // The value of a ";"-separated parameter ("interleaved=2-3" in a Transport header).
 std::optional<std::string> Parameter(const std::string& header, std::string_view name) {
-  std::size_t begin = 0;
-  while (begin <= header.size()) {
-    std::size_t end = header.find(';', begin);
-    if (end == std::string::npos) end = header.size();
-    std::string_view part(header.data() + begin, end - begin);
-    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-    if (part.substr(0, name.size()) == name && part.size() > name.size() &&
+  for (std::string_view part : ListItems(header, ';')) {
+    if (part.size() > name.size() && part.substr(0, name.size()) == name &&
         part[name.size()] == '=') {
       return std::string(part.substr(name.size() + 1));
     }
-    begin = end + 1;
   }
   return std::nullopt;
 }

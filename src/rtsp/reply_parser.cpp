@@ -40,6 +40,16 @@ std::vector<const std::string*> Reply::Headers(std::string_view name) const {
   return found;
 }
 
+std::vector<std::string_view> ListItems(std::string_view list, char separator) {
+  std::vector<std::string_view> items;
+  for (;;) {
+    const std::size_t end = list.find(separator);
+    items.push_back(Trim(list.substr(0, end)));
+    if (end == std::string_view::npos) return items;
+    list.remove_prefix(end + 1);
+  }
+}
+
 std::string Printable(std::string_view text, std::size_t limit) {
   std::string out;
   for (char c : text.substr(0, limit)) out += c >= 0x20 && c < 0x7F ? c : '?';

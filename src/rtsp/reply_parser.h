@@ -72,6 +72,10 @@ class ReplyParser {
   std::string error_;
 };
 
+// The items of a header value's list ("auth,auth-int"; "RTP/AVP/TCP;interleaved=0-1"), blanks
+// around each one trimmed.
+std::vector<std::string_view> ListItems(std::string_view list, char separator);
+
 // Text from the network, fit for a message: printable ASCII kept, anything else '?', cut to
 // `limit` bytes.
 std::string Printable(std::string_view text, std::size_t limit = 80);
