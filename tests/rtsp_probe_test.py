@@ -3,8 +3,9 @@
 GStreamer RTSP server) and small servers that misbehave on purpose; ffprobe asked the same
 addresses must agree on which ones play.
 
-Usage: rtsp_probe_test.py --emulator DEVICE_EMULATOR [--few] [--] [RUNNER...] RTSPURL
---few runs the smaller set meant for rtspurl.exe under Wine.
+Usage: rtsp_probe_test.py --emulator DEVICE_EMULATOR [--few] [--only TEXT] [--] [RUNNER...] RTSPURL
+--few runs the smaller set meant for rtspurl.exe under Wine; --only the tests whose names hold
+TEXT.
 """
 import argparse
 import csv
@@ -23,6 +24,7 @@ import unittest
 parser = argparse.ArgumentParser()
 parser.add_argument("--emulator", required=True)
 parser.add_argument("--few", action="store_true")
+parser.add_argument("--only", help="run the tests whose names hold this text")
 parser.add_argument("command", nargs=argparse.REMAINDER)
 ARGS = parser.parse_args()
 COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
@@ -500,12 +502,37 @@ class OutputTest(ProbeTestBase):
         self.assertEqual(len(out.decode().splitlines()), 4)
 
     def test_a_name_is_tried_at_every_address_it_has(self):
-        families = {info[0] for info in socket.getaddrinfo("localhost", 1, type=socket.SOCK_STREAM)}
-        if socket.AF_INET6 not in families or socket.AF_INET not in families:
-            self.skipTest("localhost does not resolve to both ::1 and 127.0.0.1 here")
-        # The server listens on 127.0.0.1 only: ::1 refuses, and the next address answers.
-        done, [result] = self.one("intelbras", "localhost", self.good.port)
-        self.assertEqual(result["resultado"], "ok", result)
+        # A name with an IPv6 and an IPv4 address, from a hosts file of the test's own mounted
+        # over /etc/hosts for rtspurl alone (a mount namespace: root only). The device listens
+        # on one of the two: the other refuses, and the next address must be tried.
+        hosts = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"rtspurl-hosts-{os.getpid()}")
+        with open(hosts, "w") as f:
+            f.write("::1 camera.test\n127.0.0.1 camera.test\n")
+        try:
+            wrap = ["unshare", "-m", "sh", "-c",
+                    f'mount --bind "{hosts}" /etc/hosts && exec "$@"', "sh"]
+            probe = subprocess.run(wrap + ["getent", "ahosts", "camera.test"],
+                                   capture_output=True, text=True)
+            if probe.returncode != 0 or "::1" not in probe.stdout:
+                self.skipTest("no mount namespace here to give a name two addresses: "
+                              + probe.stderr.strip())
+            for listening in ("127.0.0.1", "::1"):
+                with self.subTest(listening=listening):
+                    server = Server(DigestDevice("admin", PASSWORD), listening)
+                    try:
+                        done = subprocess.run(
+                            wrap + COMMAND + ["--testar", "--fabricante", "intelbras", "--ip",
+                                              "camera.test", "--porta", server.port, "--usuario",
+                                              "admin", "--senha-env", "SENHA", "--canal", "1",
+                                              "--formato", "json"],
+                            capture_output=True, env=dict(os.environ, SENHA=PASSWORD),
+                            timeout=60)
+                        [result] = json_results(done)
+                        self.assertEqual(result["resultado"], "ok", result)
+                    finally:
+                        server.stop()
+        finally:
+            os.unlink(hosts)
 
     def test_a_name_that_does_not_resolve(self):
         done, [result] = self.one("intelbras", "nao-existe.invalid", "554")
@@ -537,4 +564,4 @@ if __name__ == "__main__":
         suite = unittest.TestLoader().loadTestsFromNames(FEW, sys.modules[__name__])
         result = unittest.TextTestRunner(verbosity=2).run(suite)
         sys.exit(0 if result.wasSuccessful() else 1)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + (["-k", ARGS.only] if ARGS.only else []), verbosity=2)
