@@ -373,6 +373,35 @@ class MisbehavingTest(ProbeTestBase):
                 finally:
                     server.stop()
 
+    def test_a_connection_that_never_completes(self):
+        # A listener whose queue is full and that never accepts: the kernel leaves further
+        # connections unanswered, as a firewall that drops them would.
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(0)
+        port = str(listener.getsockname()[1])
+        queued = []
+        for _ in range(4):
+            s = socket.socket()
+            s.setblocking(False)
+            try:
+                s.connect(("127.0.0.1", int(port)))
+            except BlockingIOError:
+                pass
+            queued.append(s)
+        try:
+            start = time.monotonic()
+            done, [result] = self.one("motorola-cam-ip", "127.0.0.1", port, "--tempo-limite", "1.5",
+                                      user=None)
+            self.assertEqual(result["resultado"], "sem-resposta", result)
+            # Where the kernel completes it anyway (SYN cookies), the device stays silent instead.
+            self.assertRegex(result["detalhe"], r"^(sem conexão a 127\.0\.0\.1:|sem resposta a OPTIONS)")
+            self.assertLess(time.monotonic() - start, 1.5 + 5)
+        finally:
+            for s in queued:
+                s.close()
+            listener.close()
+
     def test_a_closed_port_is_refused(self):
         sock = socket.socket()
         sock.bind(("127.0.0.1", 0))
