@@ -405,13 +405,14 @@ TEST(ProbeTest, AWholeSessionWithDigestEndsOkOnTheFirstRtpPacket) {
   }
 }
 
-TEST(ProbeTest, TheRtpChannelIsTheOneTheDeviceChose) {
+TEST(ProbeTest, TheRtpChannelAndSessionAreTheOnesTheDeviceChose) {
   Conversation c(Device(std::nullopt));
   c.Reply(kOptionsOk);
   c.Reply(Describe(2));
   c.Reply(
       "RTSP/1.0 200 OK\r\nCSeq: 3\r\nTransport: RTP/AVP/TCP;unicast;interleaved=6-7\r\n"
-      "Session: 42\r\n\r\n");
+      "Session: 42 ; timeout=60\r\n\r\n");
+  EXPECT_TRUE(c.LastHas("Session: 42\r\n"));
   c.Reply(Status(4, "200 OK") + Frame(0));
   EXPECT_FALSE(c.probe.done());
   c.Reply(Frame(6));

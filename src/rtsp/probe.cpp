@@ -186,7 +186,7 @@ void Probe::Advance(const Reply& reply) {
       if (session == nullptr || session->empty()) {
         return Finish(Verdict::kError, "SETUP: resposta sem Session");
       }
-      session_ = session->substr(0, session->find(';'));
+      session_ = std::string(ListItems(*session, ';').front());  // without ";timeout=60"
       if (auto bad = CheckRequestUri(session_)) {
         return Finish(Verdict::kError, "SETUP: Session inválida");
       }
