@@ -16,6 +16,7 @@
 #include "cli/manufacturer_names.h"
 #include "cli/options.h"
 #include "cli/output_sink.h"
+#include "cli/probe_target.h"
 #include "cli/record_writer.h"
 #include "cli/rtspurl.h"
 #include "cli/system_io.h"
@@ -502,6 +503,89 @@ TEST(ConsoleSinkTest, AConsoleThatFailsIsAFailedWrite) {
   EXPECT_EQ(console.Failure(), "The handle is invalid");
 }
 
+// --- What --testar connects to and asks for ------------------------------------------------
+
+TEST(ProbeTargetTest, TheRequestUriHostPortAndLoginComeFromTheFields) {
+  struct Case {
+    int position;
+    std::string ip, port, user, password, channel;
+    bool codificar;
+    std::string uri, host, connectPort;
+    bool login;
+  };
+  const std::vector<Case> cases = {
+      {2, "10.0.0.7", "554", "admin", "a@b:c", "1", false,
+       "rtsp://10.0.0.7:554/h264/ch1/main/av_stream", "10.0.0.7", "554", true},
+      {1, "cam.local", "8554", "admin", "", "3", false,
+       "rtsp://cam.local:8554/cam/realmonitor?channel=3&subtype=0", "cam.local", "8554", true},
+      {4, "h", "554", "", "", "2", false, "rtsp://h:554/?chID=2&streamType=main", "h", "554",
+       false},
+      // Layout A carries the login in its path: the device is never sent it as RTSP credentials.
+      {0, "h", "554", "u", "p", "1", false, "rtsp://h:554/user=u&password=p&channel=1&stream=0.sdp",
+       "h", "554", false},
+      {5, "h", "", "u", "p", "", false, "rtsp://h:/profile1", "h", "554", false},
+      {2, "::1", "554", "admin", "x", "1", false, "rtsp://[::1]:554/h264/ch1/main/av_stream", "::1",
+       "554", true},
+      {2, "[fe80::1]", "554", "admin", "x", "1", false,
+       "rtsp://[fe80::1]:554/h264/ch1/main/av_stream", "fe80::1", "554", true},
+      // Encoded, the address's path is the encoded one; the login stays as typed.
+      {2, "h", "554", "us er", "p@ss", "1#2", true, "rtsp://h:554/h264/ch1%232/main/av_stream", "h",
+       "554", true},
+  };
+  for (const Case& c : cases) {
+    TURLFields typed;
+    typed.FabricanteIndex = c.position;
+    typed.IP = c.ip;
+    typed.Porta = c.port;
+    typed.Usuario = c.user;
+    typed.Senha = c.password;
+    typed.Canal = c.channel;
+    typed.StreamIndex = 0;
+    TURLFields composed = typed;
+    if (c.codificar) EncodeFields(composed);
+    const auto target = TargetFor(composed, typed);
+    ASSERT_TRUE(std::holds_alternative<rtsp::Target>(target)) << c.uri;
+    const auto& t = std::get<rtsp::Target>(target);
+    EXPECT_EQ(t.uri, c.uri);
+    EXPECT_EQ(t.host, c.host) << c.uri;
+    EXPECT_EQ(t.port, c.connectPort) << c.uri;
+    ASSERT_EQ(t.credentials.has_value(), c.login) << c.uri;
+    if (c.login) {
+      EXPECT_EQ(t.credentials->user, c.user);
+      EXPECT_EQ(t.credentials->password, c.password);
+    }
+    EXPECT_EQ(t.secret, c.password);
+  }
+}
+
+TEST(ProbeTargetTest, WhatCannotBeAskedForIsAnErrorOutcome) {
+  struct Case {
+    std::string ip, port, channel, detail;
+  };
+  const std::vector<Case> cases = {
+      {"h", "abc", "1", "porta inválida: \"abc\""},
+      {"h", "0", "1", "porta inválida: \"0\""},
+      {"h", "65536", "1", "porta inválida: \"65536\""},
+      {"h", "5540000", "1", "porta inválida: \"5540000\""},
+      {"", "554", "1", "falta o endereço do aparelho"},
+      {"h", "554", "1 2", "o endereço tem espaço e não cabe numa linha de pedido RTSP"},
+      {"h", "554", "1\r\nX: y",
+       "o endereço tem caractere de controle e não cabe numa linha de pedido RTSP"},
+  };
+  for (const Case& c : cases) {
+    TURLFields fields;
+    fields.FabricanteIndex = 2;
+    fields.IP = c.ip;
+    fields.Porta = c.port;
+    fields.Canal = c.channel;
+    fields.StreamIndex = 0;
+    const auto target = TargetFor(fields, fields);
+    ASSERT_TRUE(std::holds_alternative<rtsp::Outcome>(target)) << c.detail;
+    EXPECT_EQ(std::get<rtsp::Outcome>(target).verdict, rtsp::Verdict::kError);
+    EXPECT_EQ(std::get<rtsp::Outcome>(target).detail, c.detail);
+  }
+}
+
 TEST(RtspurlTest, OneAddressIsTheWindowsAddress) {
   const Outcome r = Rtspurl({"--fabricante", "Hikvision", "--ip", "10.0.0.7", "--usuario=admin",
                              "--canal", "01", "--senha-env", "SENHA"},
@@ -578,6 +662,24 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--fabricante", "1", "--ip", "h", "--senha-stdin", "--senha-env", "X"},
        "use só uma forma de dar a senha"},
       {{"--csv", "/nonexistent/dir/file.csv"}, "não foi possível abrir"},
+      {{"--testar", "--fabricante", "1", "--ip", "h", "--tempo-limite", "0"},
+       "--tempo-limite precisa de segundos entre 0 e 3600: \"0\""},
+      {{"--testar", "--fabricante", "1", "--ip", "h", "--tempo-limite=1e3"},
+       "--tempo-limite precisa de segundos"},
+      {{"--testar", "--fabricante", "1", "--ip", "h", "--tempo-limite=-1"},
+       "--tempo-limite precisa de segundos"},
+      {{"--testar", "--fabricante", "1", "--ip", "h", "--tempo-limite", "3601"},
+       "--tempo-limite precisa de segundos"},
+      {{"--testar", "--fabricante", "1", "--ip", "h", "--paralelo", "0"},
+       "--paralelo precisa de um número de 1 a 256: \"0\""},
+      {{"--testar", "--fabricante", "1", "--ip", "h", "--paralelo", "257"},
+       "--paralelo precisa de um número de 1 a 256"},
+      {{"--fabricante", "1", "--ip", "h", "--paralelo", "4"},
+       "--tempo-limite e --paralelo só valem com --testar ou --descobrir"},
+      {{"--descobrir", "--fabricante", "1", "--ip", "h"}, "--descobrir testa todos os fabricantes"},
+      {{"--descobrir", "--ip", "h", "--stream", "ambos"}, "--descobrir testa os dois streams"},
+      {{"--descobrir", "--ip", "h", "--csv", "x.csv"}, "--descobrir testa um aparelho"},
+      {{"--descobrir", "--canal", "1"}, "falta --ip"},
   };
   for (const Case& c : cases) {
     // Input that a wrong reading would take as a password and a CSV header.
