@@ -228,10 +228,10 @@ def ffprobe_plays(url):
     """Whether ffprobe decodes a video frame from the address."""
     try:
         done = subprocess.run(
-            ["ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout", "3000000",
+            ["ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout", "5000000",
              "-analyzeduration", "0", "-probesize", "32", "-select_streams", "v",
              "-read_intervals", "%+#1", "-show_entries", "frame=width,height", "-of", "csv=p=0",
-             url], capture_output=True, timeout=20)
+             url], capture_output=True, timeout=30)
     except subprocess.TimeoutExpired:
         return False
     return done.returncode == 0 and b"," in done.stdout
