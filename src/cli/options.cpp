@@ -12,7 +12,9 @@ std::string Usage() {
   const std::string lastPosition = std::to_string(kManufacturers.size() - 1);
   return "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
          "             [--stream primario|secundario|ambos] [senha] [--formato F] [--codificar]\n"
-         "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [padrões das colunas]\n"
+         "             [--testar [--tempo-limite S] [--paralelo N]]\n"
+         "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [--testar] [padrões das "
+         "colunas]\n"
          "       rtspurl --descobrir --ip HOST [--porta 554] [--usuario U] [--canal C] [senha]\n"
          "       rtspurl --listar | --help | --version\n"
          "\n"
