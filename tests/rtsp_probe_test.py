@@ -529,6 +529,38 @@ class OutputTest(ProbeTestBase):
         self.assertIn(b"testando 0 de 3", seen)
         self.assertIn(b"testando 3 de 3", seen)
         self.assertEqual(len(out.decode().splitlines()), 4)
+        # One address needs no count.
+        master, slave = pty.openpty()
+        process = subprocess.Popen(
+            COMMAND + ["--testar", "--fabricante", "intelbras", "--ip", "127.0.0.1", "--porta",
+                       self.good.port, "--usuario", "admin", "--senha-env", "SENHA"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=slave,
+            env=dict(os.environ, SENHA=PASSWORD))
+        os.close(slave)
+        out, _ = process.communicate(timeout=60)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        self.assertEqual(process.returncode, 0, seen)
+        self.assertNotIn(b"testando", seen)
+
+    def test_a_full_disk_ends_the_test_with_exit_three(self):
+        text = "fabricante,ip,porta,usuario,canal,stream\r\n" + "".join(
+            ",".join(row) + "\r\n" for row in self.rows())
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run(
+                COMMAND + ["--testar", "--csv", "-", "--senha-env", "SENHA", "--tempo-limite", "1"],
+                input=text.encode(), stdout=full, stderr=subprocess.PIPE,
+                env=dict(os.environ, SENHA=PASSWORD), timeout=60)
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("não foi possível escrever a saída", done.stderr.decode("utf-8"))
 
     def test_a_name_is_tried_at_every_address_it_has(self):
         # A name with an IPv6 and an IPv4 address, from a hosts file of the test's own mounted

@@ -92,6 +92,12 @@ TEST(ReplyParserTest, ReadsRepliesAndFramesHoweverTheyArePieced) {
       {"frames around a reply",
        Frame(0) + SetupOk(4) + Frame(1, false),
        {"frame 0 12", "reply 200 body 0", "frame 1 12", "clean"}},
+      {"a blank line before a reply",
+       "\r\n" + std::string(kOptionsOk),
+       {"reply 200 body 0", "clean"}},
+      {"a folded line with no header before it",
+       "RTSP/1.0 200 OK\r\n  folded\r\n\r\n",
+       {"error cabeçalho da resposta malformado"}},
       {"bare LF line ends", "RTSP/1.0 404 Not Found\nCSeq: 2\n\n", {"reply 404 body 0", "clean"}},
       {"status line without a reason", "RTSP/1.0 200\r\n\r\n", {"reply 200 body 0", "clean"}},
       {"a request from the server is read past",
@@ -162,6 +168,21 @@ TEST(ReplyParserTest, AMegabyteLineIsRefusedWithoutBeingKept) {
     EXPECT_EQ(Events(input, input.size()).front(),
               "error linha da resposta com mais de 8192 bytes");
   }
+}
+
+TEST(ReplyParserTest, WhatWasReadIsDroppedSoTheBufferStaysSmall) {
+  ReplyParser parser;
+  const std::string frame =
+      "$" + std::string(1, '\0') + "\x04" + std::string(1, '\0') + std::string(1024, 'r');
+  std::size_t most = 0;
+  for (int i = 0; i < 2000; ++i) {  // 2 MB of frames, fed in pieces that straddle them
+    for (std::size_t at = 0; at < frame.size(); at += 300) {
+      parser.Feed(std::string_view(frame).substr(at, 300));
+      while (parser.Next() == ReplyParser::Event::kFrame) EXPECT_EQ(parser.frame().size(), 1024u);
+      most = std::max(most, parser.buffered());
+    }
+  }
+  EXPECT_LT(most, 3 * frame.size());
 }
 
 TEST(ReplyParserTest, TooManyHeadersAreAnError) {
@@ -288,6 +309,11 @@ TEST(AuthenticationTest, ChoosesDigestOverBasicAndBasicOverTheUnknown) {
        "Digest username=",
        ""},
       {"Basic only", {"Basic realm=\"r\""}, "Basic dSJxOnA6QA==", ""},
+      {"a parameter before any scheme", {"realm=\"x\", Basic realm=\"r\""}, "Basic ", ""},
+      {"escapes in a quoted value",
+       {"Digest realm=\"a\\\"b\", nonce=\"n\""},
+       "Digest username=\"u\\\"q\", realm=\"a\\\"b\", nonce=\"n\"",
+       ""},
       {"Digest SHA-256 and Basic",
        {"Digest realm=\"r\", nonce=\"n\", algorithm=SHA-256", "Basic realm=\"r\""},
        "Basic ",
@@ -299,7 +325,7 @@ TEST(AuthenticationTest, ChoosesDigestOverBasicAndBasicOverTheUnknown) {
       {"Digest without a nonce",
        {"Digest realm=\"r\""},
        nullptr,
-       "o aparelho pede Digest com um algoritmo que não é MD5"},
+       "o aparelho pede Digest sem nonce"},
       {"no challenge", {}, nullptr, "401 sem desafio WWW-Authenticate"},
       {"another scheme",
        {"Negotiate abc"},
@@ -499,6 +525,23 @@ TEST(ProbeTest, EachRefusalHasItsVerdict) {
         "RTP/AVP;unicast;client_port=5000-5001\r\n\r\n"},
        Verdict::kError,
        "SETUP: o aparelho não aceitou RTP sobre TCP: RTP/AVP;unicast;client_port=5000-5001"},
+      {"a track address the device garbled",
+       std::nullopt,
+       {Describe(2, "m=video 0 RTP/AVP 96\r\na=control:track 1\r\n")},
+       Verdict::kError,
+       "DESCRIBE: o SDP dá um endereço de faixa inválido"},
+      {"a session id with a blank",
+       std::nullopt,
+       {Describe(2), "RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: a b\r\n\r\n"},
+       Verdict::kError,
+       "SETUP: Session inválida"},
+      {"an unreadable channel",
+       std::nullopt,
+       {Describe(2),
+        "RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 1\r\nTransport: "
+        "RTP/AVP/TCP;interleaved=x-y\r\n\r\n"},
+       Verdict::kError,
+       "SETUP: Transport inválido: RTP/AVP/TCP;interleaved=x-y"},
       {"no session",
        std::nullopt,
        {Describe(2), Status(3, "200 OK")},
@@ -529,6 +572,34 @@ TEST(ProbeTest, EachRefusalHasItsVerdict) {
     EXPECT_EQ(c.probe.outcome().detail, r.detail) << r.name;
     EXPECT_EQ(c.transport.closes, 1) << r.name;
   }
+}
+
+TEST(ProbeTest, WhatTheDeviceLeavesOutOrGarblesHasADefault) {
+  Conversation c(Device(std::nullopt));
+  c.Reply(kOptionsOk);
+  // A session control that cannot go on a request line: PLAY goes to the address asked for.
+  c.Reply(Describe(2, "a=control:a b\r\nm=video 0 RTP/AVP 96\r\na=control:t0\r\n"));
+  EXPECT_EQ(c.LastRequest(), std::string("SETUP ") + kUri + "/t0 RTSP/1.0");
+  // TCP without the channels named: the first pair, 0 and 1.
+  c.Reply("RTSP/1.0 200 OK\r\nCSeq: 3\r\nTransport: RTP/AVP/TCP;unicast\r\nSession: 9\r\n\r\n");
+  EXPECT_EQ(c.LastRequest(), std::string("PLAY ") + kUri + " RTSP/1.0");
+  c.Reply(Status(4, "200 OK"));
+  // Once playing, a stray reply ends nothing.
+  c.Reply("RTSP/1.0 500 Internal Server Error\r\n\r\n");
+  EXPECT_FALSE(c.probe.done());
+  c.Reply(Frame(0));
+  EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+  EXPECT_EQ(c.probe.outcome().detail, "RTP de codec não informado");
+}
+
+TEST(ProbeTest, TheTimeLimitBeforeAConnection) {
+  RecordingTransport transport;
+  Probe probe(Device(), transport);
+  probe.TimedOut();
+  EXPECT_EQ(probe.outcome().verdict, Verdict::kNoAnswer);
+  EXPECT_EQ(probe.outcome().detail, "sem conexão a 127.0.0.1:39945");
+  EXPECT_TRUE(transport.sent.empty());
+  EXPECT_EQ(transport.closes, 1);
 }
 
 TEST(ProbeTest, OptionsMayAskForTheLoginToo) {

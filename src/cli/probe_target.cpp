@@ -39,7 +39,8 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetFor(const TURLFields& composed,
   const bool digits =
       target.port.size() <= 5 && std::all_of(target.port.begin(), target.port.end(),
                                              [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits || std::stoul(target.port) == 0 || std::stoul(target.port) > 65535) {
+  const unsigned long number = digits ? std::stoul(target.port) : 0;
+  if (number == 0 || number > 65535) {
     return rtsp::Outcome{rtsp::Verdict::kError,
                          "porta inválida: \"" + rtsp::Printable(typed.Porta, 20) + "\""};
   }

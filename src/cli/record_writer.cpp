@@ -11,7 +11,7 @@ class TextWriter : public RecordWriter {
   TextWriter(std::ostream& out, OutputShape shape) : out_(out), shape_(std::move(shape)) {}
   void Write(const Record& r) override {
     if (shape_.textShowsColumns) {
-      for (std::size_t c : shape_.objectColumns) out_ << OneLine(r.values[c]) << '\t';
+      for (std::size_t c : shape_.objectColumns) out_ << r.values[c] << '\t';
     }
     out_ << r.url;
     if (shape_.tested) out_ << '\t' << r.verdict << '\t' << r.detail;
@@ -20,12 +20,6 @@ class TextWriter : public RecordWriter {
   bool NeedsValues() const override { return shape_.textShowsColumns; }
 
  private:
-  static std::string OneLine(std::string text) {
-    for (char& c : text) {
-      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    }
-    return text;
-  }
   std::ostream& out_;
   OutputShape shape_;
 };

@@ -205,6 +205,11 @@ struct TestSummary {
   bool anyOk = false, allOk = true;
 };
 
+void SetOutcome(Record& record, const rtsp::Outcome& outcome) {
+  record.verdict = rtsp::VerdictName(outcome.verdict);
+  record.detail = outcome.detail;
+}
+
 TestSummary Test(std::vector<Job>& jobs, const Options& o, Environment& env, RecordWriter& writer,
                  bool okFirst) {
   std::vector<rtsp::Target> targets;
@@ -214,8 +219,7 @@ TestSummary Test(std::vector<Job>& jobs, const Options& o, Environment& env, Rec
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Job& job = jobs[i];
     if (const auto* outcome = std::get_if<rtsp::Outcome>(&job.target)) {
-      job.record.verdict = rtsp::VerdictName(outcome->verdict);
-      job.record.detail = outcome->detail;
+      SetOutcome(job.record, *outcome);
       ready[i] = true;
       continue;
     }
@@ -247,8 +251,7 @@ TestSummary Test(std::vector<Job>& jobs, const Options& o, Environment& env, Rec
   progress.Show(0);
   rtsp::ProbeAll(targets, settings, [&](std::size_t t, rtsp::Outcome outcome) {
     for (std::size_t i : jobsOf[t]) {
-      jobs[i].record.verdict = rtsp::VerdictName(outcome.verdict);
-      jobs[i].record.detail = outcome.detail;
+      SetOutcome(jobs[i].record, outcome);
       ready[i] = true;
     }
     writeReady();

@@ -103,14 +103,18 @@ std::optional<Authenticator> Authenticator::Choose(const std::vector<Challenge>&
                                                    Credentials credentials, std::string& why,
                                                    std::function<std::string()> makeCnonce) {
   const Challenge* basic = nullptr;
-  bool otherDigest = false;
+  std::string digestProblem;  // why an offered Digest could not be answered
   for (const Challenge& c : challenges) {
     if (c.scheme == "digest") {
       const auto algorithm = c.params.find("algorithm");
       const std::string name = algorithm == c.params.end() ? "md5" : Lower(algorithm->second);
       const auto nonce = c.params.find("nonce");
-      if ((name != "md5" && name != "md5-sess") || nonce == c.params.end()) {
-        otherDigest = true;
+      if (name != "md5" && name != "md5-sess") {
+        digestProblem = "o aparelho pede Digest com um algoritmo que não é MD5";
+        continue;
+      }
+      if (nonce == c.params.end()) {
+        digestProblem = "o aparelho pede Digest sem nonce";
         continue;
       }
       Authenticator a;
@@ -136,8 +140,8 @@ std::optional<Authenticator> Authenticator::Choose(const std::vector<Challenge>&
     a.credentials_ = std::move(credentials);
     return a;
   }
-  if (otherDigest) {
-    why = "o aparelho pede Digest com um algoritmo que não é MD5";
+  if (!digestProblem.empty()) {
+    why = digestProblem;
   } else if (challenges.empty()) {
     why = "401 sem desafio WWW-Authenticate";
   } else {

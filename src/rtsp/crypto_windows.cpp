@@ -48,14 +48,10 @@ class Hash {
 
 std::string Md5Hex(std::string_view bytes) {
   Hash hash;
-  // BCryptHashData takes a ULONG length: longer input goes in parts.
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ULONG part = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    Check(BCryptHashData(hash.get(),
-                         reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + done)), part, 0),
-          "BCryptHashData");
-    done += part;
-  }
+  // What is hashed is a login and a challenge's values, far below ULONG's range.
+  Check(BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                       static_cast<ULONG>(bytes.size()), 0),
+        "BCryptHashData");
   unsigned char digest[16];
   Check(BCryptFinishHash(hash.get(), digest, sizeof digest, 0), "BCryptFinishHash");
   return Hex(digest, sizeof digest);

@@ -9,12 +9,6 @@ namespace {
 
 constexpr char kUserAgent[] = "rtspurl/1.0.0";
 
-std::string_view StepMethod(int step) {
-  static constexpr std::string_view kMethods[] = {"",      "OPTIONS", "DESCRIBE",
-                                                  "SETUP", "PLAY",    "PLAY"};
-  return kMethods[step];
-}
-
 // The value of a ";"-separated parameter ("interleaved=2-3" in a Transport header).
 std::optional<std::string> Parameter(const std::string& header, std::string_view name) {
   for (std::string_view part : ListItems(header, ';')) {
@@ -75,6 +69,11 @@ std::string Probe::Seen(std::string_view text) const {
   return Printable(Masked(std::string(text)));
 }
 
+std::string Probe::StepMethod() const {
+  static constexpr const char* kMethods[] = {"", "OPTIONS", "DESCRIBE", "SETUP", "PLAY", "PLAY"};
+  return kMethods[static_cast<int>(step_)];
+}
+
 std::string Probe::StatusOf(const Reply& reply) const {
   return method_ + ": " + Seen(reply.statusLine);
 }
@@ -116,8 +115,7 @@ void Probe::Received(std::string_view bytes) {
         break;
       case ReplyParser::Event::kError:
         // The parser quotes what it could not read, which may be the password echoed back.
-        Finish(Verdict::kError,
-               std::string(StepMethod(static_cast<int>(step_))) + ": " + Masked(parser_.error()));
+        Finish(Verdict::kError, StepMethod() + ": " + Masked(parser_.error()));
         return;
     }
   }
@@ -174,10 +172,10 @@ void Probe::Advance(const Reply& reply) {
       }
       playUri_ = ResolveControl(base, sdp.control);
       const std::string track = ResolveControl(base, sdp.video->control);
-      if (auto bad = CheckRequestUri(track)) {
+      if (CheckRequestUri(track)) {
         return Finish(Verdict::kError, "DESCRIBE: o SDP dá um endereço de faixa inválido");
       }
-      if (auto bad = CheckRequestUri(playUri_)) playUri_ = target_.uri;
+      if (CheckRequestUri(playUri_)) playUri_ = target_.uri;  // the address asked for will do
       step_ = Step::kSetup;
       return Request("SETUP", track, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
     }
@@ -187,7 +185,7 @@ void Probe::Advance(const Reply& reply) {
         return Finish(Verdict::kError, "SETUP: resposta sem Session");
       }
       session_ = std::string(ListItems(*session, ';').front());  // without ";timeout=60"
-      if (auto bad = CheckRequestUri(session_)) {
+      if (CheckRequestUri(session_)) {
         return Finish(Verdict::kError, "SETUP: Session inválida");
       }
       const std::string* transport = reply.Header("Transport");
@@ -217,16 +215,13 @@ void Probe::OnFrame(int channel, std::string_view data) {
   if (step_ != Step::kPlay && step_ != Step::kStreaming) return;
   if (channel != rtpChannel_) return;  // RTCP, or another track
   if (data.size() < 12 || (static_cast<unsigned char>(data[0]) >> 6) != 2) return;
-  method_ = "TEARDOWN";
-  uri_ = playUri_;
-  headers_.clear();
-  Resend();
+  Request("TEARDOWN", playUri_, "");
   Finish(Verdict::kOk, "RTP de " + codec_);
 }
 
 void Probe::Closed() {
   if (done_) return;
-  const std::string method(StepMethod(static_cast<int>(step_)));
+  const std::string method = StepMethod();
   if (step_ == Step::kStreaming) {
     return Finish(Verdict::kError, "a conexão foi fechada depois de PLAY, sem pacote RTP");
   }
@@ -237,10 +232,11 @@ void Probe::Closed() {
 
 void Probe::TimedOut() {
   if (done_) return;
-  const std::string method(StepMethod(static_cast<int>(step_)));
+  const std::string method = StepMethod();
   switch (step_) {
     case Step::kConnecting:
-      return Finish(Verdict::kNoAnswer, "sem conexão no tempo limite");
+      return Finish(Verdict::kNoAnswer,
+                    "sem conexão a " + Printable(target_.host) + ":" + target_.port);
     case Step::kStreaming:
       return Finish(Verdict::kNoAnswer, "nenhum pacote RTP de " + codec_ + " depois de PLAY");
     default:

@@ -54,7 +54,7 @@ class Probe {
   void Connected();
   void Received(std::string_view bytes);
   void Closed();    // the device ended the connection
-  void TimedOut();  // the time limit passed; the caller closes the connection
+  void TimedOut();  // the time limit passed, connected or not; the caller closes the connection
 
   bool done() const { return done_; }
   const Outcome& outcome() const { return outcome_; }
@@ -72,6 +72,7 @@ class Probe {
   std::string Seen(std::string_view text) const;
   std::string Masked(std::string text) const;
   std::string StatusOf(const Reply& reply) const;
+  std::string StepMethod() const;  // the method whose reply is awaited
 
   Target target_;
   Transport& transport_;

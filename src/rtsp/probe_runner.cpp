@@ -87,7 +87,6 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     }
     asio::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
-    connected_ = true;
     probe_.Connected();
     Read();
     Check();
@@ -128,12 +127,8 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
 
   void OnDeadline() {
     if (reported_) return;
-    if (connected_) {
-      probe_.TimedOut();
-      Check();
-    } else {
-      Report({Verdict::kNoAnswer, "sem conexão a " + Printable(target_.host) + ":" + target_.port});
-    }
+    probe_.TimedOut();
+    Check();
     Shut();  // at the time limit, nothing more is waited for
   }
 
@@ -171,7 +166,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   Clock::time_point started_;
   std::array<char, 16384> buffer_;
   std::string outbox_, inflight_;
-  bool writing_ = false, closing_ = false, connected_ = false, reported_ = false;
+  bool writing_ = false, closing_ = false, reported_ = false;
 };
 
 }  // namespace

@@ -50,6 +50,8 @@ class ReplyParser {
   int frameChannel() const { return frameChannel_; }
   std::string_view frame() const { return frame_; }
   const std::string& error() const { return error_; }
+  // Bytes kept: what is unread, and what was read but not yet dropped.
+  std::size_t buffered() const { return buffer_.size(); }
 
  private:
   enum State { kStart, kHeaders, kBody };
