@@ -504,51 +504,42 @@ class OutputTest(ProbeTestBase):
         self.assertEqual(self.batch_input(text).returncode, 1)
         self.assertEqual(self.batch(self.rows()).returncode, 4)
 
-    def test_progress_only_on_a_terminal(self):
-        done = self.batch(self.rows())
-        self.assertNotIn(b"testando", done.stderr)
+    @staticmethod
+    def with_stderr_on_a_terminal(args, text=b""):
+        """Runs rtspurl with its standard error on a pty: exit code, stdout, what the pty saw."""
         master, slave = pty.openpty()
-        process = subprocess.Popen(
-            COMMAND + ["--testar", "--csv", "-", "--senha-env", "SENHA", "--tempo-limite", "1"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=slave,
-            env=dict(os.environ, SENHA=PASSWORD))
+        process = subprocess.Popen(COMMAND + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=slave, env=dict(os.environ, SENHA=PASSWORD))
         os.close(slave)
-        text = "fabricante,ip,porta,usuario,canal,stream\r\n" + "".join(
-            ",".join(row) + "\r\n" for row in self.rows())
-        out, _ = process.communicate(text.encode(), timeout=60)
+        out, _ = process.communicate(text, timeout=60)
         seen = b""
         while True:
             try:
                 chunk = os.read(master, 4096)
-            except OSError:
+            except OSError:  # the pty's other side is closed
                 break
             if not chunk:
                 break
             seen += chunk
         os.close(master)
+        return process.returncode, out, seen
+
+    def test_progress_only_on_a_terminal(self):
+        done = self.batch(self.rows())
+        self.assertNotIn(b"testando", done.stderr)
+        text = "fabricante,ip,porta,usuario,canal,stream\r\n" + "".join(
+            ",".join(row) + "\r\n" for row in self.rows())
+        _, out, seen = self.with_stderr_on_a_terminal(
+            ["--testar", "--csv", "-", "--senha-env", "SENHA", "--tempo-limite", "1"],
+            text.encode())
         self.assertIn(b"testando 0 de 3", seen)
         self.assertIn(b"testando 3 de 3", seen)
         self.assertEqual(len(out.decode().splitlines()), 4)
         # One address needs no count.
-        master, slave = pty.openpty()
-        process = subprocess.Popen(
-            COMMAND + ["--testar", "--fabricante", "intelbras", "--ip", "127.0.0.1", "--porta",
-                       self.good.port, "--usuario", "admin", "--senha-env", "SENHA"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=slave,
-            env=dict(os.environ, SENHA=PASSWORD))
-        os.close(slave)
-        out, _ = process.communicate(timeout=60)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-        os.close(master)
-        self.assertEqual(process.returncode, 0, seen)
+        code, _, seen = self.with_stderr_on_a_terminal(
+            ["--testar", "--fabricante", "intelbras", "--ip", "127.0.0.1", "--porta",
+             self.good.port, "--usuario", "admin", "--senha-env", "SENHA"])
+        self.assertEqual(code, 0, seen)
         self.assertNotIn(b"testando", seen)
 
     def test_a_full_disk_ends_the_test_with_exit_three(self):
