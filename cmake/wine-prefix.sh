@@ -3,8 +3,11 @@
 # DISPLAY_MODE null (the default): the null graphics driver, so windows can be created and driven
 # with no display. desktop: the X11 driver with a Wine virtual desktop of SIZE (default 1280x800),
 # which draws the window frames and needs no window manager. x11: the X11 driver as it is.
-# What Wine says while it works goes to PREFIX.log, shown when a step fails.
+# What Wine says while it works goes to PREFIX.log, shown when a step fails. Wine starts through
+# wine-run.py, as the tests' programs do: without address-space randomization, and again when
+# Wine's own start-up fails (said on standard error, counted in wine-logs/retries.log).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 prefix=$1
 dpi=${2:-96}
 mode=${3:-null}
@@ -15,6 +18,9 @@ stamp="$prefix/.ready"
 export WINEPREFIX="$prefix" WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
 log="$prefix.log"
 : >"$log"
+exec 3>&2  # wine-run.py's retry notices reach the terminal, not only the log
+export WINE_RUN_NOTICES=/dev/fd/3
+wine() { "$here/wine-run.py" "$prefix" "$(dirname "$prefix")/wine-logs" "$@"; }
 step() {  # step COMMAND...: runs it with its output in the log; on failure shows the log
   echo "+ $*" >>"$log"
   if ! "$@" </dev/null >>"$log" 2>&1; then
@@ -25,7 +31,7 @@ step() {  # step COMMAND...: runs it with its output in the log; on failure show
 }
 rm -rf "$prefix"
 mkdir -p "$prefix"
-step wineboot -i
+step wine wineboot -i
 # Debian's Wine does not find its own fonts; without them metrics and caption buttons change.
 mkdir -p "$prefix/drive_c/windows/Fonts"
 cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true

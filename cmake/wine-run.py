@@ -8,6 +8,18 @@ disk); its standard error passes through unchanged, as it arrives, but for the l
 channels write ("0024:err:module:...", "wine: ..."), which go to LOG_DIR/<program>-<pid>.log.
 When the program fails without a word on standard error, the log is shown there, so that a
 start-up failure inside Wine is never a silent one. Empty logs are removed.
+
+Address-space randomization is off for Wine here (setarch -R). Debian's Wine has no preloader:
+its loader, wine64, is linked at 0x7d000000 and the kernel puts the brk heap at a random place
+up to 1 GiB above it, so now and then the heap lies over the page Wine must map at 0x7ffe0000
+(the shared user data), and the process dies in Wine's start-up with STATUS_CONFLICTING_ADDRESSES
+before the program ran. Without randomization the heap always starts right after the loader.
+
+Should a start still fail inside Wine before the program ran (a loader error in the log and
+nothing from the program), it is started again, at most MAX_RETRIES times; each retry is said on
+standard error (or, when WINE_RUN_NOTICES names a file, there, for callers that compare standard
+error) and counted in LOG_DIR/retries.log. A program that started and then failed is never
+started again.
 """
 import os
 import re
@@ -19,18 +31,20 @@ import time
 
 # Wine's debug lines: "[pid:]tid:class:channel:function message", and the loader's "wine: ...".
 WINE_LINE = re.compile(rb"^(?:[0-9a-f]{4,8}:){1,2}(?:err|fixme|warn|trace):|^wine(?:server)?: ")
+# Failures of Wine's own start-up, before any code of the program ran.
+LOADER_FAILURE = re.compile(
+    rb"virtual_alloc_first_teb|failed to map the shared user data|"
+    rb"^wine: (?:failed to initialize|could not load (?:ntdll|kernel32)|failed to reserve)",
+    re.MULTILINE)
+MAX_RETRIES = 2
 # After the program ends, how long to wait for Wine's own processes to let go of its pipes.
 DRAIN_SECONDS = 2.0
+NO_RANDOMIZATION = ["setarch", os.uname().machine, "-R"]
 
 
-def main():
-    prefix, log_dir, program, args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-    os.makedirs(log_dir, exist_ok=True)
-    name = os.path.splitext(os.path.basename(program))[0]
-    log_path = os.path.join(log_dir, f"{name}-{os.getpid()}.log")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all,err+all",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
-    child = subprocess.Popen(["wine", program, *args], env=env, stderr=subprocess.PIPE)
+def run_once(command, env, log_path):
+    """Runs the command once; returns (exit code, whether the program wrote to stderr)."""
+    child = subprocess.Popen(command, env=env, stderr=subprocess.PIPE)
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, lambda s, _f: child.send_signal(s))
 
@@ -67,10 +81,44 @@ def main():
                     pending = pending[end + 1:]
         if pending:
             stderr_line(pending)
-        code = child.wait()
-    if code != 0 and not printed:
+        return child.wait(), printed
+
+
+def notice(log_dir, text):
+    """A retry, said where the caller reads it and counted in LOG_DIR/retries.log."""
+    line = f"wine-run: {text}\n"
+    with open(os.path.join(log_dir, "retries.log"), "a") as counted:
+        counted.write(line)
+    target = os.environ.get("WINE_RUN_NOTICES")
+    if target:
+        with open(target, "a") as f:
+            f.write(line)
+    else:
+        sys.stderr.write(line)
+        sys.stderr.flush()
+
+
+def main():
+    prefix, log_dir, program, args = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    os.makedirs(log_dir, exist_ok=True)
+    name = os.path.splitext(os.path.basename(program))[0]
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all,err+all",
+               WINEDLLOVERRIDES="mscoree,mshtml=")
+    command = NO_RANDOMIZATION + ["wine", program, *args]
+
+    for attempt in range(MAX_RETRIES + 1):
+        log_path = os.path.join(log_dir, f"{name}-{os.getpid()}-{attempt}.log")
+        code, printed = run_once(command, env, log_path)
         with open(log_path, "rb") as log:
             text = log.read()
+        failed_in_wine = code != 0 and not printed and LOADER_FAILURE.search(text)
+        if failed_in_wine and attempt < MAX_RETRIES:
+            first = text[failed_in_wine.start():].split(b"\n", 1)[0].decode("utf-8", "replace")
+            notice(log_dir, f"{name} failed in Wine's start-up before it ran ({first}; "
+                            f"log {log_path}); retry {attempt + 1} of {MAX_RETRIES}")
+            continue
+        break
+    if code != 0 and not printed:
         sys.stderr.write(f"wine-run: {name} ended with {code} and nothing on standard error; "
                          f"Wine's log ({log_path}):\n")
         sys.stderr.flush()

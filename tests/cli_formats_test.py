@@ -13,6 +13,8 @@ import sys
 import tempfile
 import unittest
 
+import wine_notices  # noqa: F401  (before any program starts)
+
 # Paths made absolute, as some tests run it from another folder.
 COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in sys.argv[1:]]
 COLUMNS = ["fabricante", "ip", "porta", "usuario", "senha", "canal", "stream"]

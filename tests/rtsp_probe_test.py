@@ -21,6 +21,8 @@ import threading
 import time
 import unittest
 
+import wine_notices  # noqa: F401  (before any program starts)
+
 parser = argparse.ArgumentParser()
 parser.add_argument("--emulator", required=True)
 parser.add_argument("--few", action="store_true")

@@ -157,8 +157,11 @@ class Desktop:
         subprocess.run([os.path.join(ARGS.source, "cmake", "wine-prefix.sh"), self.prefix,
                         str(self.dpi), "desktop"], check=True)
         self.add_accented_keys()
-        self.app = subprocess.Popen(["wine", ARGS.exe], env=self.env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
+        # Started as every Windows program of the tests is (cmake/wine-run.py).
+        self.app = subprocess.Popen(
+            [os.path.join(ARGS.source, "cmake", "wine-run.py"), self.prefix,
+             os.path.join(ARGS.work, "wine-logs"), ARGS.exe],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.geometry = wait_for("the window", lambda: self.find_window(CAPTION), seconds=30)
         # Ready for input once the window has painted its controls: the client area is no longer
         # one plain colour.
