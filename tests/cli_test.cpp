@@ -85,12 +85,21 @@ TEST(ChannelListTest, ExpandsRangesInOrder) {
   };
   for (const Case& c : cases) EXPECT_EQ(ExpandChannels(c.value), c.channels) << c.value;
   EXPECT_EQ(ExpandChannels("1-16").size(), 16u);
+  // Exactly the limit, by a range alone and by a range and a single channel.
+  const std::string limit = std::to_string(kMaxChannels);
+  EXPECT_EQ(ExpandChannels("1-" + limit).size(), kMaxChannels);
+  EXPECT_EQ(ExpandChannels("1-" + std::to_string(kMaxChannels - 1) + ",7").size(), kMaxChannels);
 }
 
 TEST(ChannelListTest, RejectsMalformedLists) {
   for (const char* bad : {"-", "1-", "-3", "1,", ",1", "1,,2", "5-3", "1-2-3", "1-999999999",
                           "99999999999999999999-1", "0-99999,1"}) {
     EXPECT_THROW(ExpandChannels(bad), ChannelListError) << bad;
+  }
+  // One past the limit, both ways.
+  for (const std::string& over :
+       {"1-" + std::to_string(kMaxChannels + 1), "1-" + std::to_string(kMaxChannels) + ",7"}) {
+    EXPECT_THROW(ExpandChannels(over), ChannelListError) << over;
   }
 }
 
@@ -117,7 +126,7 @@ std::vector<Read> ReadAll(const std::string& text) {
 TEST(CsvReaderTest, ReadsRfc4180) {
   const auto rows = ReadAll(
       "\xEF\xBB\xBFip,senha\r\n"
-      "a,b\r\n"
+      "a,\"b\"\r\n"  // a quoted last field, CR LF: as spreadsheets write it
       "\"x,y\",\"di\"\"z\"\n"
       "\"two\nlines\",\n"
       ",\n"
@@ -145,6 +154,7 @@ TEST(CsvReaderTest, GivesTheSameRecordsWhateverTheReadSizes) {
       "a,\"say \"\"hi\"\"\",b\n\"\"\"\",\"\"\n",  // "" at every position of a chunk
       "a,b\r\nc,d\r\n\r\ne,f",                    // CRLF split, no final newline
       "\"two\r\nlines\",x\r\n\"open,y\nok,z\n",   // a quoted line break, a bad one
+      "a,\"b\"\r\nc,\"d\"\r\n",                   // CR LF after a closing quote
   };
   for (const std::string& text : inputs) {
     const std::vector<Read> whole = ReadAll(text);
@@ -309,6 +319,10 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
       {all, kPorta, "abc", {"porta não é um número de 1 a 65535"}},
       {all, kPorta, "", {"porta não é um número de 1 a 65535"}},
       {all, kPorta, "70000", {"porta não é um número de 1 a 65535"}},
+      {all, kPorta, "1", {}},
+      {all, kPorta, "65535", {}},
+      {all, kPorta, "65536", {"porta não é um número de 1 a 65535"}},
+      {all, kPorta, "0", {"porta não é um número de 1 a 65535"}},
   };
   for (const Case& c : cases) {
     for (std::int32_t position : c.positions) {
@@ -724,6 +738,19 @@ TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
   EXPECT_NE(r.err.find("linha 3: fabricante desconhecido"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("linha 5: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("linha 6: aspas"), std::string::npos) << r.err;
+
+  // Each kind of bad row alone skips that row, says why and ends with 1.
+  const std::pair<std::string, std::string> lone[] = {
+      {"5,a\"b", "rtspurl: linha 2: aspas no meio de um campo sem aspas; linha ignorada"},
+      {"5,a,b", "rtspurl: linha 2: 3 campos, o cabeçalho tem 2; linha ignorada"},
+      {"nenhum,a", "rtspurl: linha 2: fabricante desconhecido"},
+  };
+  for (const auto& [row, err] : lone) {
+    const Outcome r = Rtspurl({"--csv", "-"}, "fabricante,ip\n" + row + "\n5,ok\n");
+    EXPECT_EQ(r.code, 1) << row;
+    EXPECT_EQ(r.out, "rtsp://ok:554/profile1\n") << row;
+    EXPECT_EQ(r.err.rfind(err, 0), 0u) << row << ": " << r.err;
+  }
 
   // A channel list over the limit skips its row only, naming the limit and the line.
   const Outcome over =

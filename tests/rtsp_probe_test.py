@@ -369,7 +369,9 @@ class MisbehavingTest(ProbeTestBase):
                     self.assertEqual(done.returncode, 4)
                     self.assertEqual(result["resultado"], verdict, result)
                     self.assertTrue(result["detalhe"].startswith(detail), result)
-                    self.assertLess(elapsed, 2 + 5, "the time limit holds")
+                    # The limit holds, and it is the one asked for: 1.5 s cover rtspurl's own
+                    # start (under Wine too), not a second limit.
+                    self.assertLess(elapsed, 2 + 1.5, "the time limit holds")
                     if not ARGS.few:
                         self.assertFalse(ffprobe_plays(result["url"]))
                 finally:
@@ -505,6 +507,9 @@ class OutputTest(ProbeTestBase):
                 ",".join(good[0]) + "\r\nninguem,h,1,u,1,primario\r\n")
         self.assertEqual(self.batch_input(text).returncode, 1)
         self.assertEqual(self.batch(self.rows()).returncode, 4)
+        # A skipped row (1) and an address that failed (4) together: 4.
+        self.assertEqual(self.batch(self.rows() + [("ninguem", "h", "1", "u", "1", "primario")])
+                         .returncode, 4)
 
     @staticmethod
     def with_stderr_on_a_terminal(args, text=b""):

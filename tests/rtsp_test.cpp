@@ -77,6 +77,16 @@ std::vector<std::string> Events(const std::string& input, std::size_t chunk) {
   return events;
 }
 
+// A reply with `count` headers, and one whose one header line is `length` bytes long.
+std::string WithHeaders(std::size_t count) {
+  std::string reply = "RTSP/1.0 200 OK\r\n";
+  for (std::size_t i = 0; i < count; ++i) reply += "X-" + std::to_string(i) + ": y\r\n";
+  return reply + "\r\n";
+}
+std::string WithLine(std::size_t length) {
+  return "RTSP/1.0 200 OK\r\nX: " + std::string(length - 3, 'x') + "\r\n\r\n";
+}
+
 struct ParserCase {
   const char* name;
   std::string input;
@@ -125,6 +135,23 @@ TEST(ReplyParserTest, ReadsRepliesAndFramesHoweverTheyArePieced) {
       {"header without a colon",
        "RTSP/1.0 200 OK\r\nno colon here\r\n\r\n",
        {"error cabeçalho da resposta malformado: \"no colon here\""}},
+      {"a status of four digits",
+       "RTSP/1.0 2000 OK\r\n\r\n",
+       {"error a resposta não é RTSP: \"RTSP/1.0 2000 OK\""}},
+      {"a status of four digits and no reason",
+       "RTSP/1.0 2000\r\n\r\n",
+       {"error a resposta não é RTSP: \"RTSP/1.0 2000\""}},
+      // The limits, at the limit and one past it; a line's limit does not count its CR LF.
+      {"headers up to the limit",
+       WithHeaders(ReplyParser::kMaxHeaders),
+       {"reply 200 body 0", "clean"}},
+      {"one header past the limit",
+       WithHeaders(ReplyParser::kMaxHeaders + 1),
+       {"error a resposta tem mais de 100 cabeçalhos"}},
+      {"a line up to the limit", WithLine(ReplyParser::kMaxLine), {"reply 200 body 0", "clean"}},
+      {"a line one past the limit",
+       WithLine(ReplyParser::kMaxLine + 1),
+       {"error linha da resposta com mais de 8192 bytes"}},
   };
   for (const ParserCase& c : cases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{7}, c.input.size()}) {
@@ -183,12 +210,6 @@ TEST(ReplyParserTest, WhatWasReadIsDroppedSoTheBufferStaysSmall) {
     }
   }
   EXPECT_LT(most, 3 * frame.size());
-}
-
-TEST(ReplyParserTest, TooManyHeadersAreAnError) {
-  std::string input = "RTSP/1.0 200 OK\r\n";
-  for (int i = 0; i <= 100; ++i) input += "X-" + std::to_string(i) + ": y\r\n";
-  EXPECT_EQ(Events(input + "\r\n", 64).front(), "error a resposta tem mais de 100 cabeçalhos");
 }
 
 // --- the session description --------------------------------------------------------------
@@ -272,24 +293,59 @@ TEST(AuthenticationTest, DigestWithQopAuthGivesTheRfcResponse) {
 }
 
 TEST(AuthenticationTest, DigestWithoutQopAndMd5Sess) {
-  std::string why;
-  auto plain = Authenticator::Choose(
-      Challenges("Digest realm=\"GStreamer RTSP Server\", nonce=\"eec19e86e54b2b24\""),
-      {"admin", "s3nh@:x"}, why);
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->Authorization("DESCRIBE", kUri),
-            std::string("Digest username=\"admin\", realm=\"GStreamer RTSP Server\", "
-                        "nonce=\"eec19e86e54b2b24\", uri=\"") +
-                kUri + "\", response=\"4d47de6ee7bdd1cee93f5964b498b42b\"");
-
-  auto sess = Authenticator::Choose(
-      Challenges("Digest realm=\"testrealm@host.com\", algorithm=MD5-sess, qop=auth, "
-                 "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\""),
-      {"Mufasa", "Circle Of Life"}, why, [] { return std::string("0a4f113b"); });
-  ASSERT_TRUE(sess);
-  const std::string header = sess->Authorization("GET", "/dir/index.html");
-  EXPECT_NE(header.find("response=\"8e3825c57e897f5a0dec6c2d4e5059d0\""), std::string::npos);
-  EXPECT_NE(header.find("algorithm=MD5-sess"), std::string::npos);
+  // Responses worked out apart from this code (Python's hashlib, RFC 2617's formulas).
+  struct Case {
+    const char* name;
+    std::string challenge;
+    Credentials login;
+    const char* method;
+    std::string uri;
+    std::string authorization;  // the whole header
+  };
+  const Case cases[] = {
+      {"MD5, no qop",
+       "Digest realm=\"GStreamer RTSP Server\", nonce=\"eec19e86e54b2b24\"",
+       {"admin", "s3nh@:x"},
+       "DESCRIBE",
+       kUri,
+       std::string("Digest username=\"admin\", realm=\"GStreamer RTSP Server\", "
+                   "nonce=\"eec19e86e54b2b24\", uri=\"") +
+           kUri + "\", response=\"4d47de6ee7bdd1cee93f5964b498b42b\""},
+      {"a backslash in the user: escaped on the wire, hashed as typed",
+       "Digest realm=\"GStreamer RTSP Server\", nonce=\"eec19e86e54b2b24\"",
+       {"DOM\\user", "s3nh@:x"},
+       "DESCRIBE",
+       kUri,
+       std::string("Digest username=\"DOM\\\\user\", realm=\"GStreamer RTSP Server\", "
+                   "nonce=\"eec19e86e54b2b24\", uri=\"") +
+           kUri + "\", response=\"c6e93d4412ccd5b82e3bfe6b237e1164\""},
+      {"MD5-sess with qop=auth",
+       "Digest realm=\"testrealm@host.com\", algorithm=MD5-sess, qop=auth, "
+       "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\"",
+       {"Mufasa", "Circle Of Life"},
+       "GET",
+       "/dir/index.html",
+       "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+       "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+       "response=\"8e3825c57e897f5a0dec6c2d4e5059d0\", qop=auth, nc=00000001, "
+       "cnonce=\"0a4f113b\", algorithm=MD5-sess"},
+      {"MD5-sess without qop: the cnonce still goes into HA1 and the header",
+       "Digest realm=\"testrealm@host.com\", algorithm=MD5-sess, "
+       "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\"",
+       {"Mufasa", "Circle Of Life"},
+       "GET",
+       "/dir/index.html",
+       "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+       "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+       "response=\"4726bc10c33fa6cb357eb27807b1cce8\", cnonce=\"0a4f113b\", algorithm=MD5-sess"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    auto auth = Authenticator::Choose(Challenges(c.challenge), c.login, why,
+                                      [] { return std::string("0a4f113b"); });
+    ASSERT_TRUE(auth) << c.name << ": " << why;
+    EXPECT_EQ(auth->Authorization(c.method, c.uri), c.authorization) << c.name;
+  }
 }
 
 TEST(AuthenticationTest, ChoosesDigestOverBasicAndBasicOverTheUnknown) {
@@ -326,6 +382,19 @@ TEST(AuthenticationTest, ChoosesDigestOverBasicAndBasicOverTheUnknown) {
        {"Digest realm=\"r\""},
        nullptr,
        "o aparelho pede Digest sem nonce"},
+      // auth-int would hash the body into every response; it is not answered as auth.
+      {"Digest with qop auth-int only",
+       {"Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\""},
+       nullptr,
+       "o aparelho pede Digest com qop=auth-int, que não é suportado"},
+      {"Digest with qop auth-int only, and Basic",
+       {"Digest realm=\"r\", nonce=\"n\", qop=\"auth-int\"", "Basic realm=\"r\""},
+       "Basic ",
+       ""},
+      {"Digest with qop auth-int or auth",
+       {"Digest realm=\"r\", nonce=\"n\", qop=\"auth-int, auth\""},
+       "Digest username=",
+       ""},
       {"no challenge", {}, nullptr, "401 sem desafio WWW-Authenticate"},
       {"another scheme",
        {"Negotiate abc"},
@@ -443,6 +512,19 @@ TEST(ProbeTest, TheRtpChannelAndSessionAreTheOnesTheDeviceChose) {
   EXPECT_FALSE(c.probe.done());
   c.Reply(Frame(6));
   EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+}
+
+TEST(ProbeTest, RtpThatComesBeforePlaysReplyCounts) {
+  // Some devices stream as soon as PLAY is sent and answer it late, or never.
+  Conversation c(Device(std::nullopt));
+  c.Reply(kOptionsOk);
+  c.Reply(Describe(2));
+  c.Reply(SetupOk(3));
+  ASSERT_EQ(c.LastRequest(), std::string("PLAY ") + kUri + "/ RTSP/1.0");
+  c.Reply(Frame(0));
+  ASSERT_TRUE(c.probe.done());
+  EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+  EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
 }
 
 // Replies after OPTIONS and their verdict.

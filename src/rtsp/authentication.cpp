@@ -117,19 +117,27 @@ std::optional<Authenticator> Authenticator::Choose(const std::vector<Challenge>&
         digestProblem = "o aparelho pede Digest sem nonce";
         continue;
       }
-      Authenticator a;
-      a.credentials_ = std::move(credentials);
-      a.digest_ = true;
       const auto get = [&c](const char* key) {
         const auto it = c.params.find(key);
         return it == c.params.end() ? std::string() : it->second;
       };
+      // A qop list without auth (auth-int alone) wants a qop in the answer that this client
+      // does not give; answered without one, the device would take the password as wrong.
+      const std::string qop = get("qop");
+      if (!qop.empty() && !ListHas(qop, "auth")) {
+        digestProblem =
+            "o aparelho pede Digest com qop=" + Printable(qop, 40) + ", que não é suportado";
+        continue;
+      }
+      Authenticator a;
+      a.credentials_ = std::move(credentials);
+      a.digest_ = true;
       a.realm_ = get("realm");
       a.nonce_ = nonce->second;
       a.opaque_ = get("opaque");
       a.algorithm_ = algorithm == c.params.end() ? std::string() : algorithm->second;
       a.sess_ = name == "md5-sess";
-      a.qopAuth_ = ListHas(get("qop"), "auth");
+      a.qopAuth_ = !qop.empty();
       if (a.qopAuth_ || a.sess_) a.cnonce_ = makeCnonce ? makeCnonce() : RandomHex(8);
       return a;
     }

@@ -174,7 +174,7 @@ ReplyParser::Event ReplyParser::Next() {
     }
     std::string_view line;
     if (!TakeLine(line)) {
-      if (available > kMaxLine) {
+      if (available > kMaxLine + 1) {  // + 1: a line at the limit and its CR, before the LF
         return Fail("linha da resposta com mais de " + std::to_string(kMaxLine) + " bytes");
       }
       return Event::kNeedMore;
