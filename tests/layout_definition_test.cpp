@@ -56,6 +56,7 @@ TEST(LayoutParserTest, ReadsEveryKindOfValue) {
       "  item = \"a\"\n"
       "  item = \"\"\n"
       "  itemIndex = 1\n"
+      "  itemHeight = 15\n"
       "  tabOrder = 3\n"
       "  onChange = cbChange\n"
       "end\n"
@@ -78,6 +79,7 @@ TEST(LayoutParserTest, ReadsEveryKindOfValue) {
   EXPECT_EQ(cb.line, 9);
   EXPECT_EQ(cb.items, (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(cb.itemIndex, 1);
+  EXPECT_EQ(cb.itemHeight, 15);
   EXPECT_EQ(cb.tabOrder, 3);
   EXPECT_EQ(cb.onChange, "cbChange");
   const ControlDefinition& e = form.controls[1];

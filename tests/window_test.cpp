@@ -116,6 +116,55 @@ TEST_F(MainWindowTest, WindowSitsWhereDesignedWithItsClientAreaScaled) {
   EXPECT_EQ(GetMenu(form->hwnd()), nullptr);
 }
 
+TEST_F(MainWindowTest, ResizingMovesAndStretchesNothing) {
+  // Every window on the form: the controls and the edits' caption labels.
+  std::vector<HWND> children;
+  for (HWND h = GetWindow(form->hwnd(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+    children.push_back(h);
+  }
+  ASSERT_FALSE(children.empty());
+  const auto rects = [&] {
+    std::vector<RECT> out;
+    for (HWND h : children) out.push_back(InClient(h));
+    return out;
+  };
+  const std::vector<RECT> designed = rects();
+  RECT outer{};
+  GetWindowRect(form->hwnd(), &outer);
+  const SIZE original{outer.right - outer.left, outer.bottom - outer.top};
+  // Even at 200% the screen of these tests (1024x768) is smaller than the window, which still
+  // opened at its designed size (see WindowSitsWhereDesignedWithItsClientAreaScaled).
+  if (form->scale().dpi >= 192) {
+    EXPECT_GT(outer.bottom, GetSystemMetrics(SM_CYSCREEN));
+  }
+
+  form->edtIP->SetText("h");
+  SendMessageW(form->cbFabricante->hwnd(), CB_SETCURSEL, 5, 0);
+  for (const SIZE size : {SIZE{300, 200}, SIZE{120, 60}, SIZE{800, 600}, original}) {
+    SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+    SetWindowPos(form->hwnd(), nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    RECT now{};
+    GetWindowRect(form->hwnd(), &now);
+    // As asked, but never below the system's smallest window (its title bar's own needs).
+    EXPECT_EQ(now.right - now.left, std::max<LONG>(size.cx, GetSystemMetrics(SM_CXMINTRACK)));
+    EXPECT_EQ(now.bottom - now.top, std::max<LONG>(size.cy, GetSystemMetrics(SM_CYMINTRACK)));
+    EXPECT_EQ(now.left, 248);
+    EXPECT_EQ(now.top, 117);
+    const std::vector<RECT> after = rects();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      EXPECT_TRUE(EqualRect(&after[i], &designed[i])) << "child " << i;
+    }
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(form->hwnd(), GWL_STYLE));
+    EXPECT_FALSE(style & (WS_HSCROLL | WS_VSCROLL));
+    // The button still works: a click on it, as a user's, generates.
+    form->mURL->SetText("");
+    Click(form->btnURL);
+    EXPECT_EQ(form->mURL->Text(), "rtsp://h:554/profile1");
+  }
+}
+
 struct Designed {
   const char* name;
   int left, top, width, height;  // -1: the control sizes it itself
@@ -191,12 +240,23 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
     EXPECT_EQ(l.right, e.right);
     EXPECT_EQ(l.bottom - l.top, tm.tmHeight);
   }
-  // Combo boxes take the height of their text field from the font, both alike.
+  // Combo boxes take the height of their text field from the font, both alike, and as high as
+  // the edits beside them; their entries are as high as the definition says.
   const RECT cf = InClient(form->cbFabricante->hwnd());
   const RECT cs = InClient(form->cbStream->hwnd());
   EXPECT_EQ(cf.bottom - cf.top, cs.bottom - cs.top);
   EXPECT_GT(cf.bottom - cf.top, tm.tmHeight);
   EXPECT_LT(cf.bottom - cf.top, 2 * tm.tmHeight + px(8));
+  const FormDefinition definition = LoadMainWindowDefinition();
+  for (win32::ComboBox* combo : {form->cbFabricante, form->cbStream}) {
+    SCOPED_TRACE(combo->name());
+    const RECT c = InClient(combo->hwnd());
+    EXPECT_EQ(c.bottom - c.top, editHeight);
+    const ControlDefinition* designed = definition.Find(combo->name());
+    ASSERT_NE(designed, nullptr);
+    ASSERT_GT(designed->itemHeight, 0);
+    EXPECT_EQ(SendMessageW(combo->hwnd(), CB_GETITEMHEIGHT, 0, 0), px(designed->itemHeight));
+  }
 
   SelectObject(dc, old);
   ReleaseDC(form->hwnd(), dc);

@@ -165,6 +165,8 @@ constexpr Property kProperties[] = {
     {"item", kCombo, true, false, [](R r, V v, T t) { t.control->items.push_back(r.Text(v)); }},
     {"itemIndex", kCombo, false, false,
      [](R r, V v, T t) { t.control->itemIndex = r.Integers<1>(v)[0]; }},
+    {"itemHeight", kCombo, false, false,
+     [](R r, V v, T t) { t.control->itemHeight = r.NonNegative(r.Integers<1>(v)[0]); }},
     {"text", kCombo | kEdit | kMemo, false, false,
      [](R r, V v, T t) { t.control->text = r.Text(v); }},
     {"tabOrder", kCombo | kEdit | kButton | kMemo, false, false,

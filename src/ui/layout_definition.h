@@ -43,6 +43,7 @@ struct ControlDefinition {
   std::string text;     // combobox text part, edit and memo contents
   std::vector<std::string> items;
   int itemIndex = -1;  // chosen entry at start, -1 none
+  int itemHeight = 0;  // combobox: its list entries' height; 0 the control's own
   std::optional<int> tabOrder;
   bool password = false;
   int labelWidth = 0, labelHeight = 0;  // labeledit's caption label as designed

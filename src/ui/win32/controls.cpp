@@ -151,8 +151,41 @@ ComboBox::ComboBox(const ControlDefinition& d, const ControlContext& context) : 
   SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(d.itemIndex), 0);
   SetText(d.text);  // the text part: the chosen entry, or a prompt that is no entry
 
-  // The closed height follows the font; dropped down, up to eight rows show.
+  // The closed height follows the font as an edit's does, so that the two agree at every scale
+  // (Wine's own chrome around the field does not grow with the resolution).
+  MatchHeight(context.textHeight + context.scale.Px(kEditChromePx));
+  if (d.itemHeight > 0) SetItemHeight(context.scale.Px(d.itemHeight));
+
+  // Dropped down, up to eight rows show.
   SendMessageW(hwnd_, CB_SETMINVISIBLE, kDropDownRows, 0);
+}
+
+void ComboBox::MatchHeight(int height) {
+  // The closed height is the selection field's and a chrome around it. Wine reads the field back
+  // 2 px other than it was set, so the first setting is measured and corrected once.
+  const auto closed = [this] {
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    return static_cast<int>(r.bottom - r.top);
+  };
+  const auto field = static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+  if (field <= 0) return;
+  int wanted = field + (height - closed());
+  for (int tries = 0; tries < 2 && wanted > 0 && closed() != height; ++tries) {
+    SendMessageW(hwnd_, CB_SETITEMHEIGHT, WPARAM(-1), wanted);
+    wanted += height - closed();
+  }
+}
+
+void ComboBox::SetItemHeight(int height) {
+  // Wine takes CB_SETITEMHEIGHT for list entries only from owner-drawn combo boxes; the list
+  // itself takes it from any.
+  if (SendMessageW(hwnd_, CB_SETITEMHEIGHT, 0, height) != CB_ERR) return;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetComboBoxInfo(hwnd_, &info) && info.hwndList != nullptr) {
+    SendMessageW(info.hwndList, LB_SETITEMHEIGHT, 0, height);
+  }
 }
 
 std::int32_t ComboBox::ItemIndex() const {

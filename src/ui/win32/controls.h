@@ -104,6 +104,10 @@ class ComboBox : public Control {
 
  protected:
   bool SelectsAllOnEntry() const override { return true; }
+
+ private:
+  void MatchHeight(int height);    // the closed control's, in pixels
+  void SetItemHeight(int height);  // of the list's entries, in pixels
 };
 
 // A multi-line, wrapping edit with no scroll bars; Enter makes a new line.
