@@ -42,6 +42,7 @@ class NullTransport : public gerador::rtsp::Transport {
  public:
   void Send(std::string bytes) override { sent += bytes.size(); }
   void Close() override { ++closes; }
+  unsigned OpenUdp() override { return 5000; }
   std::size_t sent = 0;
   int closes = 0;
 };
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   probe.Connected();
   for (std::size_t at = 0; at < bytes.size() && !probe.done(); at += chunk) {
     probe.Received(std::string_view(bytes).substr(at, chunk));
+    // The same bytes as datagrams too, on the RTP or the RTCP port.
+    if (!probe.done()) probe.Datagram(at % 2 != 0, std::string_view(bytes).substr(at, chunk));
   }
   if (!probe.done()) probe.Closed();
   if (!probe.done() || transport.closes != 1) std::abort();

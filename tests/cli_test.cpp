@@ -295,11 +295,12 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
       {{0, 3}, kSenha, "xq%41", {}},    // no player decodes the path
       {{0, 3}, kSenha, "senhação", {}},
       {{0, 3}, kSenha, "xq z", {"senha contém espaço: o pedido RTSP"}},
-      {{0, 3}, kSenha, "xq#z", {"senha contém '#': FFmpeg, VLC e Go"}},
+      {{0, 3}, kSenha, "xq#z", {"senha contém '#': o FFmpeg o manda como está"}},
       {{0, 3}, kSenha, "xq?z", {"senha contém '?'"}},
       {{0, 3}, kUsuario, "xq/z", {"usuario contém '/'"}},
       {{0, 3}, kSenha, "xq\nz", {"senha contém quebra de linha"}},
-      {{0, 1, 2, 3, 4}, kCanal, "1&x", {"canal contém '&' ou '='"}},
+      {{0, 1, 3, 4}, kCanal, "1&x", {"canal contém '&' ou '='"}},  // a parameter's value
+      {{2}, kCanal, "1&x=y", {}},  // in a path segment ("/h264/ch1&x=y/"): plain characters
       {{0, 1, 2, 3, 4}, kCanal, "1 2", {"canal contém espaço"}},
       {{0, 1, 2, 3, 4}, kCanal, "1#", {"canal contém '#'"}},
       {{0, 1, 2, 3, 4}, kCanal, "1/2", {"canal contém '/'"}},
@@ -537,8 +538,8 @@ TEST(ProbeTargetTest, TheRequestUriHostPortAndLoginComeFromTheFields) {
       // Layout A carries the login in its path: the device is never sent it as RTSP credentials.
       {0, "h", "554", "u", "p", "1", false, "rtsp://h:554/user=u&password=p&channel=1&stream=0.sdp",
        "h", "554", false},
-      {5, "h", "", "u", "p", "", false, "rtsp://h:/profile1", "h", "554", false},
-      {2, "::1", "554", "admin", "x", "1", false, "rtsp://[::1]:554/h264/ch1/main/av_stream", "::1",
+      {5, "h", "8554", "u", "p", "", false, "rtsp://h:8554/profile1", "h", "8554", false},
+      {2, "::1", "554", "admin", "x", "1", true, "rtsp://[::1]:554/h264/ch1/main/av_stream", "::1",
        "554", true},
       {2, "[fe80::1]", "554", "admin", "x", "1", false,
        "rtsp://[fe80::1]:554/h264/ch1/main/av_stream", "fe80::1", "554", true},
@@ -574,9 +575,20 @@ TEST(ProbeTargetTest, TheRequestUriHostPortAndLoginComeFromTheFields) {
 
 TEST(ProbeTargetTest, WhatCannotBeAskedForIsAnErrorOutcome) {
   struct Case {
-    std::string ip, port, channel, detail;
+    std::string ip, port, channel, detail, password = "";
   };
+  // The verdict is about the address printed: where a player reads another host or port there,
+  // trying the typed ones would judge another address.
+  const std::string elsewhere =
+      "um player leria neste endereço outro host ou outra porta que os testados; use --codificar";
   const std::vector<Case> cases = {
+      {"::1", "554", "1",
+       "um player não lê este endereço: o IPv6 vai sem colchetes; use --codificar ou escreva o "
+       "IPv6 entre colchetes"},
+      {"h", "", "1", elsewhere},            // "rtsp://h:/...": FFmpeg reads port 0
+      {"h", "554", "1", elsewhere, "a/b"},  // the host part ends at the '/'
+      {"h", "554", "1", elsewhere, "a#b"},
+      {"h", "554", "1", elsewhere, "a?b"},
       {"h", "abc", "1", "porta inválida: \"abc\""},
       {"h", "0", "1", "porta inválida: \"0\""},
       {"h", "65536", "1", "porta inválida: \"65536\""},
@@ -592,6 +604,8 @@ TEST(ProbeTargetTest, WhatCannotBeAskedForIsAnErrorOutcome) {
     fields.IP = c.ip;
     fields.Porta = c.port;
     fields.Canal = c.channel;
+    fields.Usuario = c.password.empty() ? "" : "admin";
+    fields.Senha = c.password;
     fields.StreamIndex = 0;
     const auto target = TargetFor(fields, fields);
     ASSERT_TRUE(std::holds_alternative<rtsp::Outcome>(target)) << c.detail;
@@ -609,6 +623,22 @@ TEST(RtspurlTest, OneAddressIsTheWindowsAddress) {
   // The warning names the field, never its text.
   EXPECT_NE(r.err.find("aviso: senha"), std::string::npos);
   EXPECT_EQ(r.err.find("a@b"), std::string::npos);
+}
+
+TEST(RtspurlTest, AnAddressTooLongForFfmpegIsWarnedOfOnce) {
+  const std::string fixed = "rtsp://:@h:554/h264/ch/main/av_stream";  // all but the channel
+  for (const std::size_t length : {kFfmpegAddressLimit, kFfmpegAddressLimit + 1}) {
+    const std::string channel(length - fixed.size(), '1');
+    const Outcome r = Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--canal", channel,
+                               "--stream", "ambos", "--codificar"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.find('\n'), length);
+    EXPECT_EQ(r.err, length > kFfmpegAddressLimit
+                         ? "rtspurl: aviso: o endereço tem mais de 1024 caracteres: players "
+                           "baseados no FFmpeg o cortam\n"
+                         : "")
+        << length;
+  }
 }
 
 TEST(RtspurlTest, RangesGoChannelByChannelPrimaryFirst) {
@@ -689,7 +719,11 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--testar", "--fabricante", "1", "--ip", "h", "--paralelo", "257"},
        "--paralelo precisa de um número de 1 a 256"},
       {{"--fabricante", "1", "--ip", "h", "--paralelo", "4"},
-       "--tempo-limite e --paralelo só valem com --testar ou --descobrir"},
+       "--tempo-limite, --paralelo e --transporte só valem com --testar ou --descobrir"},
+      {{"--fabricante", "1", "--ip", "h", "--transporte", "udp"},
+       "--tempo-limite, --paralelo e --transporte só valem com --testar ou --descobrir"},
+      {{"--testar", "--fabricante", "1", "--ip", "h", "--transporte", "rtp"},
+       "--transporte precisa de auto, tcp ou udp: \"rtp\""},
       {{"--descobrir", "--fabricante", "1", "--ip", "h"}, "--descobrir testa todos os fabricantes"},
       {{"--descobrir", "--ip", "h", "--stream", "ambos"}, "--descobrir testa os dois streams"},
       {{"--descobrir", "--ip", "h", "--csv", "x.csv"}, "--descobrir testa um aparelho"},

@@ -17,6 +17,7 @@ import pty
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -48,10 +49,11 @@ def json_results(done):
 class Emulator:
     """The device emulator serving one layout; ends when its standard input closes."""
 
-    def __init__(self, layout, user="admin", password=PASSWORD, channel="1", auth="both"):
+    def __init__(self, layout, user="admin", password=PASSWORD, channel="1", auth="both",
+                 transports="both"):
         self.process = subprocess.Popen(
-            [ARGS.emulator, layout, user, password, channel, "120", auth], stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE, text=True)
+            [ARGS.emulator, layout, user, password, channel, "120", auth, transports],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if not line.startswith("port "):
             raise RuntimeError(f"device emulator did not start: {line!r}")
@@ -226,14 +228,33 @@ def misbehaving(kind):
     return handler
 
 
-def ffprobe_plays(url):
-    """Whether ffprobe decodes a video frame from the address."""
+def free_port():
+    """A TCP port of 127.0.0.1 that nobody listens on now."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_listening(port, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                return
+        time.sleep(0.1)
+    raise RuntimeError(f"nothing listens on 127.0.0.1:{port}")
+
+
+def ffprobe_plays(url, *transport, packets=1):
+    """Whether ffprobe decodes a video frame from the address, with its default transport (UDP,
+    then TCP) unless told one ("-rtsp_transport", "tcp"), within the first packets (a relayed
+    stream joined mid-way needs up to its next key frame)."""
     try:
         done = subprocess.run(
-            ["ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-timeout", "5000000",
+            ["ffprobe", "-v", "error", *transport, "-timeout", "5000000",
              "-analyzeduration", "0", "-probesize", "32", "-select_streams", "v",
-             "-read_intervals", "%+#1", "-show_entries", "frame=width,height", "-of", "csv=p=0",
-             url], capture_output=True, timeout=30)
+             "-read_intervals", f"%+#{packets}", "-show_entries", "frame=width,height", "-of",
+             "csv=p=0", url], capture_output=True, timeout=30)
     except subprocess.TimeoutExpired:
         return False
     return done.returncode == 0 and b"," in done.stdout
@@ -271,7 +292,7 @@ class EmulatorTest(ProbeTestBase):
                 done, results = self.one("hikvision", "127.0.0.1", device.port, "--stream", "ambos")
                 self.assertEqual(done.returncode, 0, results)
                 self.assertEqual([r["resultado"] for r in results], ["ok", "ok"])
-                self.assertRegex(results[0]["detalhe"], r"^RTP de H264, \d+,\d\d s$")
+                self.assertRegex(results[0]["detalhe"], r"^RTP de H264 por TCP, \d+,\d\d s$")
                 done = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "127.0.0.1",
                                "--porta", device.port, "--usuario", "admin", "--senha-env",
                                "OUTRA", "--canal", "1", "--formato", "json",
@@ -339,6 +360,92 @@ class LayoutsTest(ProbeTestBase):
                     self.assertEqual(done.returncode, 0)
                 finally:
                     device.stop()
+
+
+FFPROBE_TRANSPORT = {"auto": (), "udp": ("-rtsp_transport", "udp"),
+                     "tcp": ("-rtsp_transport", "tcp")}
+
+
+class TransportTest(ProbeTestBase):
+    """Devices that serve RTP over UDP only or over TCP only: the verdict a player gives, and
+    ffprobe's with the same transport."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.devices = {t: Emulator("E", transports=t) for t in ("udp", "tcp")}
+
+    @classmethod
+    def tearDownClass(cls):
+        for device in cls.devices.values():
+            device.stop()
+
+    def test_each_transport_as_a_player_chooses_it(self):
+        cases = [  # device, --transporte, verdict, start of the detail
+            ("udp", "auto", "ok", "RTP de H264 por UDP"),
+            ("udp", "udp", "ok", "RTP de H264 por UDP"),
+            ("udp", "tcp", "erro", "SETUP: RTSP/1.0 461"),
+            ("tcp", "auto", "ok", "RTP de H264 por TCP"),
+            ("tcp", "tcp", "ok", "RTP de H264 por TCP"),
+            ("tcp", "udp", "erro", "SETUP: RTSP/1.0 461"),
+        ]
+        for device, choice, verdict, detail in cases:
+            with self.subTest(device=device, transporte=choice):
+                done, [result] = self.one("motorola-cam-ip", "127.0.0.1",
+                                          self.devices[device].port, "--transporte", choice,
+                                          user=None)
+                self.assertEqual(result["resultado"], verdict, result)
+                self.assertTrue(result["detalhe"].startswith(detail), result)
+                self.assertEqual(done.returncode, 0 if verdict == "ok" else 4)
+                if not ARGS.few:
+                    self.assertEqual(ffprobe_plays(result["url"], *FFPROBE_TRANSPORT[choice]),
+                                     verdict == "ok")
+
+
+class PerlServerTest(ProbeTestBase):
+    """Debian's rtsp-server-perl, a relay that no one here wrote: ffmpeg publishes a clip into it
+    (ANNOUNCE, RECORD) and it serves RTP over UDP only, answering interleaved TCP with 400."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        clip = os.path.join(cls.work.name, "clip.mp4")
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                        "testsrc=size=320x240:rate=10", "-t", "10", "-c:v", "libx264", "-tune",
+                        "zerolatency", "-pix_fmt", "yuv420p", "-g", "10", clip],
+                       check=True, timeout=60)
+        cls.port, source = free_port(), free_port()
+        cls.server = subprocess.Popen(
+            ["rtsp-server-perl", "--clientport", str(cls.port), "--serverport", str(source),
+             "--client_listen_address", "127.0.0.1", "--source_listen_address", "127.0.0.1",
+             "--rtp_start_port", str(free_port() & ~1)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_listening(source)
+        cls.publisher = subprocess.Popen(
+            ["ffmpeg", "-v", "error", "-re", "-stream_loop", "-1", "-i", clip, "-c", "copy", "-f",
+             "rtsp", f"rtsp://127.0.0.1:{source}/profile1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        url = f"rtsp://127.0.0.1:{cls.port}/profile1"
+        deadline = time.monotonic() + 20
+        while not ffprobe_plays(url, packets=20) and time.monotonic() < deadline:
+            time.sleep(0.2)
+
+    @classmethod
+    def tearDownClass(cls):
+        for process in (cls.publisher, cls.server):
+            process.terminate()
+            process.wait(timeout=20)
+        cls.work.cleanup()
+
+    def test_udp_only_relay(self):
+        for choice, verdict, detail in (("auto", "ok", "RTP de H264 por UDP"),
+                                        ("tcp", "erro", "SETUP: RTSP/1.0 400 Bad Request")):
+            with self.subTest(transporte=choice):
+                _, [result] = self.one("motorola-cam-ip", "127.0.0.1", str(self.port),
+                                       "--transporte", choice, user=None)
+                self.assertEqual(result["resultado"], verdict, result)
+                self.assertTrue(result["detalhe"].startswith(detail), result)
+                self.assertEqual(ffprobe_plays(result["url"], *FFPROBE_TRANSPORT[choice],
+                                               packets=20), verdict == "ok")
 
 
 class MisbehavingTest(ProbeTestBase):
@@ -420,15 +527,16 @@ class DigestQopTest(ProbeTestBase):
     """RFC 2617 Digest with qop=auth, checked by a server of its own."""
 
     def test_qop_auth_is_answered_and_counted(self):
-        for host, given in (("127.0.0.1", "127.0.0.1"), ("::1", "::1"), ("::1", "[::1]")):
+        for host, given, extra in (("127.0.0.1", "127.0.0.1", ()), ("::1", "::1", ("--codificar",)),
+                                   ("::1", "[::1]", ())):
             with self.subTest(given=given):
                 device = DigestDevice("usuário", PASSWORD)
                 server = Server(device, host)
                 try:
                     done, results = self.one("intelbras", given, server.port, "--stream", "ambos",
-                                             user="usuário")
+                                             *extra, user="usuário")
                     self.assertEqual([r["resultado"] for r in results], ["ok", "ok"], results)
-                    self.assertEqual(results[0]["detalhe"].split(",")[0], "RTP de H265")
+                    self.assertEqual(results[0]["detalhe"].split(",")[0], "RTP de H265 por TCP")
                     # nc counts up over the requests of one connection.
                     self.assertIn("00000002", device.counts)
                     lines = [line for line, _ in server.requests]
@@ -441,6 +549,21 @@ class DigestQopTest(ProbeTestBase):
         try:
             done, [result] = self.one("intelbras", "127.0.0.1", server.port)
             self.assertEqual(result["resultado"], "senha-recusada")
+        finally:
+            server.stop()
+
+    def test_the_verdict_is_about_the_address_printed(self):
+        # "rtsp://admin:...@::1:PORT/...": no player reads that host, whatever the device says.
+        server = Server(DigestDevice("admin", PASSWORD), "::1")
+        try:
+            done, [result] = self.one("intelbras", "::1", server.port)
+            self.assertEqual(result["resultado"], "erro", result)
+            self.assertEqual(result["detalhe"],
+                             "um player não lê este endereço: o IPv6 vai sem colchetes; use "
+                             "--codificar ou escreva o IPv6 entre colchetes")
+            self.assertEqual(done.returncode, 4)
+            if not ARGS.few:
+                self.assertFalse(ffprobe_plays(result["url"]))
         finally:
             server.stop()
 
@@ -616,6 +739,7 @@ FEW = ["EmulatorTest.test_every_scheme_plays_and_a_wrong_password_is_refused",
        "EmulatorTest.test_discovery_finds_the_one_maker_that_answers_and_lists_it_first",
        "DigestQopTest.test_qop_auth_is_answered_and_counted",
        "MisbehavingTest.test_a_closed_port_is_refused",
+       "TransportTest.test_each_transport_as_a_player_chooses_it",
        "OutputTest.test_results_come_in_input_order_in_every_format"]
 
 if __name__ == "__main__":

@@ -423,8 +423,14 @@ class RecordingTransport : public Transport {
  public:
   void Send(std::string bytes) override { sent.push_back(std::move(bytes)); }
   void Close() override { ++closes; }
+  unsigned OpenUdp() override {
+    ++udpOpened;
+    return udpPort;
+  }
   std::vector<std::string> sent;
   int closes = 0;
+  int udpOpened = 0;
+  unsigned udpPort = 5000;  // 0: none could be bound
 };
 
 // One probe, its transport, and the replies fed in pieces of `chunk` bytes.
@@ -490,7 +496,7 @@ TEST(ProbeTest, AWholeSessionWithDigestEndsOkOnTheFirstRtpPacket) {
     c.Reply(Frame(0));
     ASSERT_TRUE(c.probe.done());
     EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
-    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264");
+    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por TCP");
     EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
     EXPECT_EQ(c.transport.closes, 1);
     for (const std::string& request : c.transport.sent) {
@@ -512,6 +518,106 @@ TEST(ProbeTest, TheRtpChannelAndSessionAreTheOnesTheDeviceChose) {
   EXPECT_FALSE(c.probe.done());
   c.Reply(Frame(6));
   EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+}
+
+// SETUP's answer for RTP over UDP to the client ports the probe bound.
+std::string SetupUdpOk(int cseq) {
+  return "RTSP/1.0 200 OK\r\nCSeq: " + std::to_string(cseq) +
+         "\r\nTransport: RTP/AVP;unicast;client_port=5000-5001;server_port=6970-6971\r\n"
+         "Session: 7\r\n\r\n";
+}
+
+TEST(ProbeTest, ADeviceThatRefusesTcpIsAskedForUdp) {
+  const std::string udpSetup = std::string("SETUP ") + kUri + "/stream=0 RTSP/1.0";
+  for (const char* refusal : {"461 Unsupported Transport", "400 Bad Request"}) {
+    SCOPED_TRACE(refusal);
+    Conversation c(Device(std::nullopt));
+    c.Reply(kOptionsOk);
+    c.Reply(Describe(2));
+    ASSERT_TRUE(c.LastHas("Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"));
+    EXPECT_EQ(c.transport.udpOpened, 0);  // ports are bound only when UDP is asked for
+    c.Reply(Status(3, refusal));
+    EXPECT_EQ(c.LastRequest(), udpSetup);
+    EXPECT_TRUE(c.LastHas("Transport: RTP/AVP;unicast;client_port=5000-5001\r\n"));
+    EXPECT_EQ(c.transport.udpOpened, 1);
+    c.Reply(SetupUdpOk(4));
+    EXPECT_EQ(c.LastRequest(), std::string("PLAY ") + kUri + "/ RTSP/1.0");
+    EXPECT_TRUE(c.LastHas("Session: 7\r\n"));
+    // Interleaved data, RTCP and what is not RTP do not count; an RTP datagram does.
+    c.Reply(Status(5, "200 OK") + Frame(0));
+    c.probe.Datagram(true, Frame(0).substr(4));
+    c.probe.Datagram(false, Frame(0, false).substr(4));
+    c.probe.Datagram(false, "\x80");
+    EXPECT_FALSE(c.probe.done());
+    c.probe.Datagram(false, Frame(0).substr(4));
+    ASSERT_TRUE(c.probe.done());
+    EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por UDP");
+    EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
+  }
+}
+
+TEST(ProbeTest, TheTransportChosenAndWhatComesOfIt) {
+  struct Case {
+    const char* name;
+    TransportChoice choice;
+    unsigned udpPort;                  // what binding gives: 0 none
+    std::vector<std::string> replies;  // after OPTIONS and DESCRIBE
+    bool timeOut;                      // the time limit passes after the replies
+    Verdict verdict;
+    std::string detail;
+  };
+  const std::string refused = Status(3, "461 Unsupported Transport");
+  const Case cases[] = {
+      {"tcp: a refusal is final",
+       TransportChoice::kTcp,
+       5000,
+       {refused},
+       false,
+       Verdict::kError,
+       "SETUP: RTSP/1.0 461 Unsupported Transport"},
+      {"udp: asked for at once",
+       TransportChoice::kUdp,
+       5000,
+       {SetupUdpOk(3), Status(4, "200 OK")},
+       true,
+       Verdict::kNoAnswer,
+       "nenhum pacote RTP de H264 por UDP depois de PLAY"},
+      {"auto: TCP refused, UDP never came",
+       TransportChoice::kAuto,
+       5000,
+       {refused, SetupUdpOk(4), Status(5, "200 OK")},
+       true,
+       Verdict::kNoAnswer,
+       "nenhum pacote RTP de H264 por UDP depois de PLAY (o aparelho recusou TCP; um firewall no "
+       "caminho costuma barrar o UDP)"},
+      {"auto: no ports to bind",
+       TransportChoice::kAuto,
+       0,
+       {refused},
+       false,
+       Verdict::kError,
+       "SETUP: não foi possível abrir portas UDP"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Target target = Device(std::nullopt);
+    target.transport = k.choice;
+    Conversation c(target);
+    c.transport.udpPort = k.udpPort;
+    c.Reply(kOptionsOk);
+    c.Reply(Describe(2));
+    const bool udpFirst = c.LastHas("client_port=");
+    EXPECT_EQ(udpFirst, k.choice == TransportChoice::kUdp);
+    for (const std::string& reply : k.replies) c.Reply(reply);
+    if (k.timeOut) {
+      EXPECT_FALSE(c.probe.done());
+      c.probe.TimedOut();
+    }
+    ASSERT_TRUE(c.probe.done());
+    EXPECT_EQ(c.probe.outcome().verdict, k.verdict);
+    EXPECT_EQ(c.probe.outcome().detail, k.detail);
+  }
 }
 
 TEST(ProbeTest, RtpThatComesBeforePlaysReplyCounts) {
@@ -536,9 +642,43 @@ struct Refusal {
   std::string detail;
 };
 
+// A 401 whose Digest challenge says the nonce went stale.
+std::string Stale(int cseq, const std::string& nonce) {
+  return "RTSP/1.0 401 Unauthorized\r\nCSeq: " + std::to_string(cseq) +
+         "\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"" + nonce + "\", stale=TRUE\r\n\r\n";
+}
+
+TEST(ProbeTest, AStaleNonceIsAnsweredWithTheFreshOne) {
+  Conversation c(Device());
+  c.Reply(kOptionsOk);
+  c.Reply(kChallenge);
+  c.Reply(Stale(3, "fresh"));
+  EXPECT_EQ(c.LastRequest(), std::string("DESCRIBE ") + kUri + " RTSP/1.0");
+  EXPECT_TRUE(c.LastHas("CSeq: 4\r\n"));
+  EXPECT_TRUE(c.LastHas("nonce=\"fresh\""));
+  EXPECT_FALSE(c.probe.done());
+}
+
 TEST(ProbeTest, EachRefusalHasItsVerdict) {
   const std::string denied = "RTSP/1.0 401 Unauthorized\r\nCSeq: 3\r\n\r\n";
   const std::vector<Refusal> cases = {
+      {"a stale nonce is answered once more",
+       Credentials{"admin", "x"},
+       {kChallenge, Stale(3, "fresh"), Status(4, "404 Not Found")},
+       Verdict::kNotFound,
+       "DESCRIBE: RTSP/1.0 404 Not Found"},
+      {"but only once",
+       Credentials{"admin", "x"},
+       {kChallenge, Stale(3, "fresh"), Stale(4, "fresher")},
+       Verdict::kPasswordRefused,
+       "DESCRIBE: RTSP/1.0 401 Unauthorized"},
+      {"stale counts for Digest only",
+       Credentials{"admin", "x"},
+       {kChallenge,
+        "RTSP/1.0 401 Unauthorized\r\nCSeq: 3\r\nWWW-Authenticate: Basic realm=\"r\", "
+        "stale=true\r\n\r\n"},
+       Verdict::kPasswordRefused,
+       "DESCRIBE: RTSP/1.0 401 Unauthorized"},
       {"wrong password",
        Credentials{"admin", "x"},
        {kChallenge, denied},
@@ -590,9 +730,10 @@ TEST(ProbeTest, EachRefusalHasItsVerdict) {
        {Status(2, "200 OK")},
        Verdict::kError,
        "DESCRIBE: resposta sem SDP"},
-      {"transport refused",
+      {"TCP refused, and then UDP",
        std::nullopt,
-       {Describe(2), Status(3, "461 Unsupported Transport")},
+       {Describe(2), Status(3, "461 Unsupported Transport"),
+        Status(4, "461 Unsupported Transport")},
        Verdict::kError,
        "SETUP: RTSP/1.0 461 Unsupported Transport"},
       {"404 to SETUP is no missing address",
@@ -671,7 +812,7 @@ TEST(ProbeTest, WhatTheDeviceLeavesOutOrGarblesHasADefault) {
   EXPECT_FALSE(c.probe.done());
   c.Reply(Frame(0));
   EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
-  EXPECT_EQ(c.probe.outcome().detail, "RTP de codec não informado");
+  EXPECT_EQ(c.probe.outcome().detail, "RTP de codec não informado por TCP");
 }
 
 TEST(ProbeTest, TheTimeLimitBeforeAConnection) {

@@ -12,6 +12,7 @@ packages=(
   libgstrtspserver-1.0-dev
   libasio-dev nettle-dev                                            # rtspurl --testar: sockets, MD5
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
+  rtsp-server-perl                                                  # a UDP-only RTSP relay
 )
 
 missing=()
@@ -25,3 +26,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# The relay's package starts it as a service where systemd runs; the tests start their own.
+if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+  $sudo systemctl disable --now rtsp-server-perl >/dev/null 2>&1 || true
+fi

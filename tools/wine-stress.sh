@@ -54,7 +54,7 @@ for run in $(seq "$runs"); do
   fi
   failed_tests=$((failed_tests + failures))
   # Starts that failed in Wine's own start-up and were made again (cmake/wine-run.py).
-  run_retries=$(cat "$dir"/wine-logs/retries.log "$build"/acceptance/wine-logs/retries.log 2>/dev/null | wc -l)
+  run_retries=$( (cat "$dir"/wine-logs/retries.log "$build"/acceptance/wine-logs/retries.log 2>/dev/null || true) | wc -l)
   retries=$((retries + run_retries))
   echo "run $run: $status ($failures failed, $run_retries Wine start-up retries, $(($(date +%s) - start)) s)"
 done

@@ -91,7 +91,7 @@ struct Rule {
 constexpr unsigned kUser = static_cast<unsigned>(Site::kUser);
 constexpr unsigned kHost = static_cast<unsigned>(Site::kHost);
 constexpr unsigned kPort = static_cast<unsigned>(Site::kPort);
-constexpr unsigned kPath = static_cast<unsigned>(Site::kPath);
+constexpr unsigned kParameter = static_cast<unsigned>(Site::kParameter);
 
 #define HELPS_ENCODING "; use --codificar"
 #define PATH_ENCODING "; --codificar só ajuda se o aparelho decodificar o próprio caminho"
@@ -121,15 +121,18 @@ constexpr Rule kRules[] = {
     {kUserinfo, kControl, nullptr,
      "contém quebra de linha ou caractere de controle: o endereço se quebra" HELPS_ENCODING},
     // Fields in the path or the query, which the device reads itself.
-    {kPath, kAmpOrEquals, nullptr,
+    // In a path segment '&' and '=' are plain characters; among parameters they separate them.
+    {kParameter, kAmpOrEquals, nullptr,
      "contém '&' ou '=': o aparelho lê outros parâmetros" PATH_ENCODING},
-    {kPath, kQuestion, nullptr,
+    {kAfterHost, kQuestion, nullptr,
      "contém '?': o aparelho lê outro caminho e outra consulta" PATH_ENCODING},
-    {kPath, kSlash, nullptr, "contém '/': o aparelho lê outro caminho" PATH_ENCODING},
-    {kPath, kHash, nullptr, "contém '#': FFmpeg, VLC e Go cortam o endereço no '#'" PATH_ENCODING},
-    {kPath, kBlank, nullptr,
+    {kAfterHost, kSlash, nullptr, "contém '/': o aparelho lê outro caminho" PATH_ENCODING},
+    {kAfterHost, kHash, nullptr,
+     "contém '#': o FFmpeg o manda como está, mas VLC, Go e aparelhos que leem o endereço como "
+     "URL cortam ali (respondem 404)" PATH_ENCODING},
+    {kAfterHost, kBlank, nullptr,
      "contém espaço: o pedido RTSP (método, endereço, versão) se quebra" PATH_ENCODING},
-    {kPath, kControl, nullptr,
+    {kAfterHost, kControl, nullptr,
      "contém quebra de linha ou caractere de controle: o pedido RTSP se quebra" PATH_ENCODING},
     // The host and the port.
     {kHost, kBlank, nullptr, "contém espaço: os players leem outro host"},
@@ -197,6 +200,12 @@ const std::array<FieldPlan, std::size(kFields)>& PlansFor(std::int32_t position)
 }
 
 }  // namespace
+
+std::string LengthWarning(std::string_view address) {
+  if (address.size() <= kFfmpegAddressLimit) return {};
+  return "o endereço tem mais de " + std::to_string(kFfmpegAddressLimit) +
+         " caracteres: players baseados no FFmpeg o cortam";
+}
 
 std::vector<std::string> AddressWarnings(const TURLFields& fields) {
   std::vector<std::string> out;

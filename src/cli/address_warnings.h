@@ -6,6 +6,7 @@
 // field's text.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "url/url_fields.h"
@@ -15,5 +16,11 @@ namespace gerador::cli {
 // One line per problem, "<field> <what is in it>: <what goes wrong>; <what helps>", for the
 // fields the entry's layout carries. FabricanteIndex must be a position of the list.
 std::vector<std::string> AddressWarnings(const TURLFields& fields);
+
+// FFmpeg cuts a request address at about this many characters.
+inline constexpr std::size_t kFfmpegAddressLimit = 1024;
+
+// The warning for a whole address too long for FFmpeg-based players; empty when it is not.
+std::string LengthWarning(std::string_view address);
 
 }  // namespace gerador::cli

@@ -1,8 +1,9 @@
 #pragma once
 
 // Where a field sits in a layout's address, which decides how players and the device read it:
-// before the host as user or password, the host and port themselves, or in the path (and the
-// query) that no player decodes and the device reads itself.
+// before the host as user or password, the host and port themselves, or after them, where no
+// player decodes and the device reads itself: inside a path segment ("/h264/ch1/"), or as the
+// value of a "name=" parameter among '&'-separated ones (a query, or a path written as one).
 
 #include <string>
 
@@ -16,11 +17,15 @@ enum class Site : unsigned {
   kPassword = 2,
   kHost = 4,
   kPort = 8,
-  kPath = 16
+  kPath = 16,      // in a path segment
+  kParameter = 32  // a parameter's value
 };
 
 inline constexpr unsigned kUserinfo =
     static_cast<unsigned>(Site::kUser) | static_cast<unsigned>(Site::kPassword);
+// After the host: what no player decodes.
+inline constexpr unsigned kAfterHost =
+    static_cast<unsigned>(Site::kPath) | static_cast<unsigned>(Site::kParameter);
 
 Site SiteOf(const URLLayout& layout, std::string TURLFields::*field);
 

@@ -12,7 +12,7 @@ std::string Usage() {
   const std::string lastPosition = std::to_string(kManufacturers.size() - 1);
   return "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
          "             [--stream primario|secundario|ambos] [senha] [--formato F] [--codificar]\n"
-         "             [--testar [--tempo-limite S] [--paralelo N]]\n"
+         "             [--testar [--tempo-limite S] [--paralelo N] [--transporte T]]\n"
          "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [--testar] [padrões das "
          "colunas]\n"
          "       rtspurl --descobrir --ip HOST [--porta 554] [--usuario U] [--canal C] [senha]\n"
@@ -54,7 +54,7 @@ std::string Usage() {
          "quê.\n"
          "  --listar          lista os fabricantes\n"
          "\n"
-         "Só com estas opções o rtspurl se conecta ao aparelho (RTSP sobre TCP, como um player):\n"
+         "Só com estas opções o rtspurl se conecta ao aparelho (RTSP, como um player):\n"
          "  --testar          pede cada endereço ao aparelho (OPTIONS, DESCRIBE, SETUP, PLAY) e\n"
          "                    diz o resultado: ok (chegou vídeo), senha-recusada, nao-encontrado,\n"
          "                    recusado (conexão recusada), sem-resposta ou erro, com um detalhe\n"
@@ -62,6 +62,8 @@ std::string Usage() {
          "                    mostra primeiro os que responderam ok\n"
          "  --tempo-limite S  segundos para cada endereço (padrão 5)\n"
          "  --paralelo N      endereços testados ao mesmo tempo (padrão 8)\n"
+         "  --transporte T    auto (padrão): RTP por TCP e, se o aparelho recusar, por UDP;\n"
+         "                    tcp ou udp: só esse\n"
          "  Com m3u, a lista traz só os endereços que responderam ok.\n"
          "\n"
          "Saída: 0 tudo escrito; 1 alguma linha do CSV foi ignorada; 2 uso incorreto; 3 não foi\n"
@@ -92,6 +94,7 @@ constexpr KnownOption kOptions[] = {
     {"descobrir", false, nullptr, &Options::descobrir},
     {"tempo-limite", true, &Options::tempoLimite},
     {"paralelo", true, &Options::paralelo},
+    {"transporte", true},
     {"listar", false, nullptr, &Options::listar},
     {"help", false, nullptr, &Options::help},
     {"version", false, nullptr, &Options::version},
@@ -149,6 +152,7 @@ void SetPasswordSource(Options& o, PasswordSource source) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
+  bool transporteGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
@@ -193,13 +197,20 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.passwordEnv = value;
     } else if (name == "formato") {
       o.format = FormatNamed(value);
+    } else if (name == "transporte") {
+      if (value != "auto" && value != "tcp" && value != "udp") {
+        throw UsageError("--transporte precisa de auto, tcp ou udp: \"" + value + "\"");
+      }
+      o.transporte = value;
+      transporteGiven = true;
     }
   }
   if (o.help || o.version || o.listar) return o;
   if (o.tempoLimite) o.timeLimitSeconds = Seconds(*o.tempoLimite);
   if (o.paralelo) o.parallel = Count(*o.paralelo);
-  if ((o.tempoLimite || o.paralelo) && !o.testar && !o.descobrir) {
-    throw UsageError("--tempo-limite e --paralelo só valem com --testar ou --descobrir");
+  if ((o.tempoLimite || o.paralelo || transporteGiven) && !o.testar && !o.descobrir) {
+    throw UsageError(
+        "--tempo-limite, --paralelo e --transporte só valem com --testar ou --descobrir");
   }
   if (o.descobrir) {
     if (o.fabricante) throw UsageError("--descobrir testa todos os fabricantes: tire --fabricante");

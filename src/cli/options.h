@@ -26,6 +26,7 @@ struct Options {
   bool testar = false;     // ask the device for every address
   bool descobrir = false;  // ask it for every manufacturer's address, both streams
   std::optional<std::string> tempoLimite, paralelo;  // as given; read into the two below
+  std::string transporte = "auto";                   // auto, tcp or udp
   double timeLimitSeconds = 5;
   std::size_t parallel = 8;
   bool listar = false;

@@ -93,6 +93,7 @@ class Generator {
       }
     }
 
+    if (line > 0) warned_.clear();
     // Reused from row to row, so a batch does not allocate them again for every address.
     fields_.FabricanteIndex = *position;
     fields_.IP = values[kIp];
@@ -131,6 +132,9 @@ class Generator {
         fields_.StreamIndex = stream;
         if (withValues) record_.values[kStream] = stream == 0 ? "primario" : "secundario";
         record_.url = *ComposeURL(fields_);
+        if (const std::string tooLong = LengthWarning(record_.url); !tooLong.empty()) {
+          Say(tooLong, line);
+        }
         if (jobs_ != nullptr) {
           jobs_->push_back({record_, TargetFor(fields_, typed)});
           continue;
@@ -144,13 +148,15 @@ class Generator {
  private:
   // Names the fields a player or the device would misread, never their texts.
   void Warn(const TURLFields& fields, long line) {
-    for (const std::string& problem : AddressWarnings(fields)) {
-      // One address's warnings once, though several manufacturers' addresses share them.
-      if (line == 0 && !warned_.insert(problem).second) continue;
-      env_.err << "rtspurl: aviso: ";
-      if (line > 0) env_.err << "linha " << line << ": ";
-      env_.err << problem << "\n";
-    }
+    for (const std::string& problem : AddressWarnings(fields)) Say(problem, line);
+  }
+  // Each warning once: for one address, though several manufacturers' addresses share it; for
+  // a CSV row, once in that row (warned_ is emptied at each row).
+  void Say(const std::string& problem, long line) {
+    if (!warned_.insert(problem).second) return;
+    env_.err << "rtspurl: aviso: ";
+    if (line > 0) env_.err << "linha " << line << ": ";
+    env_.err << problem << "\n";
   }
 
   const Options& options_;
@@ -201,6 +207,12 @@ class Progress {
 // Asks the device for every job's address and writes each job with its verdict: in input order
 // as soon as it and all before it are done, or, with okFirst, at the end with the ok ones first.
 // The same address is asked for once. Returns whether any answered ok and whether all did.
+rtsp::TransportChoice TransportChoiceOf(const std::string& name) {
+  if (name == "tcp") return rtsp::TransportChoice::kTcp;
+  if (name == "udp") return rtsp::TransportChoice::kUdp;
+  return rtsp::TransportChoice::kAuto;
+}
+
 struct TestSummary {
   bool anyOk = false, allOk = true;
 };
@@ -226,6 +238,7 @@ TestSummary Test(std::vector<Job>& jobs, const Options& o, Environment& env, Rec
     const auto [at, added] = targetOf.emplace(job.record.url, targets.size());
     if (added) {
       targets.push_back(std::get<rtsp::Target>(std::move(job.target)));
+      targets.back().transport = TransportChoiceOf(o.transporte);
       jobsOf.emplace_back();
     }
     jobsOf[at->second].push_back(i);

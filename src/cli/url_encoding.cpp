@@ -64,6 +64,7 @@ void EncodeFields(TURLFields& fields) {
         fields.*field = PercentEncode(fields.*field);
         break;
       case Site::kPath:
+      case Site::kParameter:
         fields.*field = PathEncode(fields.*field);
         break;
       default:

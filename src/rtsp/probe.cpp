@@ -1,5 +1,6 @@
 #include "rtsp/probe.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "rtsp/sdp.h"
@@ -129,18 +130,34 @@ void Probe::OnReply(const Reply& reply) {
   }
   const int status = reply.status;
   if (status == 401) {
-    if (answered_) return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+    const std::vector<Challenge> challenges = ParseChallenges(reply.Headers("WWW-Authenticate"));
+    // A Digest nonce the device let go stale is answered once more with the fresh one (RFC
+    // 7616); any other 401 after an answer refuses the login.
+    const bool stale = std::any_of(challenges.begin(), challenges.end(), [](const Challenge& c) {
+      const auto it = c.params.find("stale");
+      return c.scheme == "digest" && it != c.params.end() && SameName(it->second, "true");
+    });
+    if (answered_ && !(stale && !staleAnswered_)) {
+      return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+    }
     if (!target_.credentials) {
       return Finish(Verdict::kPasswordRefused, StatusOf(reply) + ", sem usuário e senha");
     }
+    if (answered_) staleAnswered_ = true;
     std::string why;
-    auth_ = Authenticator::Choose(ParseChallenges(reply.Headers("WWW-Authenticate")),
-                                  *target_.credentials, why, makeCnonce_);
+    auth_ = Authenticator::Choose(challenges, *target_.credentials, why, makeCnonce_);
     if (!auth_) return Finish(Verdict::kError, StatusOf(reply) + ": " + why);
     answered_ = true;
     return Resend();
   }
   if (status == 403 && answered_) return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+  // A device that serves RTP over UDP only refuses interleaved TCP with 461, some with a bare
+  // 400 (they look for a client_port); a player asks again for UDP.
+  if (step_ == Step::kSetup && !udp_ && target_.transport == TransportChoice::kAuto &&
+      (status == 461 || status == 400)) {
+    tcpRefused_ = true;
+    return Setup(true);
+  }
   if ((status == 404 || status == 454) && (step_ == Step::kOptions || step_ == Step::kDescribe)) {
     return Finish(Verdict::kNotFound, StatusOf(reply));
   }
@@ -176,8 +193,9 @@ void Probe::Advance(const Reply& reply) {
         return Finish(Verdict::kError, "DESCRIBE: o SDP dá um endereço de faixa inválido");
       }
       if (CheckRequestUri(playUri_)) playUri_ = target_.uri;  // the address asked for will do
+      track_ = track;
       step_ = Step::kSetup;
-      return Request("SETUP", track, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+      return Setup(target_.transport == TransportChoice::kUdp);
     }
     case Step::kSetup: {
       const std::string* session = reply.Header("Session");
@@ -189,7 +207,7 @@ void Probe::Advance(const Reply& reply) {
         return Finish(Verdict::kError, "SETUP: Session inválida");
       }
       const std::string* transport = reply.Header("Transport");
-      if (transport != nullptr) {
+      if (transport != nullptr && !udp_) {
         if (const auto channels = Parameter(*transport, "interleaved")) {
           try {
             rtpChannel_ = std::stoi(*channels);
@@ -210,13 +228,39 @@ void Probe::Advance(const Reply& reply) {
   }
 }
 
+void Probe::Setup(bool udp) {
+  udp_ = udp;
+  if (!udp) {
+    return Request("SETUP", track_, "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+  }
+  const unsigned port = transport_.OpenUdp();
+  if (port == 0) return Finish(Verdict::kError, "SETUP: não foi possível abrir portas UDP");
+  Request("SETUP", track_,
+          "Transport: RTP/AVP;unicast;client_port=" + std::to_string(port) + "-" +
+              std::to_string(port + 1) + "\r\n");
+}
+
+namespace {
+bool IsRtp(std::string_view data) {
+  return data.size() >= 12 && (static_cast<unsigned char>(data[0]) >> 6) == 2;
+}
+}  // namespace
+
 void Probe::OnFrame(int channel, std::string_view data) {
   // A device may start sending right after SETUP's reply, before PLAY's.
-  if (step_ != Step::kPlay && step_ != Step::kStreaming) return;
+  if (udp_ || (step_ != Step::kPlay && step_ != Step::kStreaming)) return;
   if (channel != rtpChannel_) return;  // RTCP, or another track
-  if (data.size() < 12 || (static_cast<unsigned char>(data[0]) >> 6) != 2) return;
+  if (IsRtp(data)) Streaming("TCP");
+}
+
+void Probe::Datagram(bool rtcp, std::string_view data) {
+  if (done_ || !udp_ || rtcp || (step_ != Step::kPlay && step_ != Step::kStreaming)) return;
+  if (IsRtp(data)) Streaming("UDP");
+}
+
+void Probe::Streaming(const char* carrier) {
   Request("TEARDOWN", playUri_, "");
-  Finish(Verdict::kOk, "RTP de " + codec_);
+  Finish(Verdict::kOk, "RTP de " + codec_ + " por " + carrier);
 }
 
 void Probe::Closed() {
@@ -238,7 +282,14 @@ void Probe::TimedOut() {
       return Finish(Verdict::kNoAnswer,
                     "sem conexão a " + Printable(target_.host) + ":" + target_.port);
     case Step::kStreaming:
-      return Finish(Verdict::kNoAnswer, "nenhum pacote RTP de " + codec_ + " depois de PLAY");
+      if (!udp_) {
+        return Finish(Verdict::kNoAnswer, "nenhum pacote RTP de " + codec_ + " depois de PLAY");
+      }
+      return Finish(Verdict::kNoAnswer,
+                    "nenhum pacote RTP de " + codec_ + " por UDP depois de PLAY" +
+                        (tcpRefused_ ? " (o aparelho recusou TCP; um firewall no caminho "
+                                       "costuma barrar o UDP)"
+                                     : ""));
     default:
       return Finish(Verdict::kNoAnswer, parser_.EndedCleanly() ? "sem resposta a " + method
                                                                : "resposta incompleta a " + method);

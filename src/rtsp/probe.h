@@ -1,8 +1,9 @@
 #pragma once
 
 // Asks a device, as a player would, whether it serves an address: OPTIONS, DESCRIBE (answering
-// one authentication challenge), SETUP of the first video track over interleaved TCP, PLAY, and
-// the first RTP packet on that track; then TEARDOWN. A state machine over a small transport, so
+// one authentication challenge), SETUP of the first video track (interleaved TCP first and, when
+// the device refuses that transport, RTP over UDP), PLAY, and the first RTP packet on that
+// track; then TEARDOWN. A state machine over a small transport, so
 // that it runs on sockets in rtspurl and on recorded replies in the tests.
 
 #include <functional>
@@ -25,6 +26,10 @@ struct Outcome {
   std::string detail;  // what was seen; never the password
 };
 
+// How RTP is asked for: interleaved TCP, then UDP when the device refuses TCP (as players do);
+// or only one of them.
+enum class TransportChoice { kAuto, kTcp, kUdp };
+
 struct Target {
   std::string host;  // a name or an IP literal, without brackets
   std::string port;  // the port's digits
@@ -32,6 +37,7 @@ struct Target {
   // The login the device may ask for: set when the address carries one before the host.
   std::optional<Credentials> credentials;
   std::string secret;  // the password as typed, kept out of every detail
+  TransportChoice transport = TransportChoice::kAuto;
 };
 
 // Whether the address can go on a request line ("METHOD uri RTSP/1.0"): no blank, no control.
@@ -44,6 +50,10 @@ class Transport {
   virtual void Send(std::string bytes) = 0;
   // Ends the connection once what was sent has gone.
   virtual void Close() = 0;
+  // Binds a pair of UDP ports next to the connection for RTP and RTCP, whose datagrams from the
+  // device's address then come through Probe::Datagram; the RTP port (even), 0 when none could
+  // be bound.
+  virtual unsigned OpenUdp() = 0;
 };
 
 class Probe {
@@ -53,6 +63,8 @@ class Probe {
 
   void Connected();
   void Received(std::string_view bytes);
+  // A datagram from the device's address on the RTP port (rtcp false) or the RTCP port.
+  void Datagram(bool rtcp, std::string_view data);
   void Closed();    // the device ended the connection
   void TimedOut();  // the time limit passed, connected or not; the caller closes the connection
 
@@ -67,6 +79,8 @@ class Probe {
   void OnReply(const Reply& reply);
   void OnFrame(int channel, std::string_view data);
   void Advance(const Reply& reply);
+  void Setup(bool udp);
+  void Streaming(const char* carrier);  // an RTP packet of the track came
   void Finish(Verdict verdict, std::string detail);
   // Text the device sent, fit for the detail: printable, cut short, the password masked.
   std::string Seen(std::string_view text) const;
@@ -82,9 +96,12 @@ class Probe {
   unsigned cseq_ = 0;
   std::string method_, uri_, headers_;  // the request awaiting its reply
   std::optional<Authenticator> auth_;
-  bool answered_ = false;  // a challenge was answered
-  std::string session_, playUri_, codec_;
+  bool answered_ = false;       // a challenge was answered
+  bool staleAnswered_ = false;  // and then a stale nonce's fresh one
+  std::string session_, playUri_, codec_, track_;
   int rtpChannel_ = 0;
+  bool udp_ = false;         // SETUP asked for UDP
+  bool tcpRefused_ = false;  // after the device refused interleaved TCP
   bool done_ = false;
   Outcome outcome_;
 };

@@ -11,6 +11,7 @@ namespace gerador::rtsp {
 namespace {
 
 using asio::ip::tcp;
+using asio::ip::udp;
 using Clock = std::chrono::steady_clock;
 
 // "0,35 s": the time taken, as the detail shows it.
@@ -33,6 +34,8 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
         limit_(limit),
         resolver_(io),
         socket_(io),
+        rtp_(io),
+        rtcp_(io),
         timer_(io),
         probe_(target, *this),
         done_(std::move(done)) {}
@@ -61,6 +64,30 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     if (!writing_) Shut();
   }
 
+  unsigned OpenUdp() override {
+    // On the address the connection goes out from, where the device can reach us; RTP on an
+    // even port and RTCP on the next, as RTP/AVP wants.
+    asio::error_code error;
+    const auto local = socket_.local_endpoint(error).address();
+    if (error) return 0;
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      CloseUdp();
+      rtp_.open(local.is_v6() ? udp::v6() : udp::v4(), error);
+      if (!error) rtp_.bind({local, 0}, error);
+      if (error) return 0;
+      const unsigned short port = rtp_.local_endpoint(error).port();
+      if (error || port % 2 != 0 || port == 65534) continue;
+      rtcp_.open(local.is_v6() ? udp::v6() : udp::v4(), error);
+      if (!error) rtcp_.bind({local, static_cast<unsigned short>(port + 1)}, error);
+      if (error) continue;
+      ReceiveUdp(rtp_, false);
+      ReceiveUdp(rtcp_, true);
+      return port;
+    }
+    CloseUdp();
+    return 0;
+  }
+
  private:
   void OnResolved(const asio::error_code& error, const tcp::resolver::results_type& endpoints) {
     if (reported_) return;
@@ -87,6 +114,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     }
     asio::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
+    device_ = socket_.remote_endpoint(ignored).address();
     probe_.Connected();
     Read();
     Check();
@@ -105,6 +133,31 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
           }
           self->Check();
         });
+  }
+
+  // Datagrams from the device's address only; anyone else's are read past.
+  void ReceiveUdp(udp::socket& socket, bool rtcp) {
+    auto& buffer = rtcp ? rtcpBuffer_ : rtpBuffer_;
+    auto& sender = rtcp ? rtcpSender_ : rtpSender_;
+    socket.async_receive_from(
+        asio::buffer(buffer), sender,
+        [self = shared_from_this(), &socket, &buffer, &sender, rtcp](const asio::error_code& error,
+                                                                     std::size_t n) {
+          if (self->reported_ || error == asio::error::operation_aborted || !socket.is_open()) {
+            return;
+          }
+          if (!error && sender.address() == self->device_) {
+            self->probe_.Datagram(rtcp, std::string_view(buffer.data(), n));
+            self->Check();
+          }
+          if (!self->reported_) self->ReceiveUdp(socket, rtcp);
+        });
+  }
+
+  void CloseUdp() {
+    asio::error_code ignored;
+    if (rtp_.is_open()) rtp_.close(ignored);
+    if (rtcp_.is_open()) rtcp_.close(ignored);
   }
 
   void WriteMore() {
@@ -148,6 +201,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   }
 
   void Shut() {
+    CloseUdp();
     asio::error_code ignored;
     if (socket_.is_open()) {
       socket_.shutdown(tcp::socket::shutdown_both, ignored);
@@ -160,6 +214,10 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   const std::chrono::milliseconds limit_;
   tcp::resolver resolver_;
   tcp::socket socket_;
+  udp::socket rtp_, rtcp_;
+  asio::ip::address device_;  // the connection's peer: whose datagrams count
+  std::array<char, 2048> rtpBuffer_, rtcpBuffer_;
+  udp::endpoint rtpSender_, rtcpSender_;
   asio::steady_timer timer_;
   Probe probe_;
   std::function<void(Outcome)> done_;

@@ -78,6 +78,9 @@ class ReplyParser {
 // around each one trimmed.
 std::vector<std::string_view> ListItems(std::string_view list, char separator);
 
+// Whether two header names or tokens are the same but for ASCII case.
+bool SameName(std::string_view a, std::string_view b);
+
 // Text from the network, fit for a message: printable ASCII kept, anything else '?', cut to
 // `limit` bytes.
 std::string Printable(std::string_view text, std::size_t limit = 80);

@@ -46,10 +46,13 @@ void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
   g_signal_connect(client, "pre-describe-request", G_CALLBACK(OnPreDescribe), data);
 }
 
-GstRTSPMediaFactory* Factory(bool authenticated) {
+GstRTSPMediaFactory* Factory(bool authenticated, const std::string& transports) {
   GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
   gst_rtsp_media_factory_set_launch(factory, kSource);
   gst_rtsp_media_factory_set_shared(factory, TRUE);
+  // As many devices do, RTP over UDP only (interleaved TCP refused with 461), or TCP only.
+  if (transports == "udp") gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_UDP);
+  if (transports == "tcp") gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
   if (authenticated) {
     gst_rtsp_media_factory_add_role(factory, "device-user", GST_RTSP_PERM_MEDIA_FACTORY_ACCESS,
                                     G_TYPE_BOOLEAN, TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT,
@@ -88,12 +91,14 @@ gboolean ParentGone(GIOChannel* channel, GIOCondition condition, gpointer loop) 
 
 int main(int argc, char** argv) {
   gst_init(&argc, &argv);
-  const std::string offered = argc == 7 ? argv[6] : "both";
-  if (argc < 6 || argc > 7 || argv[1][0] < 'A' || argv[1][0] > 'E' || argv[1][1] != '\0' ||
-      (offered != "both" && offered != "basic" && offered != "digest")) {
+  const std::string offered = argc >= 7 ? argv[6] : "both";
+  const std::string transports = argc == 8 ? argv[7] : "both";
+  if (argc < 6 || argc > 8 || argv[1][0] < 'A' || argv[1][0] > 'E' || argv[1][1] != '\0' ||
+      (offered != "both" && offered != "basic" && offered != "digest") ||
+      (transports != "both" && transports != "udp" && transports != "tcp")) {
     std::fprintf(stderr,
                  "usage: device_emulator A|B|C|D|E USER PASSWORD CHANNEL SECONDS "
-                 "[basic|digest|both]\n");
+                 "[basic|digest|both [udp|tcp|both]]\n");
     return 2;
   }
   Device device{argv[1][0], {}};
@@ -150,7 +155,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& path : paths) {
-    gst_rtsp_mount_points_add_factory(mounts, path.c_str(), Factory(authenticated));
+    gst_rtsp_mount_points_add_factory(mounts, path.c_str(), Factory(authenticated, transports));
   }
   g_object_unref(mounts);
 
