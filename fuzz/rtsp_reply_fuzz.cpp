@@ -43,6 +43,7 @@ class NullTransport : public gerador::rtsp::Transport {
   void Send(std::string bytes) override { sent += bytes.size(); }
   void Close() override { ++closes; }
   unsigned OpenUdp() override { return 5000; }
+  void Reconnect(const std::string&, const std::string&) override {}
   std::size_t sent = 0;
   int closes = 0;
 };

@@ -245,7 +245,7 @@ def wait_listening(port, seconds=20):
     raise RuntimeError(f"nothing listens on 127.0.0.1:{port}")
 
 
-def ffprobe_plays(url, *transport, packets=1):
+def ffprobe_plays(url, *transport, packets=1, seconds=30):
     """Whether ffprobe decodes a video frame from the address, with its default transport (UDP,
     then TCP) unless told one ("-rtsp_transport", "tcp"), within the first packets (a relayed
     stream joined mid-way needs up to its next key frame)."""
@@ -254,7 +254,7 @@ def ffprobe_plays(url, *transport, packets=1):
             ["ffprobe", "-v", "error", *transport, "-timeout", "5000000",
              "-analyzeduration", "0", "-probesize", "32", "-select_streams", "v",
              "-read_intervals", f"%+#{packets}", "-show_entries", "frame=width,height", "-of",
-             "csv=p=0", url], capture_output=True, timeout=30)
+             "csv=p=0", url], capture_output=True, timeout=seconds)
     except subprocess.TimeoutExpired:
         return False
     return done.returncode == 0 and b"," in done.stdout
@@ -399,6 +399,46 @@ class TransportTest(ProbeTestBase):
                 if not ARGS.few:
                     self.assertEqual(ffprobe_plays(result["url"], *FFPROBE_TRANSPORT[choice]),
                                      verdict == "ok")
+
+
+def redirecting(location):
+    """A device that answers DESCRIBE with 302 and a Location (OPTIONS first, as asked)."""
+
+    def handler(server, conn):
+        while (request := read_request(conn)) is not None:
+            server.requests.append((request[0], request[1]))
+            cseq = request[1].get("cseq")
+            if request[0].startswith("DESCRIBE"):
+                reply(conn, cseq, "302 Found", f"Location: {location(server)}\r\n")
+            else:
+                reply(conn, cseq)
+
+    return handler
+
+
+class RedirectTest(ProbeTestBase):
+    """Redirects followed as FFmpeg follows them, to the emulator; loops refused."""
+
+    def test_a_redirect_is_followed_and_a_loop_is_not(self):
+        device = Emulator("E")
+        to_device = Server(redirecting(lambda _: f"rtsp://127.0.0.1:{device.port}/profile1"))
+        chain = Server(redirecting(lambda _: f"rtsp://127.0.0.1:{to_device.port}/profile1"))
+        loop = Server(redirecting(lambda s: f"rtsp://127.0.0.1:{s.port}/profile1"))
+        try:
+            for server, verdict, detail in (
+                    (chain, "ok", f"RTP de H264 por TCP (redirecionado para rtsp://127.0.0.1:"
+                                  f"{device.port}/profile1)"),
+                    (loop, "erro", "DESCRIBE: RTSP/1.0 302 Found: redirecionamentos em ciclo")):
+                with self.subTest(verdict=verdict):
+                    _, [result] = self.one("motorola-cam-ip", "127.0.0.1", server.port, user=None)
+                    self.assertEqual(result["resultado"], verdict, result)
+                    self.assertTrue(result["detalhe"].startswith(detail), result)
+                    if not ARGS.few:  # ffprobe follows a loop until it is stopped
+                        self.assertEqual(ffprobe_plays(result["url"], seconds=8), verdict == "ok")
+        finally:
+            for server in (chain, to_device, loop):
+                server.stop()
+            device.stop()
 
 
 class PerlServerTest(ProbeTestBase):

@@ -427,6 +427,10 @@ class RecordingTransport : public Transport {
     ++udpOpened;
     return udpPort;
   }
+  void Reconnect(const std::string& host, const std::string& port) override {
+    reconnects.push_back(host + " " + port);
+  }
+  std::vector<std::string> reconnects;
   std::vector<std::string> sent;
   int closes = 0;
   int udpOpened = 0;
@@ -618,6 +622,94 @@ TEST(ProbeTest, TheTransportChosenAndWhatComesOfIt) {
     EXPECT_EQ(c.probe.outcome().verdict, k.verdict);
     EXPECT_EQ(c.probe.outcome().detail, k.detail);
   }
+}
+
+std::string Moved(int cseq, const std::string& location) {
+  return "RTSP/1.0 302 Found\r\nCSeq: " + std::to_string(cseq) +
+         (location.empty() ? "" : "\r\nLocation: " + location) + "\r\n\r\n";
+}
+
+TEST(ProbeTest, RedirectsAreFollowedUpToThreeTimes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> locations;    // each DESCRIBE's answer, a connection each
+    std::vector<std::string> connections;  // the ones opened for the redirects
+    Verdict verdict;
+    std::string detail;
+  };
+  const std::string real = "rtsp://10.0.0.2:8554/real";
+  const Case cases[] = {
+      {"one, with a login in it that is not used",
+       {"rtsp://outro:segredo@10.0.0.2:8554/real"},
+       {"10.0.0.2 8554"},
+       Verdict::kOk,
+       "RTP de H264 por TCP (redirecionado para " + real + ")"},
+      {"three",
+       {"rtsp://a/1", "rtsp://[fe80::2]/2", real},
+       {"a 554", "fe80::2 554", "10.0.0.2 8554"},
+       Verdict::kOk,
+       "RTP de H264 por TCP (redirecionado para " + real + ")"},
+      {"a fourth",
+       {"rtsp://a/1", "rtsp://b/2", "rtsp://c/3", real},
+       {"a 554", "b 554", "c 554"},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 302 Found: mais de 3 redirecionamentos (redirecionado para rtsp://c/3)"},
+      {"back to where it started",
+       {real, kUri},
+       {"10.0.0.2 8554"},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 302 Found: redirecionamentos em ciclo (redirecionado para " + real +
+           ")"},
+      {"to another scheme",
+       {"http://10.0.0.2/real"},
+       {},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 302 Found: redirecionado para um endereço inválido: "
+       "http://10.0.0.2/real"},
+      {"to an address with a blank",
+       {"rtsp://10.0.0.2/a b"},
+       {},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 302 Found: redirecionado para um endereço inválido: rtsp://10.0.0.2/a "
+       "b"},
+      {"to a port that is no port",
+       {"rtsp://10.0.0.2:99999/x"},
+       {},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 302 Found: redirecionado para um endereço inválido: "
+       "rtsp://10.0.0.2:99999/x"},
+      {"without Location", {""}, {}, Verdict::kError, "DESCRIBE: RTSP/1.0 302 Found sem Location"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Conversation c(Device(std::nullopt));
+    int cseq = 0;
+    for (const std::string& location : k.locations) {
+      c.Reply(Status(++cseq, "200 OK"));  // OPTIONS
+      c.Reply(Moved(++cseq, location));   // DESCRIBE
+      if (c.probe.done()) break;
+      c.probe.Connected();  // as the runner does once the new connection is up
+      const AddressParts parts = *SplitAddress(location);
+      EXPECT_EQ(c.LastRequest(), "OPTIONS " + parts.uri + " RTSP/1.0");
+    }
+    if (!c.probe.done()) {
+      c.Reply(Status(++cseq, "200 OK"));
+      c.Reply(Describe(++cseq));
+      c.Reply(SetupOk(++cseq));
+      c.Reply(Frame(0));
+    }
+    EXPECT_EQ(c.transport.reconnects, k.connections);
+    ASSERT_TRUE(c.probe.done());
+    EXPECT_EQ(c.probe.outcome().verdict, k.verdict);
+    EXPECT_EQ(c.probe.outcome().detail, k.detail);
+  }
+  // At SETUP a redirect is no redirect.
+  Conversation c(Device(std::nullopt));
+  c.Reply(kOptionsOk);
+  c.Reply(Describe(2));
+  c.Reply(Moved(3, real));
+  EXPECT_TRUE(c.transport.reconnects.empty());
+  EXPECT_EQ(c.probe.outcome().detail, "SETUP: RTSP/1.0 302 Found");
 }
 
 TEST(ProbeTest, RtpThatComesBeforePlaysReplyCounts) {

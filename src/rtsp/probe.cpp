@@ -54,6 +54,43 @@ std::optional<Outcome> CheckRequestUri(const std::string& uri) {
   return std::nullopt;
 }
 
+std::optional<AddressParts> SplitAddress(std::string_view address) {
+  constexpr std::string_view kScheme = "rtsp://";
+  if (address.size() < kScheme.size() || !SameName(address.substr(0, kScheme.size()), kScheme)) {
+    return std::nullopt;
+  }
+  const std::string_view rest = address.substr(kScheme.size());
+  const std::size_t end = std::min(rest.find_first_of("/?#"), rest.size());
+  std::string_view hostPart = rest.substr(0, end);
+  if (const std::size_t at = hostPart.rfind('@'); at != std::string_view::npos) {
+    hostPart.remove_prefix(at + 1);
+  }
+  AddressParts parts;
+  std::string_view port;
+  if (!hostPart.empty() && hostPart.front() == '[') {
+    const std::size_t close = hostPart.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    parts.host = hostPart.substr(1, close - 1);
+    const std::string_view after = hostPart.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+  } else {
+    const std::size_t colon = hostPart.find(':');
+    parts.host = hostPart.substr(0, colon);
+    if (colon != std::string_view::npos) port = hostPart.substr(colon + 1);
+  }
+  const bool digits = !port.empty() && port.size() <= 5 &&
+                      port.find_first_not_of("0123456789") == std::string_view::npos;
+  if (parts.host.empty() || (!port.empty() && (!digits || std::stoul(std::string(port)) == 0 ||
+                                               std::stoul(std::string(port)) > 65535))) {
+    return std::nullopt;
+  }
+  parts.port = port.empty() ? "554" : std::string(port);
+  parts.uri = std::string(address.substr(0, kScheme.size())) + std::string(hostPart) +
+              std::string(rest.substr(end));
+  return parts;
+}
+
 Probe::Probe(Target target, Transport& transport, std::function<std::string()> makeCnonce)
     : target_(std::move(target)), transport_(transport), makeCnonce_(std::move(makeCnonce)) {}
 
@@ -151,6 +188,10 @@ void Probe::OnReply(const Reply& reply) {
     return Resend();
   }
   if (status == 403 && answered_) return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+  if ((status == 301 || status == 302 || status == 303) &&
+      (step_ == Step::kOptions || step_ == Step::kDescribe)) {
+    return Redirect(reply);
+  }
   // A device that serves RTP over UDP only refuses interleaved TCP with 461, some with a bare
   // 400 (they look for a client_port); a player asks again for UDP.
   if (step_ == Step::kSetup && !udp_ && target_.transport == TransportChoice::kAuto &&
@@ -228,6 +269,37 @@ void Probe::Advance(const Reply& reply) {
   }
 }
 
+void Probe::Redirect(const Reply& reply) {
+  // Followed as FFmpeg does, up to 3 times, each to an address checked as the first was; the
+  // login typed goes along.
+  constexpr std::size_t kMaxRedirects = 3;
+  const std::string* location = reply.Header("Location");
+  if (location == nullptr || location->empty()) {
+    return Finish(Verdict::kError, StatusOf(reply) + " sem Location");
+  }
+  const std::optional<AddressParts> parts = SplitAddress(*location);
+  if (!parts || CheckRequestUri(parts->uri)) {
+    return Finish(Verdict::kError, StatusOf(reply) + ": redirecionado para um endereço inválido: " +
+                                       Seen(*location));
+  }
+  visited_.push_back(target_.uri);
+  if (std::find(visited_.begin(), visited_.end(), parts->uri) != visited_.end()) {
+    return Finish(Verdict::kError, StatusOf(reply) + ": redirecionamentos em ciclo");
+  }
+  if (visited_.size() > kMaxRedirects) {
+    return Finish(Verdict::kError, StatusOf(reply) + ": mais de " + std::to_string(kMaxRedirects) +
+                                       " redirecionamentos");
+  }
+  target_.host = parts->host;
+  target_.port = parts->port;
+  target_.uri = parts->uri;
+  parser_ = ReplyParser{};
+  step_ = Step::kConnecting;
+  auth_.reset();
+  answered_ = staleAnswered_ = false;
+  transport_.Reconnect(target_.host, target_.port);
+}
+
 void Probe::Setup(bool udp) {
   udp_ = udp;
   if (!udp) {
@@ -297,6 +369,8 @@ void Probe::TimedOut() {
 }
 
 void Probe::Finish(Verdict verdict, std::string detail) {
+  // After a redirect, the detail says where it ended (the address holds no password).
+  if (!visited_.empty()) detail += " (redirecionado para " + Seen(target_.uri) + ")";
   done_ = true;
   outcome_ = {verdict, std::move(detail)};
   transport_.Close();

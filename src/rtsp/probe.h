@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtsp/authentication.h"
 #include "rtsp/reply_parser.h"
@@ -54,7 +55,17 @@ class Transport {
   // device's address then come through Probe::Datagram; the RTP port (even), 0 when none could
   // be bound.
   virtual unsigned OpenUdp() = 0;
+  // Ends this connection and opens one to another host and port (a redirect), then calls
+  // Probe::Connected again; the time limit goes on.
+  virtual void Reconnect(const std::string& host, const std::string& port) = 0;
 };
+
+// The host, port and request URI of an "rtsp://" address split as FFmpeg does (user and password
+// dropped; 554 without a port); nullopt for another scheme or a host or port that cannot be read.
+struct AddressParts {
+  std::string host, port, uri;
+};
+std::optional<AddressParts> SplitAddress(std::string_view address);
 
 class Probe {
  public:
@@ -80,6 +91,7 @@ class Probe {
   void OnFrame(int channel, std::string_view data);
   void Advance(const Reply& reply);
   void Setup(bool udp);
+  void Redirect(const Reply& reply);
   void Streaming(const char* carrier);  // an RTP packet of the track came
   void Finish(Verdict verdict, std::string detail);
   // Text the device sent, fit for the detail: printable, cut short, the password masked.
@@ -100,8 +112,9 @@ class Probe {
   bool staleAnswered_ = false;  // and then a stale nonce's fresh one
   std::string session_, playUri_, codec_, track_;
   int rtpChannel_ = 0;
-  bool udp_ = false;         // SETUP asked for UDP
-  bool tcpRefused_ = false;  // after the device refused interleaved TCP
+  bool udp_ = false;                  // SETUP asked for UDP
+  bool tcpRefused_ = false;           // after the device refused interleaved TCP
+  std::vector<std::string> visited_;  // the addresses asked for before a redirect
   bool done_ = false;
   Outcome outcome_;
 };

@@ -46,12 +46,26 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     timer_.async_wait([self = shared_from_this()](const asio::error_code& error) {
       if (!error) self->OnDeadline();
     });
-    resolver_.async_resolve(
-        target_.host, target_.port, tcp::resolver::numeric_service,
-        [self = shared_from_this()](const asio::error_code& error,
-                                    const tcp::resolver::results_type& endpoints) {
-          self->OnResolved(error, endpoints);
-        });
+    host_ = target_.host;
+    port_ = target_.port;
+    Resolve();
+  }
+
+  void Reconnect(const std::string& host, const std::string& port) override {
+    // What is still under way on the old connection ends with it, unheard: its handlers see
+    // another generation.
+    ++generation_;
+    asio::error_code ignored;
+    CloseUdp();
+    if (socket_.is_open()) {
+      socket_.shutdown(tcp::socket::shutdown_both, ignored);
+      socket_.close(ignored);
+    }
+    outbox_.clear();
+    writing_ = closing_ = false;
+    host_ = host;
+    port_ = port;
+    Resolve();
   }
 
   void Send(std::string bytes) override {
@@ -89,28 +103,36 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   }
 
  private:
+  void Resolve() {
+    resolver_.async_resolve(
+        host_, port_, tcp::resolver::numeric_service,
+        [self = shared_from_this(), gen = generation_](
+            const asio::error_code& error, const tcp::resolver::results_type& endpoints) {
+          if (gen == self->generation_) self->OnResolved(error, endpoints);
+        });
+  }
+
   void OnResolved(const asio::error_code& error, const tcp::resolver::results_type& endpoints) {
     if (reported_) return;
     if (error) {
-      return Report({Verdict::kError, "não foi possível resolver \"" + Printable(target_.host) +
+      return Report({Verdict::kError, "não foi possível resolver \"" + Printable(host_) +
                                           "\": " + Printable(error.message())});
     }
-    asio::async_connect(
-        socket_, endpoints,
-        [self = shared_from_this()](const asio::error_code& e, const tcp::endpoint&) {
-          self->OnConnected(e);
-        });
+    asio::async_connect(socket_, endpoints,
+                        [self = shared_from_this(), gen = generation_](const asio::error_code& e,
+                                                                       const tcp::endpoint&) {
+                          if (gen == self->generation_) self->OnConnected(e);
+                        });
   }
 
   void OnConnected(const asio::error_code& error) {
     if (reported_) return;
     if (error == asio::error::connection_refused) {
-      return Report({Verdict::kRefused,
-                     "conexão recusada em " + Printable(target_.host) + ":" + target_.port});
+      return Report({Verdict::kRefused, "conexão recusada em " + Printable(host_) + ":" + port_});
     }
     if (error) {
-      return Report({Verdict::kError, "não foi possível conectar a " + Printable(target_.host) +
-                                          ":" + target_.port + ": " + Printable(error.message())});
+      return Report({Verdict::kError, "não foi possível conectar a " + Printable(host_) + ":" +
+                                          port_ + ": " + Printable(error.message())});
     }
     asio::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
@@ -121,18 +143,19 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   }
 
   void Read() {
-    socket_.async_read_some(
-        asio::buffer(buffer_),
-        [self = shared_from_this()](const asio::error_code& error, std::size_t n) {
-          if (self->reported_) return;
-          if (error) {
-            self->probe_.Closed();
-          } else {
-            self->probe_.Received(std::string_view(self->buffer_.data(), n));
-            if (!self->probe_.done()) self->Read();
-          }
-          self->Check();
-        });
+    socket_.async_read_some(asio::buffer(buffer_),
+                            [self = shared_from_this(), gen = generation_](
+                                const asio::error_code& error, std::size_t n) {
+                              if (self->reported_ || gen != self->generation_) return;
+                              if (error) {
+                                self->probe_.Closed();
+                              } else {
+                                self->probe_.Received(std::string_view(self->buffer_.data(), n));
+                                // A redirect has opened another connection, which reads for itself.
+                                if (!self->probe_.done() && gen == self->generation_) self->Read();
+                              }
+                              self->Check();
+                            });
   }
 
   // Datagrams from the device's address only; anyone else's are read past.
@@ -165,17 +188,19 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     writing_ = true;
     inflight_.swap(outbox_);
     outbox_.clear();
-    asio::async_write(socket_, asio::buffer(inflight_),
-                      [self = shared_from_this()](const asio::error_code& error, std::size_t) {
-                        self->writing_ = false;
-                        if (error) {
-                          self->outbox_.clear();
-                          if (!self->reported_) self->probe_.Closed();
-                          self->Check();
-                        }
-                        if (!self->outbox_.empty()) return self->WriteMore();
-                        if (self->closing_) self->Shut();
-                      });
+    asio::async_write(
+        socket_, asio::buffer(inflight_),
+        [self = shared_from_this(), gen = generation_](const asio::error_code& error, std::size_t) {
+          if (gen != self->generation_) return;
+          self->writing_ = false;
+          if (error) {
+            self->outbox_.clear();
+            if (!self->reported_) self->probe_.Closed();
+            self->Check();
+          }
+          if (!self->outbox_.empty()) return self->WriteMore();
+          if (self->closing_) self->Shut();
+        });
   }
 
   void OnDeadline() {
@@ -221,6 +246,8 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   asio::steady_timer timer_;
   Probe probe_;
   std::function<void(Outcome)> done_;
+  std::string host_, port_;  // where the connection goes now: a redirect changes them
+  unsigned generation_ = 0;  // of the connection; a redirect starts the next one
   Clock::time_point started_;
   std::array<char, 16384> buffer_;
   std::string outbox_, inflight_;
