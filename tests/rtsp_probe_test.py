@@ -416,6 +416,48 @@ def redirecting(location):
     return handler
 
 
+def udp_only(rtp_from):
+    """A device that refuses interleaved TCP and, after PLAY, sends one RTP packet over UDP from
+    the address rtp_from to the client port asked for."""
+
+    def handler(server, conn):
+        client_port = None
+        while (request := read_request(conn)) is not None:
+            line, headers = request
+            cseq = headers.get("cseq")
+            if line.startswith("DESCRIBE"):
+                reply(conn, cseq, headers="Content-Type: application/sdp\r\n", body=SDP)
+            elif line.startswith("SETUP") and "interleaved" in headers.get("transport", ""):
+                reply(conn, cseq, "461 Unsupported Transport")
+            elif line.startswith("SETUP"):
+                client_port = int(headers["transport"].split("client_port=")[1].split("-")[0])
+                reply(conn, cseq, headers=f"Transport: {headers['transport']}\r\nSession: 9\r\n")
+            elif line.startswith("PLAY"):
+                reply(conn, cseq)
+                with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as rtp:
+                    rtp.bind((rtp_from, 0))
+                    rtp.sendto(b"\x80" + bytes(11), ("127.0.0.1", client_port))
+            else:
+                reply(conn, cseq)
+
+    return handler
+
+
+class UdpSenderTest(ProbeTestBase):
+    """Over UDP, only the device's own packets count: anyone can send to an open port."""
+
+    def test_rtp_from_another_address_is_no_answer(self):
+        for rtp_from, verdict in (("127.0.0.1", "ok"), ("127.0.0.2", "sem-resposta")):
+            with self.subTest(rtp_from=rtp_from):
+                server = Server(udp_only(rtp_from))
+                try:
+                    _, [result] = self.one("motorola-cam-ip", "127.0.0.1", server.port,
+                                           "--tempo-limite", "1.5", user=None)
+                    self.assertEqual(result["resultado"], verdict, result)
+                finally:
+                    server.stop()
+
+
 class RedirectTest(ProbeTestBase):
     """Redirects followed as FFmpeg follows them, to the emulator; loops refused."""
 
