@@ -699,8 +699,22 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "lista de canais com mais de 100000 canais"},
       {{"--fabricante", "1", "--ip", "h", "--formato", "xml"}, "formato desconhecido"},
       {{"--fabricante", "1", "--ip", "h", "--formato="}, "formato desconhecido: \"\""},
-      {{"--fabricante", "1", "--ip", "h", "--nada"}, "opção desconhecida: --nada"},
-      {{"--fabricante", "1", "--ip", "h", "extra"}, "argumento inesperado: \"extra\""},
+      {{"--fabricante", "1", "--ip", "h", "--nada"}, "opção desconhecida: --nada\n"},
+      {{"--fabricnte", "1", "--ip", "h"},
+       "opção desconhecida: --fabricnte (quis dizer --fabricante?)"},
+      {{"--fabricante", "1", "--ip", "h", "--codifciar"},
+       "opção desconhecida: --codifciar (quis dizer --codificar?)"},
+      // A leftover is never echoed: it may be the password.
+      {{"--fabricante", "1", "--ip", "h", "segredo"},
+       "argumento inesperado na posição 5 (a senha não vai na linha de comando: use "
+       "--senha-stdin, --senha-env NOME ou --perguntar-senha)"},
+      // An option is no value of the option before it.
+      {{"--fabricante", "1", "--ip", "h", "--usuario", "--perguntar-senha"},
+       "falta o valor de --usuario"},
+      {{"--fabricante", "1", "--ip", "h", "--canal", "--codificar"}, "falta o valor de --canal"},
+      {{"--fabricante", "1", "--ip", "h", "--usuario", "--senha-env", "SENHA"},
+       "falta o valor de --usuario"},
+      {{"--fabricante", "1", "--ip", "h", "--usuario", "--senha=x"}, "falta o valor de --usuario"},
       {{"--fabricante", "1", "--ip", "h", "--codificar=sim"}, "--codificar não leva valor"},
       {{"--csv", "-", "--senha-stdin"}, "--senha-stdin e --csv - usam ambos a entrada padrão"},
       {{"--fabricante", "1", "--ip", "h", "--senha-stdin", "--senha-env", "X"},
@@ -739,6 +753,25 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
   }
   EXPECT_NE(Rtspurl({"--fabricante", "x", "--ip", "h"}).err.find("motorola-cam-ip"),
             std::string::npos);
+  EXPECT_EQ(Rtspurl({"--fabricante", "1", "--ip", "h", "segredo"}).err.find("segredo"),
+            std::string::npos);
+}
+
+TEST(RtspurlTest, HelpHowEverAskedForAndAValueThatLooksLikeAnOption) {
+  const std::string usage = Rtspurl({"--help"}).out;
+  ASSERT_EQ(usage.rfind("Uso: rtspurl", 0), 0u);
+  for (const char* asked : {"-h", "/?"}) {
+    const Outcome r = Rtspurl({asked});
+    EXPECT_EQ(r.code, 0) << asked;
+    EXPECT_EQ(r.out, usage) << asked;
+  }
+  const Outcome none = Rtspurl({});
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, usage);
+  // With '=', a value that starts like an option is taken as it is.
+  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--usuario=--x"}).out,
+            "rtsp://--x:@h:554/h264/ch/main/av_stream\n");
 }
 
 TEST(RtspurlTest, BlankCsvLinesAreSkippedQuietly) {

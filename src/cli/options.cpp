@@ -1,7 +1,9 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "cli/record_writer.h"
 #include "url/url_layouts.h"
@@ -11,12 +13,14 @@ namespace gerador::cli {
 std::string Usage() {
   const std::string lastPosition = std::to_string(kManufacturers.size() - 1);
   return "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
-         "             [--stream primario|secundario|ambos] [senha] [--formato F] [--codificar]\n"
+         "             [--stream primario|secundario|ambos] [--formato F] [--codificar]\n"
+         "             [--senha-stdin | --senha-env NOME | --perguntar-senha]\n"
          "             [--testar [--tempo-limite S] [--paralelo N] [--transporte T]]\n"
          "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [--testar] [padrões das "
          "colunas]\n"
-         "       rtspurl --descobrir --ip HOST [--porta 554] [--usuario U] [--canal C] [senha]\n"
-         "       rtspurl --listar | --help | --version\n"
+         "       rtspurl --descobrir --ip HOST [--porta 554] [--usuario U] [--canal C] "
+         "[--senha-...]\n"
+         "       rtspurl --listar | --help (-h, /?) | --version\n"
          "\n"
          "Gera o endereço RTSP do stream de um gravador ou câmera.\n"
          "\n"
@@ -141,6 +145,53 @@ std::size_t Count(const std::string& text) {
   return n;
 }
 
+const KnownOption* FindOption(std::string_view name) {
+  for (const KnownOption& k : kOptions) {
+    if (k.name == name) return &k;
+  }
+  return nullptr;
+}
+
+// Whether an argument is one of rtspurl's options ("--usuario", "--canal=1", "--senha").
+bool IsOption(std::string_view arg) {
+  if (arg.size() < 3 || arg.substr(0, 2) != "--") return false;
+  const std::string_view name = arg.substr(2, arg.find('=') - 2);
+  return name == "senha" || FindOption(name) != nullptr;
+}
+
+// Edits (insert, delete, replace, swap two neighbours) from one text to the other.
+std::size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// "opção desconhecida: --fabricnte (quis dizer --fabricante?)": the nearest option within two
+// edits, when there is one.
+std::string Unknown(const std::string& name) {
+  std::string message = "opção desconhecida: --" + name.substr(0, 40);
+  std::string_view nearest;
+  std::size_t best = 3;
+  for (const KnownOption& k : kOptions) {
+    if (const std::size_t d = Distance(name.substr(0, 40), k.name); d < best) {
+      best = d;
+      nearest = k.name;
+    }
+  }
+  if (!nearest.empty()) message += " (quis dizer --" + std::string(nearest) + "?)";
+  return message;
+}
+
 void SetPasswordSource(Options& o, PasswordSource source) {
   if (o.passwordSource != PasswordSource::kNone && o.passwordSource != source) {
     throw UsageError("use só uma forma de dar a senha");
@@ -155,28 +206,35 @@ Options ParseOptions(const std::vector<std::string>& args) {
   bool transporteGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "-h" || arg == "/?") {
+      o.help = true;
+      continue;
+    }
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-      throw UsageError("argumento inesperado: \"" + arg + "\"");
+      // Never echoed: it may be a password typed where the usage once said "[senha]".
+      throw UsageError("argumento inesperado na posição " + std::to_string(i + 1) +
+                       " (a senha não vai na linha de comando: use --senha-stdin, --senha-env "
+                       "NOME ou --perguntar-senha)");
     }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const KnownOption* known = nullptr;
-    for (const KnownOption& k : kOptions) {
-      if (k.name == name) known = &k;
-    }
+    const KnownOption* known = FindOption(name);
     if (name == "senha") {
       // Checked before its value is looked at: the value must not echo anywhere.
       throw UsageError(
           "--senha não é aceita: a linha de comando fica visível a outros usuários da máquina. "
           "Use --senha-stdin, --senha-env NOME ou --perguntar-senha.");
     }
-    if (known == nullptr) throw UsageError("opção desconhecida: --" + name);
+    if (known == nullptr) throw UsageError(Unknown(name));
     std::string value;
     if (known->takesValue) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
-      } else if (i + 1 < args.size()) {
+      } else if (i + 1 < args.size() && !IsOption(args[i + 1])) {
         value = args[++i];
+      } else if (i + 1 < args.size()) {
+        // "--usuario --perguntar-senha": the next option is no value ("--usuario=--x" is one).
+        throw UsageError("falta o valor de --" + name);
       } else {
         throw UsageError("--" + name + " precisa de um valor");
       }

@@ -434,6 +434,10 @@ std::string ReadPassword(const Options& o, Environment& env) {
 }
 
 int Run(const std::vector<std::string>& args, Environment& env) {
+  if (args.empty()) {  // what to type, rather than what is missing
+    env.err << Usage();
+    return kExitUsage;
+  }
   const Options o = ParseOptions(args);
   if (o.help) {
     env.out << Usage();
