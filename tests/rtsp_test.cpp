@@ -678,6 +678,11 @@ TEST(ProbeTest, RedirectsAreFollowedUpToThreeTimes) {
        Verdict::kError,
        "DESCRIBE: RTSP/1.0 302 Found: redirecionado para um endereço inválido: "
        "rtsp://10.0.0.2:99999/x"},
+      {"to a host with an empty port",
+       {"rtsp://10.0.0.2:/x"},
+       {},
+       Verdict::kError,
+       "DESCRIBE: RTSP/1.0 302 Found: redirecionado para um endereço inválido: rtsp://10.0.0.2:/x"},
       {"without Location", {""}, {}, Verdict::kError, "DESCRIBE: RTSP/1.0 302 Found sem Location"},
   };
   for (const Case& k : cases) {

@@ -7,37 +7,6 @@
 #include "url/compose_url.h"
 
 namespace gerador::cli {
-namespace {
-
-// The host and port a player reads from an address, split as FFmpeg's av_url_split does (the
-// host part ends at the first '/', '?' or '#'; user and password end at its last '@'; a host in
-// brackets, else up to the first ':'; the port is the digits after it, 554 without one).
-std::pair<std::string, unsigned long> AsAPlayerReadsIt(std::string_view address) {
-  std::string_view rest = address.substr(address.find("://") + 3);
-  std::string_view part = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = part.rfind('@'); at != std::string_view::npos) {
-    part.remove_prefix(at + 1);
-  }
-  std::string_view host = part, port;
-  const bool bracketed = !part.empty() && part.front() == '[' && part.find(']') != part.npos;
-  if (bracketed) {
-    const std::size_t close = part.find(']');
-    host = part.substr(1, close - 1);
-    if (close + 1 < part.size() && part[close + 1] == ':') port = part.substr(close + 2);
-  } else if (const std::size_t colon = part.find(':'); colon != std::string_view::npos) {
-    host = part.substr(0, colon);
-    port = part.substr(colon + 1);
-    if (port.empty()) port = "x";  // "host:" has no port to read
-  }
-  if (port.empty()) return {std::string(host), 554};
-  std::size_t digits = 0;
-  while (digits < port.size() && digits < 6 && port[digits] >= '0' && port[digits] <= '9') {
-    ++digits;
-  }
-  return {std::string(host), digits == 0 ? 0 : std::stoul(std::string(port.substr(0, digits)))};
-}
-
-}  // namespace
 
 std::variant<rtsp::Target, rtsp::Outcome> TargetFor(const TURLFields& composed,
                                                     const TURLFields& typed) {
@@ -78,8 +47,8 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetFor(const TURLFields& composed,
 
   // The verdict is about the address as printed: a player must read from it the host and port
   // that are tried.
-  const auto [readHost, readPort] = AsAPlayerReadsIt(*ComposeURL(composed));
-  if (readHost != target.host || readPort != number) {
+  const std::optional<rtsp::AddressParts> read = rtsp::SplitAddress(*ComposeURL(composed));
+  if (!read || read->host != target.host || std::stoul(read->port) != number) {
     const bool ipv6 = target.host.find(':') != std::string::npos && typed.IP.front() != '[';
     return rtsp::Outcome{
         rtsp::Verdict::kError,

@@ -77,7 +77,10 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
   } else {
     const std::size_t colon = hostPart.find(':');
     parts.host = hostPart.substr(0, colon);
-    if (colon != std::string_view::npos) port = hostPart.substr(colon + 1);
+    if (colon != std::string_view::npos) {
+      port = hostPart.substr(colon + 1);
+      if (port.empty()) return std::nullopt;  // "host:": FFmpeg reads port 0
+    }
   }
   const bool digits = !port.empty() && port.size() <= 5 &&
                       port.find_first_not_of("0123456789") == std::string_view::npos;

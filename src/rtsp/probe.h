@@ -61,7 +61,8 @@ class Transport {
 };
 
 // The host, port and request URI of an "rtsp://" address split as FFmpeg does (user and password
-// dropped; 554 without a port); nullopt for another scheme or a host or port that cannot be read.
+// dropped; 554 without a port); nullopt for another scheme or a host or port that cannot be read
+// ("host:" included: FFmpeg reads it as port 0).
 struct AddressParts {
   std::string host, port, uri;
 };
