@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/field_site.h"
+#include "text/ascii_text.h"
 #include "url/url_layouts.h"
 
 namespace gerador::cli {
@@ -50,32 +51,28 @@ unsigned ClassesIn(std::string_view text) {
   return found;
 }
 
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool PercentEscape(std::string_view t) {  // %XX, which every player decodes
   for (std::size_t i = 0; i + 2 < t.size(); ++i) {
-    if (t[i] == '%' && IsHex(t[i + 1]) && IsHex(t[i + 2])) return true;
+    if (t[i] == '%' && text::IsHexDigit(t[i + 1]) && text::IsHexDigit(t[i + 2])) return true;
   }
   return false;
 }
 
 bool LonePercent(std::string_view t) {  // '%' without two hex digits
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '%' && !(i + 2 < t.size() && IsHex(t[i + 1]) && IsHex(t[i + 2]))) return true;
+    if (t[i] == '%' &&
+        !(i + 2 < t.size() && text::IsHexDigit(t[i + 1]) && text::IsHexDigit(t[i + 2])))
+      return true;
   }
   return false;
 }
 
 bool NotBracketed(std::string_view t) {
-  return !(t.size() >= 2 && t.front() == '[' && t.back() == ']');
+  return !text::IsBracketed(t);
 }
 
 bool NotAPort(std::string_view t) {
-  unsigned value = 0;
-  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  return t.empty() || ec != std::errc() || ptr != t.data() + t.size() || value < 1 || value > 65535;
+  return !text::PortNumber(t);
 }
 
 // Each row: the sites it applies to, the classes of characters it looks for (0: whatever the

@@ -5,108 +5,178 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/field_site.h"
+#include "cli/manufacturer_names.h"
 #include "cli/record_writer.h"
+#include "cli/rtspurl.h"
+#include "cli/stream_names.h"
+#include "cli/text_wrap.h"
+#include "text/ascii_text.h"
 #include "url/url_layouts.h"
 
 namespace gerador::cli {
 
-std::string Usage() {
-  const std::string lastPosition = std::to_string(kManufacturers.size() - 1);
-  return "Uso: rtspurl --fabricante F --ip HOST [--porta 554] [--usuario U] [--canal C]\n"
-         "             [--stream primario|secundario|ambos] [--formato F] [--codificar]\n"
-         "             [--senha-stdin | --senha-env NOME | --perguntar-senha]\n"
-         "             [--testar [--tempo-limite S] [--paralelo N] [--transporte T]]\n"
-         "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [--testar] [padrões das "
-         "colunas]\n"
-         "       rtspurl --descobrir --ip HOST [--porta 554] [--usuario U] [--canal C] "
-         "[--senha-...]\n"
-         "       rtspurl --listar | --help (-h, /?) | --version\n"
-         "\n"
-         "Gera o endereço RTSP do stream de um gravador ou câmera.\n"
-         "\n"
-         "  --fabricante F    texto da lista (\"Hikvision\", \"Genérico 1\"...), nome curto\n"
-         "                    (hikvision, generico-1...) ou posição de 0 a " +
-         lastPosition +
-         "; veja --listar\n"
-         "  --ip HOST         endereço IP ou DDNS do aparelho\n"
-         "  --porta P         porta RTSP (padrão 554)\n"
-         "  --usuario U       usuário\n"
-         "  --canal C         canal, ou lista: 1-16, 1,3,5-8\n"
-         "  --stream S        primario (padrão), secundario ou ambos\n"
-         "\n"
-         "A senha nunca vai na linha de comando:\n"
-         "  --senha-stdin     lê a senha da primeira linha da entrada padrão\n"
-         "  --senha-env NOME  lê a senha da variável de ambiente NOME\n"
-         "  --perguntar-senha pergunta a senha no terminal, sem mostrá-la\n"
-         "\n"
-         "  --csv ARQUIVO     gera um endereço por linha de um CSV (UTF-8, com cabeçalho de "
-         "colunas\n"
-         "                    " +
-         ColumnNames() +
-         "; '-' lê a entrada\n"
-         "                    padrão); as opções acima valem para as colunas que faltam\n"
-         "  --formato F       " +
-         FormatDescriptions() +
-         "\n"
-         "  --codificar       codifica (%XX) usuário e senha que vão antes do host e põe IPv6\n"
-         "                    entre colchetes; nos campos que vão no caminho (o canal; usuário e\n"
-         "                    senha de Giga Security e Genérico 1) codifica só & = # ? / %, espaço "
-         "e\n"
-         "                    controles: nenhum player decodifica o caminho, o aparelho precisa\n"
-         "                    decodificá-lo ele mesmo\n"
-         "  Sem --codificar, um aviso diz que campo um player ou o aparelho leria errado, e por "
-         "quê.\n"
-         "  --listar          lista os fabricantes\n"
-         "\n"
-         "Só com estas opções o rtspurl se conecta ao aparelho (RTSP, como um player):\n"
-         "  --testar          pede cada endereço ao aparelho (OPTIONS, DESCRIBE, SETUP, PLAY) e\n"
-         "                    diz o resultado: ok (chegou vídeo), senha-recusada, nao-encontrado,\n"
-         "                    recusado (conexão recusada), sem-resposta ou erro, com um detalhe\n"
-         "  --descobrir       testa o endereço de cada fabricante da lista, nos dois streams, e\n"
-         "                    mostra primeiro os que responderam ok\n"
-         "  --tempo-limite S  segundos para cada endereço (padrão 5)\n"
-         "  --paralelo N      endereços testados ao mesmo tempo (padrão 8)\n"
-         "  --transporte T    auto (padrão): RTP por TCP e, se o aparelho recusar, por UDP;\n"
-         "                    tcp ou udp: só esse\n"
-         "  Com m3u, a lista traz só os endereços que responderam ok.\n"
-         "\n"
-         "Saída: 0 tudo escrito; 1 alguma linha do CSV foi ignorada; 2 uso incorreto; 3 não foi\n"
-         "possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução;\n"
-         "4 algum endereço testado não respondeu ok (com --descobrir: nenhum respondeu). Vale o\n"
-         "maior.\n";
-}
-
 namespace {
+
+// Where --help shows an option: under the request's fields, the password's sources, the output,
+// or the options that connect to the device; kSynopsis ones only in the synopsis.
+enum class Section { kSynopsis, kRequest, kPassword, kOutput, kDevice };
 
 struct KnownOption {
   std::string_view name;
-  bool takesValue;
-  std::optional<std::string> Options::*text = nullptr;  // a field option: its value as given
-  bool Options::*flag = nullptr;                        // a switch: set when present
+  std::string_view placeholder;  // the value's name in --help; "" for a switch
+  Section section;
+  std::string (*help)();
+  void (*apply)(Options& o, const std::string& value);
 };
 
-constexpr KnownOption kOptions[] = {
-    {"fabricante", true, &Options::fabricante},
-    {"ip", true, &Options::ip},
-    {"porta", true, &Options::porta},
-    {"usuario", true, &Options::usuario},
-    {"canal", true, &Options::canal},
-    {"stream", true, &Options::stream},
-    {"csv", true, &Options::csvFile},
-    {"codificar", false, nullptr, &Options::codificar},
-    {"testar", false, nullptr, &Options::testar},
-    {"descobrir", false, nullptr, &Options::descobrir},
-    {"tempo-limite", true, &Options::tempoLimite},
-    {"paralelo", true, &Options::paralelo},
-    {"transporte", true},
-    {"listar", false, nullptr, &Options::listar},
-    {"help", false, nullptr, &Options::help},
-    {"version", false, nullptr, &Options::version},
-    {"senha-stdin", false},
-    {"senha-env", true},
-    {"perguntar-senha", false},
-    {"formato", true},
+std::string FormatNamed(const std::string& name);
+std::string Decimal(double value);
+void SetPasswordSource(Options& o, PasswordSource source);
+std::string TransportHelp();
+void SetTransport(Options& o, const std::string& name);
+
+// The entries whose user and password go after the host, where only the device decodes them:
+// "Giga Security e Genérico 1".
+std::string EntriesWithLoginInPath() {
+  std::vector<std::string> names;
+  for (const ManufacturerEntry& entry : kManufacturers) {
+    if (static_cast<unsigned>(SiteOf(*entry.layout, &TURLFields::Usuario)) & kAfterHost) {
+      names.emplace_back(entry.text);
+    }
+  }
+  return JoinAlternatives(names, "e");
+}
+
+std::string VerdictsHelp() {
+  std::vector<std::string> names;
+  for (const rtsp::VerdictRow& row : rtsp::kVerdicts) {
+    names.push_back(std::string(row.name) +
+                    (row.help.empty() ? "" : " (" + std::string(row.help) + ")"));
+  }
+  return JoinAlternatives(names);
+}
+
+std::string StreamHelp() {
+  std::vector<std::string> names;
+  for (const StreamChoice& choice : kStreamChoices) {
+    names.push_back(std::string(choice.name) + (choice.name == kDefaultStream ? " (padrão)" : ""));
+  }
+  return JoinAlternatives(names);
+}
+
+std::string ManufacturerHelp() {
+  return "texto da lista (\"" + std::string(kManufacturers[0].text) + "\", \"" +
+         std::string(kManufacturers[1].text) + "\"...), nome curto (" +
+         ShortName(kManufacturers[0].text) + ", " + ShortName(kManufacturers[1].text) +
+         "...) ou posição de 0 a " + std::to_string(kManufacturers.size() - 1) + "; veja --listar";
+}
+
+using S = std::string;
+using O = Options&;
+using V = const std::string&;
+
+const KnownOption kOptions[] = {
+    {"fabricante", "F", Section::kRequest, ManufacturerHelp, [](O o, V v) { o.fabricante = v; }},
+    {"ip", "HOST", Section::kRequest, [] { return S("endereço IP ou DDNS do aparelho"); },
+     [](O o, V v) { o.ip = v; }},
+    {"porta", "P", Section::kRequest, [] { return "porta RTSP (padrão " + S(kDefaultPort) + ")"; },
+     [](O o, V v) { o.porta = v; }},
+    {"usuario", "U", Section::kRequest, [] { return S("usuário"); },
+     [](O o, V v) { o.usuario = v; }},
+    {"canal", "C", Section::kRequest, [] { return S("canal, ou lista: 1-16, 1,3,5-8"); },
+     [](O o, V v) { o.canal = v; }},
+    {"stream", "S", Section::kRequest, StreamHelp, [](O o, V v) { o.stream = v; }},
+    {"senha-stdin", "", Section::kPassword,
+     [] { return S("lê a senha da primeira linha da entrada padrão"); },
+     [](O o, V) { SetPasswordSource(o, PasswordSource::kStdin); }},
+    {"senha-env", "NOME", Section::kPassword,
+     [] { return S("lê a senha da variável de ambiente NOME"); },
+     [](O o, V v) {
+       SetPasswordSource(o, PasswordSource::kEnv);
+       o.passwordEnv = v;
+     }},
+    {"perguntar-senha", "", Section::kPassword,
+     [] { return S("pergunta a senha no terminal, sem mostrá-la"); },
+     [](O o, V) { SetPasswordSource(o, PasswordSource::kTerminal); }},
+    {"csv", "ARQUIVO", Section::kOutput,
+     [] {
+       return "gera um endereço por linha de um CSV (UTF-8, com cabeçalho de colunas " +
+              ColumnNames() +
+              "; '-' lê a entrada padrão); as opções acima valem para as colunas que faltam";
+     },
+     [](O o, V v) { o.csvFile = v; }},
+    {"formato", "F", Section::kOutput, FormatDescriptions,
+     [](O o, V v) { o.format = FormatNamed(v); }},
+    {"codificar", "", Section::kOutput,
+     [] {
+       return "codifica (%XX) usuário e senha que vão antes do host e põe IPv6 entre colchetes; "
+              "nos campos que vão no caminho (o canal; usuário e senha de " +
+              EntriesWithLoginInPath() +
+              ") codifica só & = # ? / %, espaço e controles: nenhum player decodifica o "
+              "caminho, o aparelho precisa decodificá-lo ele mesmo";
+     },
+     [](O o, V) { o.codificar = true; }},
+    {"listar", "", Section::kOutput, [] { return S("lista os fabricantes"); },
+     [](O o, V) { o.listar = true; }},
+    {"testar", "", Section::kDevice,
+     [] {
+       return "pede cada endereço ao aparelho (OPTIONS, DESCRIBE, SETUP, PLAY) e diz o "
+              "resultado: " +
+              VerdictsHelp() + ", com um detalhe";
+     },
+     [](O o, V) { o.testar = true; }},
+    {"descobrir", "", Section::kDevice,
+     [] {
+       return S(
+           "testa o endereço de cada fabricante da lista, nos dois streams, e mostra primeiro "
+           "os que responderam ok");
+     },
+     [](O o, V) { o.descobrir = true; }},
+    {"tempo-limite", "S", Section::kDevice,
+     [] {
+       return "segundos para cada endereço (padrão " + Decimal(kDefaultTimeLimitSeconds) + ")";
+     },
+     [](O o, V v) { o.tempoLimite = v; }},
+    {"paralelo", "N", Section::kDevice,
+     [] {
+       return "endereços testados ao mesmo tempo (padrão " + std::to_string(kDefaultParallel) + ")";
+     },
+     [](O o, V v) { o.paralelo = v; }},
+    {"transporte", "T", Section::kDevice, TransportHelp, SetTransport},
+    {"help", "", Section::kSynopsis, nullptr, [](O o, V) { o.help = true; }},
+    {"version", "", Section::kSynopsis, nullptr, [](O o, V) { o.version = true; }},
 };
+
+// What --transporte takes: one row a choice.
+struct TransportName {
+  std::string_view name;
+  rtsp::TransportChoice choice;
+};
+constexpr TransportName kTransports[] = {
+    {"auto", rtsp::TransportChoice::kAuto},
+    {"tcp", rtsp::TransportChoice::kTcp},
+    {"udp", rtsp::TransportChoice::kUdp},
+};
+
+std::string TransportHelp() {
+  return std::string(kTransports[0].name) +
+         " (padrão): RTP por TCP e, se o aparelho recusar, por UDP; " +
+         std::string(kTransports[1].name) + " ou " + std::string(kTransports[2].name) + ": só esse";
+}
+
+void SetTransport(Options& o, const std::string& name) {
+  for (const TransportName& t : kTransports) {
+    if (t.name == name) {
+      o.transport = t.choice;
+      o.transportGiven = true;
+      return;
+    }
+  }
+  std::vector<std::string> names;
+  for (const TransportName& t : kTransports) names.emplace_back(t.name);
+  throw UsageError("--transporte precisa de " + JoinAlternatives(names) + ": \"" + name + "\"");
+}
 
 std::string FormatNamed(const std::string& name) {
   if (!IsFormat(name)) {
@@ -135,9 +205,19 @@ double Seconds(const std::string& text) {
   return seconds;
 }
 
+// "5" or "2,5", as the seconds are typed.
+std::string Decimal(double value) {
+  std::string text = std::to_string(value);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  for (char& c : text) {
+    if (c == '.') c = ',';
+  }
+  return text;
+}
+
 std::size_t Count(const std::string& text) {
-  const bool digits = !text.empty() && text.size() <= 3 &&
-                      text.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits = text.size() <= 3 && text::AllDigits(text);
   const unsigned long n = digits ? std::stoul(text) : 0;
   if (n < 1 || n > 256) {
     throw UsageError("--paralelo precisa de um número de 1 a 256: \"" + text + "\"");
@@ -203,7 +283,6 @@ void SetPasswordSource(Options& o, PasswordSource source) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
-  bool transporteGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "/?") {
@@ -227,7 +306,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (known == nullptr) throw UsageError(Unknown(name));
     std::string value;
-    if (known->takesValue) {
+    if (!known->placeholder.empty()) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < args.size() && !IsOption(args[i + 1])) {
@@ -242,31 +321,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       throw UsageError("--" + name + " não leva valor");
     }
 
-    if (known->text != nullptr) {
-      o.*(known->text) = value;
-    } else if (known->flag != nullptr) {
-      o.*(known->flag) = true;
-    } else if (name == "senha-stdin") {
-      SetPasswordSource(o, PasswordSource::kStdin);
-    } else if (name == "perguntar-senha") {
-      SetPasswordSource(o, PasswordSource::kTerminal);
-    } else if (name == "senha-env") {
-      SetPasswordSource(o, PasswordSource::kEnv);
-      o.passwordEnv = value;
-    } else if (name == "formato") {
-      o.format = FormatNamed(value);
-    } else if (name == "transporte") {
-      if (value != "auto" && value != "tcp" && value != "udp") {
-        throw UsageError("--transporte precisa de auto, tcp ou udp: \"" + value + "\"");
-      }
-      o.transporte = value;
-      transporteGiven = true;
-    }
+    known->apply(o, value);
   }
   if (o.help || o.version || o.listar) return o;
   if (o.tempoLimite) o.timeLimitSeconds = Seconds(*o.tempoLimite);
   if (o.paralelo) o.parallel = Count(*o.paralelo);
-  if ((o.tempoLimite || o.paralelo || transporteGiven) && !o.testar && !o.descobrir) {
+  if ((o.tempoLimite || o.paralelo || o.transportGiven) && !o.testar && !o.descobrir) {
     throw UsageError(
         "--tempo-limite, --paralelo e --transporte só valem com --testar ou --descobrir");
   }
@@ -285,6 +345,71 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (!o.ip) throw UsageError("falta --ip");
   }
   return o;
+}
+
+namespace {
+
+constexpr std::size_t kHelpIndent = 20;  // where each option's text starts
+
+struct HelpSection {
+  Section section;
+  std::string_view heading;  // before its options; "" for none
+  std::string_view footer;   // after them
+};
+
+constexpr HelpSection kHelpSections[] = {
+    {Section::kRequest, "", ""},
+    {Section::kPassword, "A senha nunca vai na linha de comando:", ""},
+    {Section::kOutput, "",
+     "Sem --codificar, um aviso diz que campo um player ou o aparelho leria errado, e por quê."},
+    {Section::kDevice,
+     "Só com estas opções o rtspurl se conecta ao aparelho (RTSP, como um player):",
+     "Com m3u, a lista traz só os endereços que responderam ok."},
+};
+
+std::string ExitCodesHelp() {
+  std::string text = "Saída:";
+  for (std::size_t i = 0; i < std::size(kExitCodes); ++i) {
+    text += (i == 0 ? " " : "; ") + std::to_string(kExitCodes[i].code) + " " +
+            std::string(kExitCodes[i].meaning);
+  }
+  return text + ". Vale o maior.";
+}
+
+}  // namespace
+
+std::string Usage() {
+  const std::string port = std::string(kDefaultPort);
+  std::vector<std::string> streams;
+  for (const StreamChoice& choice : kStreamChoices) streams.emplace_back(choice.name);
+  std::string streamNames;
+  for (const std::string& name : streams) streamNames += (streamNames.empty() ? "" : "|") + name;
+
+  std::string out =
+      "Uso: rtspurl --fabricante F --ip HOST [--porta " + port + "] [--usuario U] [--canal C]\n" +
+      "             [--stream " + streamNames + "] [--formato F] [--codificar]\n" +
+      "             [--senha-stdin | --senha-env NOME | --perguntar-senha]\n"
+      "             [--testar [--tempo-limite S] [--paralelo N] [--transporte T]]\n"
+      "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [--testar] [padrões das "
+      "colunas]\n"
+      "       rtspurl --descobrir --ip HOST [--porta " +
+      port +
+      "] [--usuario U] [--canal C] [--senha-...]\n"
+      "       rtspurl --listar | --help (-h, /?) | --version\n"
+      "\n"
+      "Gera o endereço RTSP do stream de um gravador ou câmera.\n";
+  for (const HelpSection& section : kHelpSections) {
+    out += "\n";
+    if (!section.heading.empty()) out += Wrap("", section.heading, 0);
+    for (const KnownOption& option : kOptions) {
+      if (option.section != section.section) continue;
+      std::string lead = "  --" + std::string(option.name);
+      if (!option.placeholder.empty()) lead += " " + std::string(option.placeholder);
+      out += Wrap(lead, option.help(), kHelpIndent);
+    }
+    if (!section.footer.empty()) out += Wrap("", section.footer, 2);
+  }
+  return out + "\n" + Wrap("", ExitCodesHelp(), 0);
 }
 
 }  // namespace gerador::cli

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/defaults.h"
+#include "rtsp/probe.h"
+
 namespace gerador::cli {
 
 class UsageError : public std::runtime_error {
@@ -26,9 +29,10 @@ struct Options {
   bool testar = false;     // ask the device for every address
   bool descobrir = false;  // ask it for every manufacturer's address, both streams
   std::optional<std::string> tempoLimite, paralelo;  // as given; read into the two below
-  std::string transporte = "auto";                   // auto, tcp or udp
-  double timeLimitSeconds = 5;
-  std::size_t parallel = 8;
+  rtsp::TransportChoice transport = rtsp::TransportChoice::kAuto;
+  bool transportGiven = false;
+  double timeLimitSeconds = kDefaultTimeLimitSeconds;
+  std::size_t parallel = kDefaultParallel;
   bool listar = false;
   bool help = false;
   bool version = false;

@@ -4,6 +4,7 @@
 
 #include "cli/field_site.h"
 #include "cli/url_encoding.h"
+#include "text/ascii_text.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
@@ -28,19 +29,13 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetFor(const TURLFields& composed,
   }
   if (auto bad = rtsp::CheckRequestUri(target.uri)) return *bad;
 
-  target.host = typed.IP;
-  if (target.host.size() >= 2 && target.host.front() == '[' && target.host.back() == ']') {
-    target.host = target.host.substr(1, target.host.size() - 2);
-  }
+  target.host = text::Unbracketed(typed.IP);
   if (target.host.empty())
     return rtsp::Outcome{rtsp::Verdict::kError, "falta o endereço do aparelho"};
 
-  target.port = typed.Porta.empty() ? "554" : typed.Porta;
-  const bool digits =
-      target.port.size() <= 5 && std::all_of(target.port.begin(), target.port.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
-  const unsigned long number = digits ? std::stoul(target.port) : 0;
-  if (number == 0 || number > 65535) {
+  target.port = typed.Porta.empty() ? std::string(rtsp::kDefaultPort) : typed.Porta;
+  const std::optional<unsigned> number = text::PortNumber(target.port);
+  if (!number) {
     return rtsp::Outcome{rtsp::Verdict::kError,
                          "porta inválida: \"" + rtsp::Printable(typed.Porta, 20) + "\""};
   }
@@ -48,7 +43,7 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetFor(const TURLFields& composed,
   // The verdict is about the address as printed: a player must read from it the host and port
   // that are tried.
   const std::optional<rtsp::AddressParts> read = rtsp::SplitAddress(*ComposeURL(composed));
-  if (!read || read->host != target.host || std::stoul(read->port) != number) {
+  if (!read || read->host != target.host || text::PortNumber(read->port) != number) {
     const bool ipv6 = target.host.find(':') != std::string::npos && typed.IP.front() != '[';
     return rtsp::Outcome{
         rtsp::Verdict::kError,

@@ -1,6 +1,8 @@
 #include "cli/record_writer.h"
 
 #include "cli/csv_reader.h"
+#include "cli/text_wrap.h"
+#include "text/ascii_text.h"
 
 namespace gerador::cli {
 namespace {
@@ -14,7 +16,8 @@ class TextWriter : public RecordWriter {
       for (std::size_t c : shape_.objectColumns) out_ << r.values[c] << '\t';
     }
     out_ << r.url;
-    if (shape_.tested) out_ << '\t' << r.verdict << '\t' << r.detail;
+    if (shape_.tested)
+      out_ << '\t' << rtsp::VerdictName(r.outcome.verdict) << '\t' << r.outcome.detail;
     out_ << '\n';
   }
   bool NeedsValues() const override { return shape_.textShowsColumns; }
@@ -33,7 +36,9 @@ class CsvWriter : public RecordWriter {
   void Write(const Record& r) override {
     for (std::size_t c : shape_.csvColumns) out_ << CsvField(r.values[c]) << ',';
     out_ << CsvField(r.url);
-    if (shape_.tested) out_ << ',' << CsvField(r.verdict) << ',' << CsvField(r.detail);
+    if (shape_.tested)
+      out_ << ',' << CsvField(std::string(rtsp::VerdictName(r.outcome.verdict))) << ','
+           << CsvField(r.outcome.detail);
     out_ << "\r\n";
   }
 
@@ -47,7 +52,7 @@ class M3uWriter : public RecordWriter {
  public:
   M3uWriter(std::ostream& out, bool tested) : out_(out), tested_(tested) { out_ << "#EXTM3U\n"; }
   void Write(const Record& r) override {
-    if (tested_ && r.verdict != "ok") return;
+    if (tested_ && r.outcome.verdict != rtsp::Verdict::kOk) return;
     std::string title = r.values[kFabricante] + " " + r.values[kIp] + " canal " + r.values[kCanal] +
                         " " + r.values[kStream];
     for (char& c : title) {
@@ -81,7 +86,8 @@ class JsonWriter : public RecordWriter {
     }
     out_ << "\"url\":" << JsonString(r.url);
     if (shape_.tested) {
-      out_ << ",\"resultado\":" << JsonString(r.verdict) << ",\"detalhe\":" << JsonString(r.detail);
+      out_ << ",\"resultado\":" << JsonString(std::string(rtsp::VerdictName(r.outcome.verdict)))
+           << ",\"detalhe\":" << JsonString(r.outcome.detail);
     }
     out_ << "}\n";
   }
@@ -134,7 +140,7 @@ std::string JsonString(const std::string& text) {
     } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (text::IsControl(static_cast<char>(c))) {
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
@@ -183,13 +189,11 @@ const Format* FormatNamed(std::string_view name) {
 
 // "a, b, c ou d" from the formats.
 std::string Listed(bool withDescriptions) {
-  std::string out;
-  for (std::size_t i = 0; i < std::size(kFormats); ++i) {
-    if (i > 0) out += i + 1 == std::size(kFormats) ? " ou " : ", ";
-    out += kFormats[i].name;
-    if (withDescriptions) out += kFormats[i].description;
+  std::vector<std::string> names;
+  for (const Format& f : kFormats) {
+    names.push_back(std::string(f.name) + (withDescriptions ? std::string(f.description) : ""));
   }
-  return out;
+  return JoinAlternatives(names);
 }
 
 }  // namespace

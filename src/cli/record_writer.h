@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+#include "rtsp/verdicts.h"
+
 namespace gerador::cli {
 
 // The columns of a request, in the order CSV headers and JSON objects use: Column names a
@@ -28,7 +30,7 @@ std::string ColumnNames();
 struct Record {
   std::vector<std::string> values;
   std::string url;
-  std::string verdict, detail;  // with --testar: what the device answered
+  rtsp::Outcome outcome;  // with --testar: what the device answered
 };
 
 // What a writer shows of each record.

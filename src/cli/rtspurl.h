@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gerador::cli {
@@ -30,6 +31,20 @@ inline constexpr int kExitRowsSkipped = 1;   // some CSV rows skipped
 inline constexpr int kExitUsage = 2;         // bad options or input
 inline constexpr int kExitRuntimeError = 3;  // the output could not be written, or another error
 inline constexpr int kExitNotOk = 4;         // a tested address did not answer ok
+
+// What --help says of each exit code.
+struct ExitCodeRow {
+  int code;
+  std::string_view meaning;
+};
+inline constexpr ExitCodeRow kExitCodes[] = {
+    {kExitOk, "tudo escrito"},
+    {kExitRowsSkipped, "alguma linha do CSV foi ignorada"},
+    {kExitUsage, "uso incorreto"},
+    {kExitRuntimeError,
+     "não foi possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução"},
+    {kExitNotOk, "algum endereço testado não respondeu ok (com --descobrir: nenhum respondeu)"},
+};
 
 // The process's exit code.
 int RunRtspurl(const std::vector<std::string>& args, Environment& env);

@@ -1,6 +1,7 @@
 #include "cli/url_encoding.h"
 
 #include "cli/field_site.h"
+#include "text/ascii_text.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
@@ -13,7 +14,7 @@ bool Unreserved(unsigned char c) {
 
 // What changes what the device reads in a path or a query.
 bool PlainInPath(unsigned char c) {
-  return c >= 0x20 && c != 0x7F &&
+  return !text::IsControl(static_cast<char>(c)) &&
          std::string_view("&=#?/% ").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
@@ -35,10 +36,6 @@ std::string Encode(std::string_view text, bool (*keep)(unsigned char)) {
   return out;
 }
 
-bool Bracketed(std::string_view host) {
-  return host.size() >= 2 && host.front() == '[' && host.back() == ']';
-}
-
 }  // namespace
 
 std::string PercentEncode(std::string_view text) {
@@ -50,7 +47,7 @@ std::string PathEncode(std::string_view text) {
 }
 
 std::string BracketHost(std::string_view host) {
-  if (host.find(':') == std::string_view::npos || Bracketed(host)) return std::string(host);
+  if (host.find(':') == std::string_view::npos || text::IsBracketed(host)) return std::string(host);
   return "[" + std::string(host) + "]";
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rtsp/sdp.h"
+#include "text/ascii_text.h"
 
 namespace gerador::rtsp {
 namespace {
@@ -23,30 +24,11 @@ std::optional<std::string> Parameter(const std::string& header, std::string_view
 
 }  // namespace
 
-std::string_view VerdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kOk:
-      return "ok";
-    case Verdict::kPasswordRefused:
-      return "senha-recusada";
-    case Verdict::kNotFound:
-      return "nao-encontrado";
-    case Verdict::kRefused:
-      return "recusado";
-    case Verdict::kNoAnswer:
-      return "sem-resposta";
-    case Verdict::kError:
-      return "erro";
-  }
-  return "erro";
-}
-
 std::optional<Outcome> CheckRequestUri(const std::string& uri) {
   for (char c : uri) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7F) {
+    if (c == ' ' || text::IsControl(c)) {
       return Outcome{Verdict::kError,
-                     u == ' ' ? "o endereço tem espaço e não cabe numa linha de pedido RTSP"
+                     c == ' ' ? "o endereço tem espaço e não cabe numa linha de pedido RTSP"
                               : "o endereço tem caractere de controle e não cabe numa linha de "
                                 "pedido RTSP"};
     }
@@ -82,13 +64,8 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
       if (port.empty()) return std::nullopt;  // "host:": FFmpeg reads port 0
     }
   }
-  const bool digits = !port.empty() && port.size() <= 5 &&
-                      port.find_first_not_of("0123456789") == std::string_view::npos;
-  if (parts.host.empty() || (!port.empty() && (!digits || std::stoul(std::string(port)) == 0 ||
-                                               std::stoul(std::string(port)) > 65535))) {
-    return std::nullopt;
-  }
-  parts.port = port.empty() ? "554" : std::string(port);
+  if (parts.host.empty() || (!port.empty() && !text::PortNumber(port))) return std::nullopt;
+  parts.port = port.empty() ? std::string(kDefaultPort) : std::string(port);
   parts.uri = std::string(address.substr(0, kScheme.size())) + std::string(hostPart) +
               std::string(rest.substr(end));
   return parts;

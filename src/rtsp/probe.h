@@ -14,18 +14,9 @@
 
 #include "rtsp/authentication.h"
 #include "rtsp/reply_parser.h"
+#include "rtsp/verdicts.h"
 
 namespace gerador::rtsp {
-
-enum class Verdict { kOk, kPasswordRefused, kNotFound, kRefused, kNoAnswer, kError };
-
-// "ok", "senha-recusada", "nao-encontrado", "recusado", "sem-resposta", "erro".
-std::string_view VerdictName(Verdict verdict);
-
-struct Outcome {
-  Verdict verdict = Verdict::kError;
-  std::string detail;  // what was seen; never the password
-};
 
 // How RTP is asked for: interleaved TCP, then UDP when the device refuses TCP (as players do);
 // or only one of them.

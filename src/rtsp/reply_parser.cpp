@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/ascii_text.h"
+
 namespace gerador::rtsp {
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -14,15 +16,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+using text::IsDigit;
+using text::Trim;
 
 }  // namespace
 
@@ -53,7 +48,8 @@ std::vector<std::string_view> ListItems(std::string_view list, char separator) {
 
 std::string Printable(std::string_view text, std::size_t limit) {
   std::string out;
-  for (char c : text.substr(0, limit)) out += c >= 0x20 && c < 0x7F ? c : '?';
+  for (char c : text.substr(0, limit))
+    out += text::IsControl(c) || static_cast<unsigned char>(c) >= 0x80 ? '?' : c;
   if (text.size() > limit) out += "...";
   return out;
 }

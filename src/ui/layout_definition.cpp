@@ -5,6 +5,8 @@
 #include <charconv>
 #include <set>
 
+#include "text/ascii_text.h"
+
 namespace gerador {
 namespace {
 
@@ -37,15 +39,8 @@ constexpr BlockKind kBlockKinds[] = {
     {"memo", false, ControlKind::kMemo},
 };
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using text::IsBlank;
+using text::Trim;
 
 bool IsName(std::string_view s) {
   if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;

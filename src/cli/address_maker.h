@@ -1,0 +1,39 @@
+#pragma once
+
+// Makes every address one request asks for (each channel of a list, each stream) and hands them
+// to a sink, with the warnings about what a player or the device would misread.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/address_sink.h"
+#include "cli/options.h"
+#include "cli/request.h"
+#include "cli/rtspurl.h"
+
+namespace gerador::cli {
+
+class AddressMaker {
+ public:
+  AddressMaker(const Options& options, Environment& env, AddressSink& sink)
+      : options_(options), env_(env), sink_(sink) {}
+
+  // Every address of one request; `line` (0: none) names the CSV line in warnings. Throws
+  // RequestError for a value no address can be made from.
+  void Make(const Request& values, long line);
+
+ private:
+  void Say(const std::string& problem, long line);
+
+  const Options& options_;
+  Environment& env_;
+  AddressSink& sink_;
+  std::set<std::string> warned_;
+  // Reused from request to request, so a batch does not allocate them again for every address.
+  TURLFields typed_, composed_;
+  Record record_;
+  std::vector<std::string> channels_;
+};
+
+}  // namespace gerador::cli

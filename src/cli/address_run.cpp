@@ -1,0 +1,26 @@
+#include "cli/address_run.h"
+
+namespace gerador::cli {
+namespace {
+
+std::unique_ptr<AddressSink> SinkFor(const Options& o, Environment& env, RecordWriter& writer,
+                                     Testing testing) {
+  switch (testing) {
+    case Testing::kNo:
+      return std::make_unique<WritingSink>(writer, env);
+    case Testing::kInputOrder:
+      return std::make_unique<AddressTester>(o, env, writer, TestOrder::kInputOrder);
+    case Testing::kOkFirst:
+      return std::make_unique<AddressTester>(o, env, writer, TestOrder::kOkFirst);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Testing testing)
+    : writer_(MakeWriter(o.format, env.out, std::move(shape))),
+      sink_(SinkFor(o, env, *writer_, testing)),
+      maker_(o, env, *sink_) {}
+
+}  // namespace gerador::cli

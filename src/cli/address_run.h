@@ -1,0 +1,30 @@
+#pragma once
+
+// What every mode wires up the same way: the output format's writer, the sink the addresses go
+// to (written as made, or tested first) and the maker that feeds it.
+
+#include <memory>
+
+#include "cli/address_maker.h"
+#include "cli/address_tester.h"
+
+namespace gerador::cli {
+
+// Whether a run asks the device for its addresses, and in which order it writes them then.
+enum class Testing { kNo, kInputOrder, kOkFirst };
+
+class AddressRun {
+ public:
+  AddressRun(const Options& o, Environment& env, OutputShape shape, Testing testing);
+
+  AddressMaker& maker() { return maker_; }
+  // After the last request: the exit code for the run's addresses.
+  int Finish() { return sink_->Finish(); }
+
+ private:
+  std::unique_ptr<RecordWriter> writer_;
+  std::unique_ptr<AddressSink> sink_;
+  AddressMaker maker_;
+};
+
+}  // namespace gerador::cli

@@ -1,0 +1,12 @@
+#include "cli/output_check.h"
+
+namespace gerador::cli {
+
+void CheckOutput(Environment& env) {
+  if (env.out) return;
+  const std::string reason = env.outputFailure ? env.outputFailure() : std::string();
+  throw OutputError("não foi possível escrever a saída" +
+                    (reason.empty() ? std::string() : ": " + reason));
+}
+
+}  // namespace gerador::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+// Output that could not be written ends the run: a full disk or a closed pipe is never reported
+// as success.
+
+#include <stdexcept>
+
+#include "cli/rtspurl.h"
+
+namespace gerador::cli {
+
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws OutputError, with the system's reason, once env.out has failed. Called after every
+// record and at the end.
+void CheckOutput(Environment& env);
+
+}  // namespace gerador::cli
