@@ -22,17 +22,17 @@ measure() {  # measure OUT COMMAND...: prints "seconds peak-KiB"
 }
 
 for rows in 10000 1000000; do
-  python3 bench/make_csv.py "$rows" >"$work/in.csv"
+  python3 bench/make_csv.py "$rows" "$rtspurl" >"$work/in.csv"
   echo "== $rows rows ($(stat -c %s "$work/in.csv") bytes)"
   # Same output, checked once; timed runs write to /dev/null so that the disk does not decide.
   "$rtspurl" --csv "$work/in.csv" >"$work/c.txt"
-  python3 bench/rtspurl_in_python.py <"$work/in.csv" >"$work/p.txt"
+  python3 bench/rtspurl_in_python.py "$rtspurl" <"$work/in.csv" >"$work/p.txt"
   cmp -s "$work/c.txt" "$work/p.txt" || { echo "outputs differ" >&2; exit 1; }
   echo "   same output: $(wc -l <"$work/c.txt") addresses"
   sync
   for round in $(seq "$rounds"); do
     read -r ct cm < <(measure /dev/null "$rtspurl" --csv "$work/in.csv")
-    read -r pt pm < <(measure /dev/null python3 bench/rtspurl_in_python.py <"$work/in.csv")
+    read -r pt pm < <(measure /dev/null python3 bench/rtspurl_in_python.py "$rtspurl" <"$work/in.csv")
     awk -v r="$round" -v ct="$ct" -v cm="$cm" -v pt="$pt" -v pm="$pm" 'BEGIN {
       printf "round %d: rtspurl %.3f s %d KiB | python %.3f s %d KiB | %.1fx faster\n",
              r, ct, cm, pt, pm, (ct > 0 ? pt / ct : 0) }'

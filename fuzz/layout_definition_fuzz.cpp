@@ -13,19 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const FormDefinition form = ParseLayout(text);
     std::set<std::string> names{form.name};
-    std::set<int> orders;
     for (const ControlDefinition& c : form.controls) {
       if (!names.insert(c.name).second) std::abort();
-      if (c.tabOrder && !orders.insert(*c.tabOrder).second) std::abort();
       if (c.bounds.width < 0 || c.bounds.height < 0) std::abort();
       if (c.itemIndex < -1 || c.itemIndex >= static_cast<int>(c.items.size())) {
         if (c.kind == ControlKind::kComboBox) std::abort();
       }
     }
+    // The tab order names controls of the form, each once.
     const auto sequence = form.TabSequence();
-    for (std::size_t i = 1; i < sequence.size(); ++i) {
-      if (*sequence[i - 1]->tabOrder >= *sequence[i]->tabOrder) std::abort();
-    }
+    if (sequence.size() != form.tabOrder.size()) std::abort();
+    std::set<const ControlDefinition*> tabbed(sequence.begin(), sequence.end());
+    if (tabbed.size() != sequence.size()) std::abort();
   } catch (const LayoutError& e) {
     long lines = 1;
     for (char c : text) lines += c == '\n';

@@ -56,8 +56,11 @@ TEST(ManufacturerNamesTest, EntryTextsShortNamesAndPositions) {
       {"5", 5},
   };
   for (const Case& c : cases) EXPECT_EQ(FindManufacturer(c.name), c.position) << c.name;
-  for (const char* unknown :
-       {"", "6", "-1", "00", "hik", "Motorola", "generico1", "giga_security", "Genérico 1 "}) {
+  const std::string past = std::to_string(kManufacturers.size());
+  for (const std::string& unknown :
+       {std::string(), past, std::string("-1"), std::string("00"), std::string("hik"),
+        std::string("Motorola"), std::string("generico1"), std::string("giga_security"),
+        std::string("Genérico 1 ")}) {
     EXPECT_EQ(FindManufacturer(unknown), std::nullopt) << unknown;
   }
   EXPECT_EQ(ShortName("Motorola CAM. IP"), "motorola-cam-ip");

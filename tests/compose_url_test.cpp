@@ -1,7 +1,9 @@
 #include "url/compose_url.h"
+#include "url/url_layouts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -25,30 +27,58 @@ TURLFields Fields(std::int32_t fabricante, std::int32_t stream, std::string ip =
   return f;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Every entry with realistic fields, for stream positions that mean primary and secondary.
+// The first entry of a layout, by its letter.
+std::int32_t EntryOfLayout(char letter) {
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    if (kManufacturers[i].layout->name == letter) return static_cast<std::int32_t>(i);
+  }
+  ADD_FAILURE() << "no entry has layout " << letter;
+  return -1;
+}
 
-struct EntryCase {
-  const char* name;
-  std::int32_t fabricante;
+// ---------------------------------------------------------------------------------------------
+// The manufacturer list as the window shows it, each entry with its layout's letter.
+
+TEST(ComposeURLTest, EachEntryHasItsLayout) {
+  const std::pair<const char*, char> expected[] = {
+      {"Giga Security", 'A'}, {"Intelbras", 'B'},          {"Hikvision", 'C'},
+      {"Genérico 1", 'A'},    {"Motorola DVR / NVR", 'D'}, {"Motorola CAM. IP", 'E'},
+  };
+  ASSERT_EQ(std::size(expected), kManufacturers.size());
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    EXPECT_EQ(kManufacturers[i].text, expected[i].first) << "entry " << i;
+    EXPECT_EQ(kManufacturers[i].layout->name, expected[i].second) << "entry " << i;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every entry with realistic fields, for stream positions that mean primary and secondary; the
+// address written out for the entry's layout.
+
+struct LayoutCase {
+  char layout;
   const char* primary;
   const char* secondary;
 };
 
-const EntryCase kEntryCases[] = {
-    {"GigaSecurity", 0,
-     "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=0.sdp",
+const LayoutCase kLayoutCases[] = {
+    {'A', "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=0.sdp",
      "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=1.sdp"},
-    {"Intelbras", 1, "rtsp://admin:Senha123@192.168.1.108:554/cam/realmonitor?channel=1&subtype=0",
+    {'B', "rtsp://admin:Senha123@192.168.1.108:554/cam/realmonitor?channel=1&subtype=0",
      "rtsp://admin:Senha123@192.168.1.108:554/cam/realmonitor?channel=1&subtype=1"},
-    {"Hikvision", 2, "rtsp://admin:Senha123@192.168.1.108:554/h264/ch1/main/av_stream",
+    {'C', "rtsp://admin:Senha123@192.168.1.108:554/h264/ch1/main/av_stream",
      "rtsp://admin:Senha123@192.168.1.108:554/h264/ch1/sub/av_stream"},
-    {"Generico1", 3, "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=0.sdp",
-     "rtsp://192.168.1.108:554/user=admin&password=Senha123&channel=1&stream=1.sdp"},
-    {"MotorolaDVR", 4, "rtsp://admin:Senha123@192.168.1.108:554/?chID=1&streamType=main",
+    {'D', "rtsp://admin:Senha123@192.168.1.108:554/?chID=1&streamType=main",
      "rtsp://admin:Senha123@192.168.1.108:554/?chID=1&streamType=sub"},
-    {"MotorolaCAM", 5, "rtsp://192.168.1.108:554/profile1", "rtsp://192.168.1.108:554/profile2"},
+    {'E', "rtsp://192.168.1.108:554/profile1", "rtsp://192.168.1.108:554/profile2"},
 };
+
+const LayoutCase* CaseOfLayout(char letter) {
+  for (const LayoutCase& c : kLayoutCases) {
+    if (c.layout == letter) return &c;
+  }
+  return nullptr;
+}
 
 struct StreamCase {
   const char* name;
@@ -61,34 +91,39 @@ const StreamCase kStreamCases[] = {
     {"Two", 2, false},     {"Int32Max", INT32_MAX, false}, {"Int32Min", INT32_MIN, false},
 };
 
-void PrintTo(const EntryCase& c, std::ostream* os) {
-  *os << c.name;
-}
 void PrintTo(const StreamCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class EntryStreamTest : public ::testing::TestWithParam<std::tuple<EntryCase, StreamCase>> {};
+class EntryStreamTest : public ::testing::TestWithParam<std::tuple<std::int32_t, StreamCase>> {};
 
 TEST_P(EntryStreamTest, GivesTheLayoutsAddressWithTheStreamToken) {
-  const auto& [entry, stream] = GetParam();
-  const auto address = ComposeURL(Fields(entry.fabricante, stream.value));
+  const auto& [position, stream] = GetParam();
+  const char letter = kManufacturers[static_cast<std::size_t>(position)].layout->name;
+  const LayoutCase* expected = CaseOfLayout(letter);
+  ASSERT_NE(expected, nullptr) << "no address written out for layout " << letter;
+  const auto address = ComposeURL(Fields(position, stream.value));
   ASSERT_TRUE(address.has_value());
-  EXPECT_EQ(*address, stream.primary ? entry.primary : entry.secondary);
+  EXPECT_EQ(*address, stream.primary ? expected->primary : expected->secondary);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEntries, EntryStreamTest,
-                         ::testing::Combine(::testing::ValuesIn(kEntryCases),
+                         ::testing::Combine(::testing::Range<std::int32_t>(
+                                                0,
+                                                static_cast<std::int32_t>(kManufacturers.size())),
                                             ::testing::ValuesIn(kStreamCases)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
+                           const auto position = std::get<0>(info.param);
+                           return "Entry" + std::to_string(position) + "Layout" +
+                                  kManufacturers[static_cast<std::size_t>(position)].layout->name +
+                                  "_" + std::get<1>(info.param).name;
                          });
 
 // ---------------------------------------------------------------------------------------------
 
 TEST(ComposeURLTest, PositionsOutsideTheListGiveNoAddress) {
-  for (std::int32_t position : {-1, -2, 6, 7, 255, 65536, INT32_MAX, INT32_MIN}) {
+  const auto past = static_cast<std::int32_t>(kManufacturers.size());
+  for (std::int32_t position : {-1, -2, past, past + 1, 255, 65536, INT32_MAX, INT32_MIN}) {
     for (std::int32_t stream : {0, 1, -1}) {
       EXPECT_EQ(ComposeURL(Fields(position, stream)), std::nullopt)
           << "position " << position << ", stream " << stream;
@@ -98,32 +133,37 @@ TEST(ComposeURLTest, PositionsOutsideTheListGiveNoAddress) {
 
 TEST(ComposeURLTest, EmptyFieldsLeaveEveryLiteralInPlace) {
   struct Case {
-    std::int32_t fabricante;
+    char layout;
     const char* expected;
   };
   const Case cases[] = {
-      {0, "rtsp://:/user=&password=&channel=&stream=0.sdp"},
-      {1, "rtsp://:@:/cam/realmonitor?channel=&subtype=0"},
-      {2, "rtsp://:@:/h264/ch/main/av_stream"},
-      {3, "rtsp://:/user=&password=&channel=&stream=0.sdp"},
-      {4, "rtsp://:@:/?chID=&streamType=main"},
-      {5, "rtsp://:/profile1"},
+      {'A', "rtsp://:/user=&password=&channel=&stream=0.sdp"},
+      {'B', "rtsp://:@:/cam/realmonitor?channel=&subtype=0"},
+      {'C', "rtsp://:@:/h264/ch/main/av_stream"},
+      {'D', "rtsp://:@:/?chID=&streamType=main"},
+      {'E', "rtsp://:/profile1"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ComposeURL(Fields(c.fabricante, 0, "", "", "", "", "")), c.expected)
-        << "position " << c.fabricante;
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    const char letter = kManufacturers[i].layout->name;
+    const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                [&](const Case& k) { return k.layout == letter; });
+    ASSERT_NE(c, std::end(cases)) << "layout " << letter;
+    EXPECT_EQ(ComposeURL(Fields(static_cast<std::int32_t>(i), 0, "", "", "", "", "")), c->expected)
+        << "position " << i;
   }
 }
 
 TEST(ComposeURLTest, CameraLayoutLeavesOutCredentialsAndChannel) {
-  const auto address = ComposeURL(Fields(5, 1, "cam.example.net", "8554", "usr@x", "p:w", "07"));
+  const auto address =
+      ComposeURL(Fields(EntryOfLayout('E'), 1, "cam.example.net", "8554", "usr@x", "p:w", "07"));
   EXPECT_EQ(address, "rtsp://cam.example.net:8554/profile2");
 }
 
 TEST(ComposeURLTest, AmbiguousCredentialsAreNotResolved) {
   // An '@' or ':' in the password is copied even where it makes the address ambiguous.
-  EXPECT_EQ(ComposeURL(Fields(1, 0, "10.1.1.1", "554", "ad:min", "p@ss:w@rd", "2")),
-            "rtsp://ad:min:p@ss:w@rd@10.1.1.1:554/cam/realmonitor?channel=2&subtype=0");
+  EXPECT_EQ(
+      ComposeURL(Fields(EntryOfLayout('B'), 0, "10.1.1.1", "554", "ad:min", "p@ss:w@rd", "2")),
+      "rtsp://ad:min:p@ss:w@rd@10.1.1.1:554/cam/realmonitor?channel=2&subtype=0");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,21 +172,20 @@ TEST(ComposeURLTest, AmbiguousCredentialsAreNotResolved) {
 
 std::string ExpectedAddress(const TURLFields& f) {
   const bool primary = f.StreamIndex == 0;
-  switch (f.FabricanteIndex) {
-    case 0:
-    case 3:
+  switch (kManufacturers[static_cast<std::size_t>(f.FabricanteIndex)].layout->name) {
+    case 'A':
       return "rtsp://" + f.IP + ":" + f.Porta + "/user=" + f.Usuario + "&password=" + f.Senha +
              "&channel=" + f.Canal + "&stream=" + (primary ? "0" : "1") + ".sdp";
-    case 1:
+    case 'B':
       return "rtsp://" + f.Usuario + ":" + f.Senha + "@" + f.IP + ":" + f.Porta +
              "/cam/realmonitor?channel=" + f.Canal + "&subtype=" + (primary ? "0" : "1");
-    case 2:
+    case 'C':
       return "rtsp://" + f.Usuario + ":" + f.Senha + "@" + f.IP + ":" + f.Porta + "/h264/ch" +
              f.Canal + "/" + (primary ? "main" : "sub") + "/av_stream";
-    case 4:
+    case 'D':
       return "rtsp://" + f.Usuario + ":" + f.Senha + "@" + f.IP + ":" + f.Porta +
              "/?chID=" + f.Canal + "&streamType=" + (primary ? "main" : "sub");
-    case 5:
+    case 'E':
       return "rtsp://" + f.IP + ":" + f.Porta + (primary ? "/profile1" : "/profile2");
   }
   ADD_FAILURE() << "no layout for " << f.FabricanteIndex;
@@ -172,11 +211,11 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 
 class VerbatimTextTest : public ::testing::TestWithParam<TextCase> {};
 
-// Position 3 is checked against layout A as written out, like position 0, so the two give the
-// same address.
+// Every entry, each against its layout as written out.
 TEST_P(VerbatimTextTest, EveryFieldIsCopiedByteForByte) {
   const std::string& t = GetParam().text;
-  for (std::int32_t fabricante = 0; fabricante < 6; ++fabricante) {
+  for (std::int32_t fabricante = 0; fabricante < static_cast<std::int32_t>(kManufacturers.size());
+       ++fabricante) {
     for (std::int32_t stream : {0, 1, -1}) {
       // A different text per field, so a field put in the wrong place shows.
       const TURLFields f = Fields(fabricante, stream, "h" + t, "p" + t, "u" + t, "s" + t, "c" + t);
@@ -193,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, VerbatimTextTest, ::testing::ValuesIn(kTexts),
 TEST(ComposeURLTest, VeryLongFieldsAreCopiedWhole) {
   std::string longText;
   for (int i = 0; longText.size() < (1u << 20); ++i) longText += std::to_string(i) + ",";
-  for (std::int32_t fabricante = 0; fabricante < 6; ++fabricante) {
+  for (std::int32_t fabricante = 0; fabricante < static_cast<std::int32_t>(kManufacturers.size());
+       ++fabricante) {
     const TURLFields f = Fields(fabricante, 0, longText, "554", longText, longText, longText);
     const auto address = ComposeURL(f);
     ASSERT_TRUE(address.has_value());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fail_allocation.h"
+#include "url/url_layouts.h"
 
 namespace gerador {
 namespace {
@@ -103,7 +104,7 @@ const CommandCase kCommandCases[] = {
      {"position Fabricante", "position Stream",
       "set rtsp://admin:s3nh@@10.0.0.5:554/h264/ch3/sub/av_stream"},
      "rtsp://admin:s3nh@@10.0.0.5:554/h264/ch3/sub/av_stream"},
-    {"LastEntry",
+    {"CameraEntry",
      {5},
      1,
      {"position Fabricante", "position Stream", "set rtsp://10.0.0.5:554/profile2"},
@@ -111,7 +112,11 @@ const CommandCase kCommandCases[] = {
     {"NoneChosenMovesTheFocus", {-1}, 0, {"focus Fabricante", "position Fabricante"}, ""},
     {"OtherNegativeStopsWithoutFocus", {-2}, 0, {"position Fabricante"}, ""},
     {"MostNegativeStopsWithoutFocus", {INT32_MIN}, 0, {"position Fabricante"}, ""},
-    {"PastTheListStops", {6}, 0, {"position Fabricante"}, ""},
+    {"PastTheListStops",
+     {static_cast<std::int32_t>(kManufacturers.size())},
+     0,
+     {"position Fabricante"},
+     ""},
     {"FarPastTheListStops", {INT32_MAX}, 0, {"position Fabricante"}, ""},
     // The second read decides, the first only whether the focus moves.
     {"ChosenAfterTheFocusMove",

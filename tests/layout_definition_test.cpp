@@ -49,6 +49,7 @@ TEST(LayoutParserTest, ReadsEveryKindOfValue) {
       "  caption = \"Dois  blanks, \\\"aspas\\\" e \\\\ barra – ç\"\r\n"
       "  position = -8 117\r\n"
       "  clientSize = 500 409\r\n"
+      "  tabOrder = cb\r\n"
       "end\r\n"
       "\n"
       "combobox cb\n"
@@ -57,7 +58,6 @@ TEST(LayoutParserTest, ReadsEveryKindOfValue) {
       "  item = \"\"\n"
       "  itemIndex = 1\n"
       "  itemHeight = 15\n"
-      "  tabOrder = 3\n"
       "  onChange = cbChange\n"
       "end\n"
       "labeledit e\n"
@@ -76,11 +76,11 @@ TEST(LayoutParserTest, ReadsEveryKindOfValue) {
   ASSERT_EQ(form.controls.size(), 2u);
   const ControlDefinition& cb = form.controls[0];
   EXPECT_EQ(cb.kind, ControlKind::kComboBox);
-  EXPECT_EQ(cb.line, 9);
+  EXPECT_EQ(cb.line, 10);
   EXPECT_EQ(cb.items, (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(cb.itemIndex, 1);
   EXPECT_EQ(cb.itemHeight, 15);
-  EXPECT_EQ(cb.tabOrder, 3);
+  EXPECT_EQ(form.tabOrder, (std::vector<std::string>{"cb"}));
   EXPECT_EQ(cb.onChange, "cbChange");
   const ControlDefinition& e = form.controls[1];
   EXPECT_EQ(e.kind, ControlKind::kLabeledEdit);
@@ -91,7 +91,7 @@ TEST(LayoutParserTest, ReadsEveryKindOfValue) {
   EXPECT_EQ(e.labelWidth, 30);
   EXPECT_TRUE(e.password);
   EXPECT_EQ(e.text, "=x= # not a comment");
-  EXPECT_FALSE(e.tabOrder.has_value());
+  EXPECT_EQ(Names(form.TabSequence()), (std::vector<std::string>{"cb"}));  // not e
 }
 
 struct BrokenCase {
@@ -108,6 +108,16 @@ void PrintTo(const BrokenCase& c, std::ostream* os) {
 // A valid form block of 6 lines, for the cases about what follows it.
 const std::string kForm =
     "form f\n  class = T\n  caption = \"c\"\n  position = 0 0\n  clientSize = 1 1\nend\n";
+
+// A form block whose tabOrder (line 6) is `names`, and controls for it to name.
+std::string TabbedForm(const std::string& names) {
+  return "form f\n  class = T\n  caption = \"c\"\n  position = 0 0\n  clientSize = 1 1\n"
+         "  tabOrder = " +
+         names + "\nend\n";
+}
+const std::string kTwoMemosAndALabel =
+    "memo a\n  bounds = 0 0 1 1\nend\nmemo b\n  bounds = 0 0 1 1\nend\n"
+    "label l\n  bounds = 0 0 1 1\nend\n";
 
 const BrokenCase kBroken[] = {
     {"Empty", "", 0, "falta o bloco form"},
@@ -156,10 +166,16 @@ const BrokenCase kBroken[] = {
      "itemIndex 1 não é uma entrada de 'c'"},
     {"DuplicateName", kForm + "memo m\n  bounds = 0 0 1 1\nend\nmemo m\n  bounds = 0 0 1 1\nend\n",
      10, "o nome 'm' aparece duas vezes"},
-    {"DuplicateTabOrder",
-     kForm + "memo a\n  bounds = 0 0 1 1\n  tabOrder = 1\nend\nmemo b\n  bounds = 0 0 1 1\n"
-             "  tabOrder = 1\nend\n",
-     11, "tabOrder 1 de 'b' aparece duas vezes"},
+    {"DuplicateTabOrder", TabbedForm("a b a") + kTwoMemosAndALabel, 6,
+     "tabOrder: 'a' aparece duas vezes"},
+    {"TabOrderNamesNoControl", TabbedForm("a c") + kTwoMemosAndALabel, 6,
+     "tabOrder: não há controle 'c'"},
+    {"TabOrderNamesALabel", TabbedForm("a l") + kTwoMemosAndALabel, 6,
+     "tabOrder: 'l' não recebe o foco"},
+    {"TabOrderWithANonName", TabbedForm("a 1b") + kTwoMemosAndALabel, 6,
+     "esperava um nome em 'tabOrder'"},
+    {"TabOrderOfAControl", kForm + "memo m\n  bounds = 0 0 1 1\n  tabOrder = m\nend\n", 9,
+     "a propriedade 'tabOrder' não vale para este tipo de controle"},
     {"LabelNotAsWideAsItsEdit",
      kForm + "labeledit e\n  bounds = 0 0 10 1\n  labelSize = 30 15\nend\n", 7,
      "labelSize 30 não é a largura do edit 'e' (10)"},

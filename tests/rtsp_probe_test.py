@@ -23,6 +23,7 @@ import time
 import unittest
 
 import wine_notices  # noqa: F401  (before any program starts)
+import listed_entries
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--emulator", required=True)
@@ -32,6 +33,11 @@ parser.add_argument("command", nargs=argparse.REMAINDER)
 ARGS = parser.parse_args()
 COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
 PASSWORD = "s3nh@:x"  # '@' and ':' must reach the device whole
+ENTRIES = listed_entries.listed(COMMAND, stdin=subprocess.DEVNULL)
+
+
+def entries_of(layout):
+    return [e for e in ENTRIES if e.layout == layout]
 
 
 def rtspurl(*args, env=None, stdin=None, timeout=60):
@@ -337,21 +343,26 @@ class EmulatorTest(ProbeTestBase):
                        "--formato", "json")
         self.assertEqual(done.returncode, 0, done.stderr)
         results = json_results(done)
-        self.assertEqual(len(results), 12)
-        self.assertEqual([(r["fabricante"], r["stream"], r["resultado"]) for r in results[:2]],
-                         [("Hikvision", "primario", "ok"), ("Hikvision", "secundario", "ok")])
-        self.assertEqual({r["resultado"] for r in results[2:]}, {"nao-encontrado"})
+        self.assertEqual(len(results), 2 * len(ENTRIES))
+        served = [(e.text, stream, "ok") for e in entries_of("C")
+                  for stream in ("primario", "secundario")]
+        self.assertEqual([(r["fabricante"], r["stream"], r["resultado"])
+                          for r in results[:len(served)]], served)
+        self.assertEqual({r["resultado"] for r in results[len(served):]}, {"nao-encontrado"})
         self.assertEqual(set(results[0]), {"fabricante", "stream", "url", "resultado", "detalhe"})
-        # Giga Security and Genérico 1 share their address: asked once, listed for both.
+        # The entries of layout A (Giga Security and Genérico 1) share their address: asked once,
+        # listed for each.
         shared = [r for r in results if r["url"].endswith("stream=0.sdp")]
-        self.assertEqual([r["fabricante"] for r in shared], ["Giga Security", "Genérico 1"])
+        self.assertGreater(len(entries_of("A")), 1)
+        self.assertEqual([r["fabricante"] for r in shared], [e.text for e in entries_of("A")])
 
 
 class LayoutsTest(ProbeTestBase):
     """Credentials in the path (layout A), none at all (E), and a query (B)."""
 
     def test_layouts_with_the_login_elsewhere(self):
-        for layout, maker in (("A", "giga-security"), ("E", "motorola-cam-ip"), ("B", "intelbras")):
+        for layout in "AEB":
+            maker = entries_of(layout)[0].short
             with self.subTest(layout=layout):
                 device = Emulator(layout)
                 try:

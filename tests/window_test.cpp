@@ -263,14 +263,14 @@ TEST_F(MainWindowTest, ControlsAreScaledExceptWhereTheySizeThemselves) {
 }
 
 TEST_F(MainWindowTest, ControlsAreStackedInCreationOrder) {
-  // Each edit is created before its caption label.
-  const std::vector<HWND> expected = {
-      form->cbFabricante->hwnd(), form->Label1->hwnd(),      form->edtIP->hwnd(),
-      form->edtIP->label(),       form->edtPorta->hwnd(),    form->edtPorta->label(),
-      form->edtUsuario->hwnd(),   form->edtUsuario->label(), form->edtSenha->hwnd(),
-      form->edtSenha->label(),    form->btnURL->hwnd(),      form->mURL->hwnd(),
-      form->edtCanal->hwnd(),     form->edtCanal->label(),   form->Label2->hwnd(),
-      form->cbStream->hwnd(),     form->Label3->hwnd()};
+  // In the definition's order; each edit is created before its caption label.
+  std::vector<HWND> expected;
+  for (const ControlDefinition& d : LoadMainWindowDefinition().controls) {
+    win32::Control* control = form->ControlNamed(d.name);
+    ASSERT_NE(control, nullptr) << d.name;
+    expected.push_back(control->hwnd());
+    if (auto* edit = dynamic_cast<win32::LabeledEdit*>(control)) expected.push_back(edit->label());
+  }
   std::vector<HWND> actual;
   for (HWND h = GetWindow(form->hwnd(), GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
     actual.push_back(h);
@@ -283,10 +283,10 @@ TEST_F(MainWindowTest, ControlsAreStackedInCreationOrder) {
 TEST_F(MainWindowTest, StartsWithTheDesignedTexts) {
   EXPECT_EQ(WindowTextUtf8(form->cbFabricante->hwnd()), "Selecione um fabricante");
   EXPECT_EQ(form->cbFabricante->ItemIndex(), -1);
-  const char* entries[] = {"Giga Security", "Intelbras",          "Hikvision",
-                           "Genérico 1",    "Motorola DVR / NVR", "Motorola CAM. IP"};
-  ASSERT_EQ(SendMessageW(form->cbFabricante->hwnd(), CB_GETCOUNT, 0, 0), 6);
-  for (int i = 0; i < 6; ++i) {
+  const std::vector<std::string> entries = LoadMainWindowDefinition().Find("cbFabricante")->items;
+  ASSERT_EQ(SendMessageW(form->cbFabricante->hwnd(), CB_GETCOUNT, 0, 0),
+            static_cast<LRESULT>(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     wchar_t text[64] = {};
     SendMessageW(form->cbFabricante->hwnd(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
     EXPECT_EQ(Narrow(text), entries[i]);
@@ -352,9 +352,10 @@ TEST_F(MainWindowTest, StartsWithTheManufacturerPromptSelected) {
 }
 
 TEST_F(MainWindowTest, TabFollowsTheTabOrderBothWays) {
-  const std::vector<std::string> order = {"edtIP",    "edtPorta", "edtUsuario",
-                                          "edtSenha", "edtCanal", "cbStream",
-                                          "btnURL",   "mURL",     "cbFabricante"};
+  // From the first control on: each Tab goes to the next of the tab order, then back to it.
+  std::vector<std::string> order = LoadMainWindowDefinition().tabOrder;
+  ASSERT_EQ(order.front(), Focused());
+  std::rotate(order.begin(), order.begin() + 1, order.end());
   std::vector<std::string> forward;
   for (std::size_t i = 0; i < order.size(); ++i) {
     Keys({VK_TAB});
@@ -367,9 +368,8 @@ TEST_F(MainWindowTest, TabFollowsTheTabOrderBothWays) {
     Keys({VK_SHIFT, VK_TAB});
     backward.push_back(Focused());
   }
-  const std::vector<std::string> reversed = {"mURL",     "btnURL",   "cbStream",
-                                             "edtCanal", "edtSenha", "edtUsuario",
-                                             "edtPorta", "edtIP",    "cbFabricante"};
+  std::vector<std::string> reversed(order.rbegin() + 1, order.rend());
+  reversed.push_back(order.back());
   EXPECT_EQ(backward, reversed);
 }
 
@@ -382,7 +382,9 @@ TEST_F(MainWindowTest, EnteringWithTabSelectsTheTextExceptInTheOutputBox) {
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
 
-  for (int i = 0; i < 6; ++i) Keys({VK_TAB});
+  const std::vector<std::string> tabs = LoadMainWindowDefinition().tabOrder;
+  const auto at = [&](const char* name) { return std::find(tabs.begin(), tabs.end(), name); };
+  for (auto i = at("edtPorta"); i != at("mURL"); ++i) Keys({VK_TAB});
   ASSERT_EQ(Focused(), "mURL");
   SendMessageW(form->mURL->hwnd(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                reinterpret_cast<LPARAM>(&end));

@@ -4,40 +4,12 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <span>
 
 #include "text/ascii_text.h"
 
 namespace gerador {
 namespace {
-
-// Each block kind's bit, for the kinds a property applies to: the form's, and one derived from
-// each control kind.
-constexpr unsigned kForm = 1u;
-constexpr unsigned BitOf(ControlKind kind) {
-  return 2u << static_cast<unsigned>(kind);
-}
-constexpr unsigned kCombo = BitOf(ControlKind::kComboBox);
-constexpr unsigned kLabel = BitOf(ControlKind::kLabel);
-constexpr unsigned kEdit = BitOf(ControlKind::kLabeledEdit);
-constexpr unsigned kButton = BitOf(ControlKind::kBitBtn);
-constexpr unsigned kMemo = BitOf(ControlKind::kMemo);
-
-// The word of each block kind; the window's layer gives each control kind its factory.
-struct BlockKind {
-  std::string_view word;
-  bool isForm;
-  ControlKind kind;  // a control block's
-  constexpr unsigned bit() const { return isForm ? kForm : BitOf(kind); }
-};
-
-constexpr BlockKind kBlockKinds[] = {
-    {"form", true, {}},
-    {"combobox", false, ControlKind::kComboBox},
-    {"label", false, ControlKind::kLabel},
-    {"labeledit", false, ControlKind::kLabeledEdit},
-    {"bitbtn", false, ControlKind::kBitBtn},
-    {"memo", false, ControlKind::kMemo},
-};
 
 using text::IsBlank;
 using text::Trim;
@@ -67,6 +39,16 @@ class ValueReader {
   int NonNegative(int n) const {
     if (n < 0) Fail("esperava um número não negativo");
     return n;
+  }
+  // Names separated by blanks.
+  std::vector<std::string> Names(std::string_view value, std::string_view key) const {
+    std::vector<std::string> names;
+    while (!(value = Trim(value)).empty()) {
+      const std::size_t end = std::min(value.find_first_of(" \t"), value.size());
+      names.push_back(Name(value.substr(0, end), key));
+      value.remove_prefix(end);
+    }
+    return names;
   }
   template <std::size_t N>
   std::array<int, N> Integers(std::string_view value) const;
@@ -120,64 +102,115 @@ struct Target {
   ControlDefinition* control;  // in a control's block
 };
 
-// One row a property: its key, the blocks that take it, and how its value is read and where it
-// goes.
+// One row a property: its key, and how its value is read and where it goes. Which blocks take
+// it is said by each block kind's row.
 struct Property {
   std::string_view key;
-  unsigned kinds;  // KindBit set that takes it
-  bool repeats;    // may stand more than once
-  bool required;
+  bool repeats;   // may stand more than once
+  bool required;  // in every block that takes it
   void (*apply)(const ValueReader& read, std::string_view value, const Target& to);
 };
-
-constexpr unsigned kControls = kCombo | kLabel | kEdit | kButton | kMemo;
 
 using V = std::string_view;
 using R = const ValueReader&;
 using T = const Target&;
 
 constexpr Property kProperties[] = {
-    {"class", kForm, false, true, [](R r, V v, T t) { t.form->className = r.Name(v, "class"); }},
-    {"caption", kForm | kLabel | kEdit | kButton, false, false,
+    {"class", false, true, [](R r, V v, T t) { t.form->className = r.Name(v, "class"); }},
+    {"caption", false, false,
      [](R r, V v, T t) { (t.form != nullptr ? t.form->caption : t.control->caption) = r.Text(v); }},
-    {"position", kForm, false, true,
+    {"position", false, true,
      [](R r, V v, T t) {
        const auto p = r.Integers<2>(v);
        t.form->left = p[0];
        t.form->top = p[1];
      }},
-    {"clientSize", kForm, false, true,
+    {"clientSize", false, true,
      [](R r, V v, T t) {
        const auto p = r.Integers<2>(v);
        t.form->clientWidth = r.NonNegative(p[0]);
        t.form->clientHeight = r.NonNegative(p[1]);
      }},
-    {"bounds", kControls, false, true,
+    {"tabOrder", false, false, [](R r, V v, T t) { t.form->tabOrder = r.Names(v, "tabOrder"); }},
+    {"bounds", false, true,
      [](R r, V v, T t) {
        const auto b = r.Integers<4>(v);
        t.control->bounds = {b[0], b[1], r.NonNegative(b[2]), r.NonNegative(b[3])};
      }},
-    {"item", kCombo, true, false, [](R r, V v, T t) { t.control->items.push_back(r.Text(v)); }},
-    {"itemIndex", kCombo, false, false,
-     [](R r, V v, T t) { t.control->itemIndex = r.Integers<1>(v)[0]; }},
-    {"itemHeight", kCombo, false, false,
+    {"item", true, false, [](R r, V v, T t) { t.control->items.push_back(r.Text(v)); }},
+    {"itemIndex", false, false, [](R r, V v, T t) { t.control->itemIndex = r.Integers<1>(v)[0]; }},
+    {"itemHeight", false, false,
      [](R r, V v, T t) { t.control->itemHeight = r.NonNegative(r.Integers<1>(v)[0]); }},
-    {"text", kCombo | kEdit | kMemo, false, false,
-     [](R r, V v, T t) { t.control->text = r.Text(v); }},
-    {"tabOrder", kCombo | kEdit | kButton | kMemo, false, false,
-     [](R r, V v, T t) { t.control->tabOrder = r.NonNegative(r.Integers<1>(v)[0]); }},
-    {"password", kEdit, false, false, [](R r, V v, T t) { t.control->password = r.Bool(v); }},
-    {"labelSize", kEdit, false, false,
+    {"text", false, false, [](R r, V v, T t) { t.control->text = r.Text(v); }},
+    {"password", false, false, [](R r, V v, T t) { t.control->password = r.Bool(v); }},
+    {"labelSize", false, false,
      [](R r, V v, T t) {
        const auto p = r.Integers<2>(v);
        t.control->labelWidth = r.NonNegative(p[0]);
        t.control->labelHeight = r.NonNegative(p[1]);
      }},
-    {"onClick", kButton, false, false,
-     [](R r, V v, T t) { t.control->onClick = r.Name(v, "onClick"); }},
-    {"onChange", kCombo, false, false,
-     [](R r, V v, T t) { t.control->onChange = r.Name(v, "onChange"); }},
+    {"onClick", false, false, [](R r, V v, T t) { t.control->onClick = r.Name(v, "onClick"); }},
+    {"onChange", false, false, [](R r, V v, T t) { t.control->onChange = r.Name(v, "onChange"); }},
 };
+
+// The properties each block kind takes.
+constexpr std::string_view kFormKeys[] = {"class", "caption", "position", "clientSize", "tabOrder"};
+constexpr std::string_view kComboBoxKeys[] = {"bounds",     "item", "itemIndex",
+                                              "itemHeight", "text", "onChange"};
+constexpr std::string_view kLabelKeys[] = {"bounds", "caption"};
+constexpr std::string_view kLabeledEditKeys[] = {"bounds", "caption", "text", "password",
+                                                 "labelSize"};
+constexpr std::string_view kBitBtnKeys[] = {"bounds", "caption", "onClick"};
+constexpr std::string_view kMemoKeys[] = {"bounds", "text"};
+
+// One row a block kind: its word, the control kind it makes (none for the form), the properties
+// it takes, and whether its control takes the keyboard focus (and so may be in the tab order).
+// The window's layer gives each control kind its factory.
+struct BlockKind {
+  std::string_view word;
+  bool isForm;
+  ControlKind kind;
+  std::span<const std::string_view> keys;
+  bool takesFocus;
+
+  constexpr bool Takes(std::string_view key) const {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  }
+};
+
+constexpr BlockKind kBlockKinds[] = {
+    {"form", true, {}, kFormKeys, false},
+    {"combobox", false, ControlKind::kComboBox, kComboBoxKeys, true},
+    {"label", false, ControlKind::kLabel, kLabelKeys, false},
+    {"labeledit", false, ControlKind::kLabeledEdit, kLabeledEditKeys, true},
+    {"bitbtn", false, ControlKind::kBitBtn, kBitBtnKeys, true},
+    {"memo", false, ControlKind::kMemo, kMemoKeys, true},
+};
+
+// Every control kind has its block word, once; every key a kind lists is a property.
+static_assert([] {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(ControlKind::kCount); ++k) {
+    int rows = 0;
+    for (const BlockKind& b : kBlockKinds)
+      rows += !b.isForm && static_cast<std::size_t>(b.kind) == k;
+    if (rows != 1) return false;
+  }
+  for (const BlockKind& b : kBlockKinds) {
+    for (std::string_view key : b.keys) {
+      bool known = false;
+      for (const Property& p : kProperties) known = known || p.key == key;
+      if (!known) return false;
+    }
+  }
+  return true;
+}());
+
+const BlockKind* ControlBlock(ControlKind kind) {
+  for (const BlockKind& b : kBlockKinds) {
+    if (!b.isForm && b.kind == kind) return &b;
+  }
+  return nullptr;
+}
 
 class Parser {
  public:
@@ -213,18 +246,18 @@ class Parser {
       if (kind->isForm) {
         haveForm = true;
         form.name = name;
-        ParseBlock(kForm, &form, nullptr);
+        ParseBlock(*kind, &form, nullptr);
       } else {
         ControlDefinition control;
         control.kind = kind->kind;
         control.name = name;
         control.line = lineNumber_;
-        ParseBlock(kind->bit(), nullptr, &control);
+        ParseBlock(*kind, nullptr, &control);
         form.controls.push_back(std::move(control));
       }
     }
     if (!haveForm) throw LayoutError(0, "falta o bloco form");
-    CheckTabOrders(form);
+    CheckTabOrder(form);
     return form;
   }
 
@@ -243,14 +276,14 @@ class Parser {
     return false;
   }
 
-  void ParseBlock(unsigned kindBit, FormDefinition* form, ControlDefinition* control) {
+  void ParseBlock(const BlockKind& kind, FormDefinition* form, ControlDefinition* control) {
     const int startLine = lineNumber_;
     std::set<std::string_view> seen;
     std::string_view line;
     while (NextLine(line)) {
       if (line == "end") {
         for (const Property& p : kProperties) {
-          if (p.required && (p.kinds & kindBit) && !seen.count(p.key)) {
+          if (p.required && kind.Takes(p.key) && !seen.count(p.key)) {
             throw LayoutError(startLine, "falta '" + std::string(p.key) + "' no bloco");
           }
         }
@@ -266,12 +299,13 @@ class Parser {
         if (p.key == key) property = &p;
       }
       if (property == nullptr) Fail("propriedade desconhecida '" + std::string(key) + "'");
-      if (!(property->kinds & kindBit)) {
+      if (!kind.Takes(property->key)) {
         Fail("a propriedade '" + std::string(key) + "' não vale para este tipo de controle");
       }
       if (!seen.insert(property->key).second && !property->repeats) {
         Fail("a propriedade '" + std::string(key) + "' aparece duas vezes");
       }
+      if (property->key == "tabOrder") tabOrderLine_ = lineNumber_;
       property->apply(ValueReader(lineNumber_), value, Target{form, control});
     }
     throw LayoutError(startLine, "o bloco não tem 'end'");
@@ -291,18 +325,26 @@ class Parser {
     }
   }
 
-  static void CheckTabOrders(const FormDefinition& form) {
-    std::set<int> orders;
-    for (const ControlDefinition& c : form.controls) {
-      if (c.tabOrder && !orders.insert(*c.tabOrder).second) {
-        throw LayoutError(c.line, "tabOrder " + std::to_string(*c.tabOrder) + " de '" + c.name +
-                                      "' aparece duas vezes");
+  // Each name of the tab order is a control that takes the focus, once.
+  void CheckTabOrder(const FormDefinition& form) const {
+    std::set<std::string_view> seen;
+    for (const std::string& name : form.tabOrder) {
+      const ControlDefinition* c = form.Find(name);
+      if (c == nullptr) {
+        throw LayoutError(tabOrderLine_, "tabOrder: não há controle '" + name + "'");
+      }
+      if (!ControlBlock(c->kind)->takesFocus) {
+        throw LayoutError(tabOrderLine_, "tabOrder: '" + name + "' não recebe o foco");
+      }
+      if (!seen.insert(name).second) {
+        throw LayoutError(tabOrderLine_, "tabOrder: '" + name + "' aparece duas vezes");
       }
     }
   }
 
   std::string_view rest_;
   int lineNumber_ = 0;
+  int tabOrderLine_ = 0;
   std::set<std::string> names_;
 };
 
@@ -320,11 +362,9 @@ const ControlDefinition* FormDefinition::Find(std::string_view controlName) cons
 
 std::vector<const ControlDefinition*> FormDefinition::TabSequence() const {
   std::vector<const ControlDefinition*> out;
-  for (const ControlDefinition& c : controls) {
-    if (c.tabOrder) out.push_back(&c);
+  for (const std::string& name : tabOrder) {
+    if (const ControlDefinition* c = Find(name)) out.push_back(c);
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const auto* a, const auto* b) { return *a->tabOrder < *b->tabOrder; });
   return out;
 }
 

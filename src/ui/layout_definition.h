@@ -7,12 +7,12 @@
 //     caption = "Gerador de URL RTSP - Veltoro"
 //     position = 248 117       # outer top-left corner, screen pixels (never scaled)
 //     clientSize = 500 409
+//     tabOrder = cbFabricante edtIP edtPorta   # the controls Tab visits, in order
 //   end
 //   labeledit edtPorta         # kinds: combobox label labeledit bitbtn memo
 //     bounds = 400 81 80 23    # left top width height, pixels at 96 dpi
 //     caption = "Porta RTSP"
 //     text = "554"
-//     tabOrder = 2
 //   end
 //
 // Lines are "KIND NAME", "key = value" or "end"; blank lines and lines starting with '#' are
@@ -28,7 +28,9 @@
 
 namespace gerador {
 
-enum class ControlKind { kComboBox, kLabel, kLabeledEdit, kBitBtn, kMemo };
+// kCount is no kind: it counts them, so that a kind without its block word or its factory is a
+// build error.
+enum class ControlKind { kComboBox, kLabel, kLabeledEdit, kBitBtn, kMemo, kCount };
 
 struct PixelRect {
   int left = 0, top = 0, width = 0, height = 0;
@@ -44,7 +46,6 @@ struct ControlDefinition {
   std::vector<std::string> items;
   int itemIndex = -1;  // chosen entry at start, -1 none
   int itemHeight = 0;  // combobox: its list entries' height; 0 the control's own
-  std::optional<int> tabOrder;
   bool password = false;
   int labelWidth = 0, labelHeight = 0;  // labeledit's caption label as designed
   std::string onClick, onChange;        // handler names
@@ -55,9 +56,10 @@ struct FormDefinition {
   int left = 0, top = 0;
   int clientWidth = 0, clientHeight = 0;
   std::vector<ControlDefinition> controls;  // creation order
+  std::vector<std::string> tabOrder;        // the names of the controls Tab visits, in order
 
   const ControlDefinition* Find(std::string_view controlName) const;
-  // The controls that take part in Tab, in tab order.
+  // The controls of the tab order.
   std::vector<const ControlDefinition*> TabSequence() const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "ui/generate_command.h"
@@ -42,6 +43,46 @@ class PrincipalWindow : public URLWindow {
   TfrmPrincipal& form_;
 };
 
+// One row a member of the window that the layout names: a control, bound to the control of its
+// name (which must be of the member's kind), or an event handler.
+struct Member {
+  std::string_view name;
+  bool (*bind)(TfrmPrincipal& form, win32::Control* control);  // a control's; false: wrong kind
+  void (TfrmPrincipal::*handler)();                            // a handler's
+};
+
+template <auto kMember>
+bool Bind(TfrmPrincipal& form, win32::Control* control) {
+  using Kind = std::remove_pointer_t<std::remove_reference_t<decltype(form.*kMember)>>;
+  form.*kMember = dynamic_cast<Kind*>(control);
+  return form.*kMember != nullptr;
+}
+
+template <auto kMember>
+constexpr Member ControlMember(std::string_view name) {
+  return {name, Bind<kMember>, nullptr};
+}
+constexpr Member HandlerMember(std::string_view name, void (TfrmPrincipal::*handler)()) {
+  return {name, nullptr, handler};
+}
+
+constexpr Member kMembers[] = {
+    ControlMember<&TfrmPrincipal::btnURL>("btnURL"),
+    ControlMember<&TfrmPrincipal::cbFabricante>("cbFabricante"),
+    ControlMember<&TfrmPrincipal::cbStream>("cbStream"),
+    ControlMember<&TfrmPrincipal::Label1>("Label1"),
+    ControlMember<&TfrmPrincipal::edtIP>("edtIP"),
+    ControlMember<&TfrmPrincipal::edtPorta>("edtPorta"),
+    ControlMember<&TfrmPrincipal::edtUsuario>("edtUsuario"),
+    ControlMember<&TfrmPrincipal::edtSenha>("edtSenha"),
+    ControlMember<&TfrmPrincipal::edtCanal>("edtCanal"),
+    ControlMember<&TfrmPrincipal::Label2>("Label2"),
+    ControlMember<&TfrmPrincipal::Label3>("Label3"),
+    ControlMember<&TfrmPrincipal::mURL>("mURL"),
+    HandlerMember("btnURLClick", &TfrmPrincipal::btnURLClick),
+    HandlerMember("cbFabricanteChange", &TfrmPrincipal::cbFabricanteChange),
+};
+
 }  // namespace
 
 TfrmPrincipal::TfrmPrincipal(const FormDefinition& definition, HWND owner) {
@@ -49,32 +90,21 @@ TfrmPrincipal::TfrmPrincipal(const FormDefinition& definition, HWND owner) {
     throw LayoutError(0, "a definição é de '" + definition.className + "', não de TfrmPrincipal");
   }
   Build(definition, owner);
-  // Each member takes the control of its name, which must be of the member's kind.
-  auto bind = [&](auto*& member, const char* name) {
-    member = Find<std::remove_pointer_t<std::remove_reference_t<decltype(member)>>>(name);
-    if (member != nullptr) return;
-    const ControlDefinition* d = definition.Find(name);
+  for (const Member& member : kMembers) {
+    if (member.bind == nullptr || member.bind(*this, Find<win32::Control>(member.name))) continue;
+    const ControlDefinition* d = definition.Find(member.name);
     throw LayoutError(d ? d->line : 0, std::string(d ? "tipo de controle errado para '"
                                                      : "falta o controle da janela '") +
-                                           name + "'");
-  };
-  bind(btnURL, "btnURL");
-  bind(cbFabricante, "cbFabricante");
-  bind(cbStream, "cbStream");
-  bind(Label1, "Label1");
-  bind(edtIP, "edtIP");
-  bind(edtPorta, "edtPorta");
-  bind(edtUsuario, "edtUsuario");
-  bind(edtSenha, "edtSenha");
-  bind(edtCanal, "edtCanal");
-  bind(Label2, "Label2");
-  bind(Label3, "Label3");
-  bind(mURL, "mURL");
+                                           std::string(member.name) + "'");
+  }
 }
 
 std::function<void()> TfrmPrincipal::Handler(std::string_view name) {
-  if (name == "btnURLClick") return [this] { btnURLClick(); };
-  if (name == "cbFabricanteChange") return [this] { cbFabricanteChange(); };
+  for (const Member& member : kMembers) {
+    if (member.handler != nullptr && member.name == name) {
+      return [this, handler = member.handler] { (this->*handler)(); };
+    }
+  }
   return {};
 }
 

@@ -14,30 +14,11 @@ import sys
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import listed_entries  # noqa: E402
+
 ARGS = None
 CAPTION = "Gerador de URL RTSP - Veltoro"
-LAYOUTS = "ABCADE"  # by manufacturer position
-ENTRIES = ["Giga Security", "Intelbras", "Hikvision", "Genérico 1", "Motorola DVR / NVR",
-           "Motorola CAM. IP"]
-
-
-def expected_address(position, ip, port, user, password, channel, primary):
-    """The address of each layout, written out from its description."""
-    layout = LAYOUTS[position]
-    if layout == "A":
-        return (f"rtsp://{ip}:{port}/user={user}&password={password}&channel={channel}"
-                f"&stream={'0' if primary else '1'}.sdp")
-    if layout == "B":
-        return (f"rtsp://{user}:{password}@{ip}:{port}/cam/realmonitor?channel={channel}"
-                f"&subtype={'0' if primary else '1'}")
-    if layout == "C":
-        return (f"rtsp://{user}:{password}@{ip}:{port}/h264/ch{channel}/"
-                f"{'main' if primary else 'sub'}/av_stream")
-    if layout == "D":
-        return (f"rtsp://{user}:{password}@{ip}:{port}/?chID={channel}"
-                f"&streamType={'main' if primary else 'sub'}")
-    return f"rtsp://{ip}:{port}/profile{'1' if primary else '2'}"
-
 
 # Every wait on another program has a deadline, so that a stuck peer fails the test, not CI.
 DEADLINE = 30
@@ -359,14 +340,18 @@ class AcceptanceTest(unittest.TestCase):
         return self.desktop.copy_output_with_keys()
 
     def test_every_entry_opens_its_stream_and_refuses_wrong_fields(self):
+        # The window lists the composer's entries (checked natively); rtspurl.exe tells them.
+        entries = listed_entries.listed(
+            [os.path.join(ARGS.source, "cmake", "wine-run.py"), self.desktop.prefix,
+             os.path.join(ARGS.work, "wine-logs"), ARGS.rtspurl], env=self.desktop.env)
         only = os.environ.get("ACCEPTANCE_ENTRIES")  # "4" or "0,2": a few entries, when trying
-        positions = range(len(ENTRIES))
+        positions = range(len(entries))
         if only:
             positions = [p for p in positions if str(p) in only.split(",")]
             self.assertTrue(positions, f"ACCEPTANCE_ENTRIES={only!r} selects no entry")
         for position in positions:
-            entry = ENTRIES[position]
-            layout = LAYOUTS[position]
+            entry = entries[position].text
+            layout = entries[position].layout
             password = PASSWORDS[layout]
             device = Device(layout, USER, password, CHANNEL)
             try:
@@ -375,8 +360,8 @@ class AcceptanceTest(unittest.TestCase):
                         url = self.generate(position, device, USER, password, CHANNEL, primary)
                         opened, err = ffprobe(url)  # the peer's verdict first
                         self.assertTrue(opened, f"{url}: {err}")
-                        self.assertEqual(url, expected_address(position, "127.0.0.1", device.port,
-                                                               USER, password, CHANNEL, primary))
+                        self.assertEqual(url, listed_entries.layout_address(
+                            layout, "127.0.0.1", device.port, USER, password, CHANNEL, primary))
                 if layout == "E":
                     continue  # the camera's address carries no user, password or channel
                 for wrong in ("password", "user", "channel"):
@@ -386,8 +371,8 @@ class AcceptanceTest(unittest.TestCase):
                                   "9" if wrong == "channel" else CHANNEL)
                         url = self.generate(position, device, *fields, True)
                         # The address typed is the one meant, so the refusal is the device's.
-                        self.assertEqual(url, expected_address(position, "127.0.0.1",
-                                                               device.port, *fields, True))
+                        self.assertEqual(url, listed_entries.layout_address(
+                            layout, "127.0.0.1", device.port, *fields, True))
                         opened, err = ffprobe(url)
                         self.assertFalse(opened, url)
                         # Credentials in the path (A) give another path; the others are refused
@@ -420,6 +405,7 @@ class ScaledScreenshotTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--rtspurl", required=True)
     parser.add_argument("--emulator", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--source", required=True)

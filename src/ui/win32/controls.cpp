@@ -241,7 +241,7 @@ struct Kind {
 };
 
 // One row a control kind; the layout parser's table gives each kind its word.
-const Kind kKinds[] = {
+constexpr Kind kKinds[] = {
     {ControlKind::kLabel,
      [](const ControlDefinition& d, const ControlContext& c, const HandlerLookup&)
          -> std::unique_ptr<Control> { return std::make_unique<Label>(d, c); }},
@@ -266,6 +266,16 @@ const Kind kKinds[] = {
        return button;
      }},
 };
+
+// Every control kind has its factory, once.
+static_assert([] {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(ControlKind::kCount); ++k) {
+    int rows = 0;
+    for (const Kind& row : kKinds) rows += static_cast<std::size_t>(row.kind) == k;
+    if (rows != 1) return false;
+  }
+  return true;
+}());
 
 }  // namespace
 

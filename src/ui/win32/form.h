@@ -36,6 +36,8 @@ class Form {
 
   // The control that holds the keyboard focus, or nullptr.
   Control* FocusedControl() const;
+  // The control of a name in the definition, or nullptr.
+  Control* ControlNamed(std::string_view name) const { return Find<Control>(name); }
 
   // What the application does when an event handler fails (the error's text), and when the
   // window is gone; nothing unless set.
