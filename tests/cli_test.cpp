@@ -13,6 +13,7 @@
 #include "cli/address_warnings.h"
 #include "cli/channel_list.h"
 #include "cli/csv_reader.h"
+#include "cli/field_site.h"
 #include "cli/manufacturer_names.h"
 #include "cli/options.h"
 #include "cli/output_sink.h"
@@ -21,10 +22,21 @@
 #include "cli/rtspurl.h"
 #include "cli/system_io.h"
 #include "cli/url_encoding.h"
+#include "readme.h"
+#include "rtsp/verdicts.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
 namespace {
+
+// The first entry of a layout, by its letter: cases written out for a layout hold for it.
+std::int32_t Layout(char letter) {
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    if (kManufacturers[i].layout->name == letter) return static_cast<std::int32_t>(i);
+  }
+  ADD_FAILURE() << "no entry has layout " << letter;
+  return -1;
+}
 
 // --- Manufacturer names -------------------------------------------------------------------------
 
@@ -237,13 +249,14 @@ TEST(UrlEncodingTest, EncodesEachFieldForWhereItSits) {
   };
   const Case cases[] = {
       // Before the host: everything but the unreserved characters.
-      {1, "a:b", "p@ss&", "1&x",
+      {Layout('B'), "a:b", "p@ss&", "1&x",
        "rtsp://a%3Ab:p%40ss%26@[fe80::1]:554/cam/realmonitor?channel=1%26x&subtype=0"},
-      {2, "u", "ç/", "0 1", "rtsp://u:%C3%A7%2F@[fe80::1]:554/h264/ch0%201/main/av_stream"},
+      {Layout('C'), "u", "ç/", "0 1",
+       "rtsp://u:%C3%A7%2F@[fe80::1]:554/h264/ch0%201/main/av_stream"},
       // In the path: '@', ':' and letters stay.
-      {0, "a@b:c", "p&q=ç", "1#",
+      {Layout('A'), "a@b:c", "p&q=ç", "1#",
        "rtsp://[fe80::1]:554/user=a@b:c&password=p%26q%3Dç&channel=1%23&stream=0.sdp"},
-      {5, "a b", "c d", "e f", "rtsp://[fe80::1]:554/profile1"},
+      {Layout('E'), "a b", "c d", "e f", "rtsp://[fe80::1]:554/profile1"},
   };
   for (const Case& c : cases) {
     TURLFields f;
@@ -264,14 +277,18 @@ TEST(UrlEncodingTest, EncodesEachFieldForWhereItSits) {
 
 TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
   enum Field { kIp, kPorta, kUsuario, kSenha, kCanal };
+  // Each case holds for the entries where its field sits at one of `sites`: the case's positions
+  // come from the layouts.
   struct Case {
-    std::vector<std::int32_t> positions;
+    unsigned sites;
     Field field;
     std::string text;
     std::vector<std::string> warnings;  // how each line starts; none: silence
   };
-  const std::vector<std::int32_t> credentialsFirst = {1, 2, 4};  // B, C, D
-  const std::vector<std::int32_t> all = {0, 1, 2, 3, 4, 5};
+  constexpr unsigned kAbsent = 1u << 31;  // the layout does not carry the field
+  constexpr unsigned credentialsFirst = kUserinfo;
+  constexpr unsigned inPath = kAfterHost;
+  constexpr unsigned all = ~0u;
   const Case cases[] = {
       // User and password before the host.
       {credentialsFirst, kSenha, "pa:ss", {}},  // every player splits at the first ':'
@@ -292,27 +309,28 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
       {credentialsFirst, kSenha, "", {}},
       {credentialsFirst, kSenha, "xq@/z", {"senha contém '@'", "senha contém '/'"}},
       // In the path: what changes what the device reads, and nothing else.
-      {{0, 3}, kSenha, "p&q", {"senha contém '&' ou '=': o aparelho lê outros parâmetros"}},
-      {{0, 3}, kUsuario, "xq=z", {"usuario contém '&' ou '='"}},
-      {{0, 3}, kSenha, "p@ss:wz", {}},  // plain characters in a path
-      {{0, 3}, kSenha, "xq%41", {}},    // no player decodes the path
-      {{0, 3}, kSenha, "senhação", {}},
-      {{0, 3}, kSenha, "xq z", {"senha contém espaço: o pedido RTSP"}},
-      {{0, 3}, kSenha, "xq#z", {"senha contém '#': o FFmpeg o manda como está"}},
-      {{0, 3}, kSenha, "xq?z", {"senha contém '?'"}},
-      {{0, 3}, kUsuario, "xq/z", {"usuario contém '/'"}},
-      {{0, 3}, kSenha, "xq\nz", {"senha contém quebra de linha"}},
-      {{0, 1, 3, 4}, kCanal, "1&x", {"canal contém '&' ou '='"}},  // a parameter's value
-      {{2}, kCanal, "1&x=y", {}},  // in a path segment ("/h264/ch1&x=y/"): plain characters
-      {{0, 1, 2, 3, 4}, kCanal, "1 2", {"canal contém espaço"}},
-      {{0, 1, 2, 3, 4}, kCanal, "1#", {"canal contém '#'"}},
-      {{0, 1, 2, 3, 4}, kCanal, "1/2", {"canal contém '/'"}},
-      {{0, 1, 2, 3, 4}, kCanal, "01", {}},
-      {{0, 1, 2, 3, 4}, kCanal, "1:2@x%41", {}},
+      {inPath, kSenha, "p&q", {"senha contém '&' ou '=': o aparelho lê outros parâmetros"}},
+      {inPath, kUsuario, "xq=z", {"usuario contém '&' ou '='"}},
+      {inPath, kSenha, "p@ss:wz", {}},  // plain characters in a path
+      {inPath, kSenha, "xq%41", {}},    // no player decodes the path
+      {inPath, kSenha, "senhação", {}},
+      {inPath, kSenha, "xq z", {"senha contém espaço: o pedido RTSP"}},
+      {inPath, kSenha, "xq#z", {"senha contém '#': o FFmpeg o manda como está"}},
+      {inPath, kSenha, "xq?z", {"senha contém '?'"}},
+      {inPath, kUsuario, "xq/z", {"usuario contém '/'"}},
+      {inPath, kSenha, "xq\nz", {"senha contém quebra de linha"}},
+      {unsigned(Site::kParameter), kCanal, "1&x", {"canal contém '&' ou '='"}},
+      // In a path segment ("/h264/ch1&x=y/"): plain characters.
+      {unsigned(Site::kPath), kCanal, "1&x=y", {}},
+      {inPath, kCanal, "1 2", {"canal contém espaço"}},
+      {inPath, kCanal, "1#", {"canal contém '#'"}},
+      {inPath, kCanal, "1/2", {"canal contém '/'"}},
+      {inPath, kCanal, "01", {}},
+      {inPath, kCanal, "1:2@x%41", {}},
       // Fields the layout does not carry.
-      {{5}, kUsuario, "a@b:c/d?e#f%g h", {}},
-      {{5}, kSenha, "a@b:c/d?e#f%g h", {}},
-      {{5}, kCanal, "1&x y", {}},
+      {kAbsent, kUsuario, "a@b:c/d?e#f%g h", {}},
+      {kAbsent, kSenha, "a@b:c/d?e#f%g h", {}},
+      {kAbsent, kCanal, "1&x y", {}},
       // The host and the port, in every layout.
       {all, kIp, "fe80::1", {"ip é um IPv6 sem colchetes"}},
       {all, kIp, "[fe80::1]", {}},
@@ -328,8 +346,19 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
       {all, kPorta, "65536", {"porta não é um número de 1 a 65535"}},
       {all, kPorta, "0", {"porta não é um número de 1 a 65535"}},
   };
+  std::string TURLFields::*const fields[] = {&TURLFields::IP, &TURLFields::Porta,
+                                             &TURLFields::Usuario, &TURLFields::Senha,
+                                             &TURLFields::Canal};
   for (const Case& c : cases) {
-    for (std::int32_t position : c.positions) {
+    std::vector<std::int32_t> positions;
+    for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+      const Site site = SiteOf(*kManufacturers[i].layout, fields[c.field]);
+      if (c.sites & (site == Site::kAbsent ? kAbsent : unsigned(site))) {
+        positions.push_back(static_cast<std::int32_t>(i));
+      }
+    }
+    EXPECT_FALSE(positions.empty()) << "no entry for the case \"" << c.text << "\"";
+    for (std::int32_t position : positions) {
       TURLFields f;
       f.FabricanteIndex = position;
       f.IP = "10.0.0.1";
@@ -337,9 +366,6 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
       f.Usuario = "admin";
       f.Senha = "senha";
       f.Canal = "1";
-      std::string TURLFields::*const fields[] = {&TURLFields::IP, &TURLFields::Porta,
-                                                 &TURLFields::Usuario, &TURLFields::Senha,
-                                                 &TURLFields::Canal};
       f.*fields[c.field] = c.text;
       const std::vector<std::string> got = AddressWarnings(f);
       const std::string where = "position " + std::to_string(position) + ", \"" + c.text + "\"";
@@ -532,23 +558,23 @@ TEST(ProbeTargetTest, TheRequestUriHostPortAndLoginComeFromTheFields) {
     bool login;
   };
   const std::vector<Case> cases = {
-      {2, "10.0.0.7", "554", "admin", "a@b:c", "1", false,
+      {Layout('C'), "10.0.0.7", "554", "admin", "a@b:c", "1", false,
        "rtsp://10.0.0.7:554/h264/ch1/main/av_stream", "10.0.0.7", "554", true},
-      {1, "cam.local", "8554", "admin", "", "3", false,
+      {Layout('B'), "cam.local", "8554", "admin", "", "3", false,
        "rtsp://cam.local:8554/cam/realmonitor?channel=3&subtype=0", "cam.local", "8554", true},
-      {4, "h", "554", "", "", "2", false, "rtsp://h:554/?chID=2&streamType=main", "h", "554",
-       false},
+      {Layout('D'), "h", "554", "", "", "2", false, "rtsp://h:554/?chID=2&streamType=main", "h",
+       "554", false},
       // Layout A carries the login in its path: the device is never sent it as RTSP credentials.
-      {0, "h", "554", "u", "p", "1", false, "rtsp://h:554/user=u&password=p&channel=1&stream=0.sdp",
-       "h", "554", false},
-      {5, "h", "8554", "u", "p", "", false, "rtsp://h:8554/profile1", "h", "8554", false},
-      {2, "::1", "554", "admin", "x", "1", true, "rtsp://[::1]:554/h264/ch1/main/av_stream", "::1",
-       "554", true},
-      {2, "[fe80::1]", "554", "admin", "x", "1", false,
+      {Layout('A'), "h", "554", "u", "p", "1", false,
+       "rtsp://h:554/user=u&password=p&channel=1&stream=0.sdp", "h", "554", false},
+      {Layout('E'), "h", "8554", "u", "p", "", false, "rtsp://h:8554/profile1", "h", "8554", false},
+      {Layout('C'), "::1", "554", "admin", "x", "1", true,
+       "rtsp://[::1]:554/h264/ch1/main/av_stream", "::1", "554", true},
+      {Layout('C'), "[fe80::1]", "554", "admin", "x", "1", false,
        "rtsp://[fe80::1]:554/h264/ch1/main/av_stream", "fe80::1", "554", true},
       // Encoded, the address's path is the encoded one; the login stays as typed.
-      {2, "h", "554", "us er", "p@ss", "1#2", true, "rtsp://h:554/h264/ch1%232/main/av_stream", "h",
-       "554", true},
+      {Layout('C'), "h", "554", "us er", "p@ss", "1#2", true,
+       "rtsp://h:554/h264/ch1%232/main/av_stream", "h", "554", true},
   };
   for (const Case& c : cases) {
     TURLFields typed;
@@ -603,7 +629,7 @@ TEST(ProbeTargetTest, WhatCannotBeAskedForIsAnErrorOutcome) {
   };
   for (const Case& c : cases) {
     TURLFields fields;
-    fields.FabricanteIndex = 2;
+    fields.FabricanteIndex = Layout('C');
     fields.IP = c.ip;
     fields.Porta = c.port;
     fields.Canal = c.channel;
@@ -758,6 +784,31 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
             std::string::npos);
   EXPECT_EQ(Rtspurl({"--fabricante", "1", "--ip", "h", "segredo"}).err.find("segredo"),
             std::string::npos);
+}
+
+TEST(RtspurlTest, HelpAndReadmeNameEveryVerdictAndExitCode) {
+  const std::string usage = Rtspurl({"--help"}).out;
+  for (const rtsp::VerdictRow& row : rtsp::kVerdicts) {
+    EXPECT_NE(kReadme.find("`" + std::string(row.name) + "`"), std::string_view::npos) << row.name;
+    EXPECT_NE(usage.find(std::string(row.name)), std::string::npos) << row.name;
+  }
+  std::string flowing;  // the text with its line breaks and indents as single blanks
+  for (char c : usage) {
+    if (c == '\n') c = ' ';
+    if (c != ' ' || flowing.empty() || flowing.back() != ' ') flowing += c;
+  }
+  for (const ExitCodeRow& row : kExitCodes) {
+    EXPECT_NE(flowing.find(std::to_string(row.code) + " " + std::string(row.meaning)),
+              std::string::npos)
+        << row.code;
+  }
+  // Wrapped to the terminal's width, the synopsis apart.
+  std::istringstream lines(usage.substr(usage.find("\n\n")));
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t characters = 0;
+    for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(characters, 79u) << line;
+  }
 }
 
 TEST(RtspurlTest, HelpHowEverAskedForAndAValueThatLooksLikeAnOption) {

@@ -76,13 +76,13 @@ struct ManufacturerEntry {
 };
 
 // The manufacturer list in the order the window shows it; FabricanteIndex is a position here.
-inline constexpr std::array<ManufacturerEntry, 6> kManufacturers{{
+inline constexpr auto kManufacturers = std::to_array<ManufacturerEntry>({
     {"Giga Security", &kLayoutA},
     {"Intelbras", &kLayoutB},
     {"Hikvision", &kLayoutC},
     {"Genérico 1", &kLayoutA},
     {"Motorola DVR / NVR", &kLayoutD},
     {"Motorola CAM. IP", &kLayoutE},
-}};
+});
 
 }  // namespace gerador
