@@ -71,7 +71,8 @@ class FormatsTest(unittest.TestCase):
         self.assertEqual(records[4]["senha"], "ção😀")
         self.assertEqual(records[5]["senha"], "x\ty\x01")
         self.assertEqual(records[5]["stream"], "primario")  # empty cell: the default
-        self.assertEqual(records[8]["senha"], "\ufffd\ufffd")  # invalid UTF-8, still valid JSON
+        # A line that is not UTF-8: the file is read as Windows-1252 from there on.
+        self.assertEqual(records[8]["senha"], "ÿþ")
 
     def test_csv_round_trips_the_input_columns(self):
         text = self.run_rtspurl("--formato", "csv").decode("utf-8", "surrogateescape")
@@ -82,7 +83,7 @@ class FormatsTest(unittest.TestCase):
         self.assertEqual(body[0][:5], ["Hikvision", "10.0.0.1", "554", "admin", 'p,a"s\ns'])
         self.assertEqual(body[4][4], "ção😀")
         self.assertEqual(body[5][4], "x\ty\x01")
-        self.assertEqual(body[8][4], "\udcff\udcfe")  # the input's bytes, unchanged
+        self.assertEqual(body[8][4], "ÿþ")  # read as Windows-1252, written as UTF-8
 
     def test_every_format_gives_the_same_addresses(self):
         texto = self.run_rtspurl().decode("utf-8", "surrogateescape")
@@ -169,7 +170,8 @@ class OutputFailureTest(unittest.TestCase):
                 self.check_failed(done)
 
     def test_a_closed_pipe(self):
-        # The reader goes away after the first line of a long run.
+        # The reader goes away after the first line of a long run ("| head -1"): the run ends,
+        # with exit 3 and without a word, as coreutils do.
         process = subprocess.Popen(COMMAND + ["--fabricante", "1", "--ip", "h", "--canal",
                                               "1-99999"], stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
@@ -178,7 +180,8 @@ class OutputFailureTest(unittest.TestCase):
         err = process.stderr.read()
         process.stderr.close()
         process.wait(120)
-        self.check_failed(subprocess.CompletedProcess([], process.returncode, b"", err))
+        self.assertEqual(process.returncode, 3)
+        self.assertEqual(err, b"")
 
 
 @unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")
@@ -233,14 +236,18 @@ class TerminalPasswordTest(unittest.TestCase):
         self.assertEqual(after_prompt.count("s3gr@do-ç"), 1)  # in the address, not echoed
         self.assertEqual(termios.tcgetattr(slave), before)
 
-    def test_end_of_input_gives_what_was_typed(self):
+    def test_end_of_input_cancels_like_ctrl_c(self):
         import termios
-        master, slave, before, process, seen = self.start()
-        os.write(master, b"\x04")  # Ctrl+D on an empty line
-        after_prompt = self.finish(master, process, seen)
-        self.assertEqual(process.returncode, 0)
-        self.assertIn("rtsp://:@h:554/h264/ch/main/av_stream", after_prompt)
-        self.assertEqual(termios.tcgetattr(slave), before)
+        for typed in (b"", b"meio da se"):  # Ctrl+D on an empty line, or after some typing
+            with self.subTest(typed=typed):
+                master, slave, before, process, seen = self.start()
+                os.write(master, typed + b"\x04" + (b"\x04" if typed else b""))
+                after_prompt = self.finish(master, process, seen)
+                self.assertEqual(process.returncode, 130)
+                self.assertNotIn("rtsp://", after_prompt)
+                # The line is ended, so that what follows does not start on the prompt's line.
+                self.assertTrue(after_prompt.startswith(("\n", "\r\n")), repr(after_prompt))
+                self.assertEqual(termios.tcgetattr(slave), before)
 
     def test_ctrl_c_and_signals_restore_the_terminal_and_end_as_the_signal_does(self):
         import termios

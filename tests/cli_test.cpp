@@ -91,7 +91,9 @@ TEST(ChannelListTest, ExpandsRangesInOrder) {
       {"1", {"1"}},
       {"01", {"01"}},
       {"abc", {"abc"}},
-      {"1-3 ", {"1-3 "}},  // not a list: taken verbatim
+      {"1-3 ", {"1", "2", "3"}},  // blanks around a list, or its items, are no part of it
+      {" 1 , 2- 3", {"1", "2", "3"}},
+      {"ch-1", {"ch-1"}},  // not meant as a list: one channel, verbatim
       {"1-4", {"1", "2", "3", "4"}},
       {"1,3,5-8", {"1", "3", "5", "6", "7", "8"}},
       {"08-11", {"08", "09", "10", "11"}},
@@ -108,8 +110,23 @@ TEST(ChannelListTest, ExpandsRangesInOrder) {
 
 TEST(ChannelListTest, RejectsMalformedLists) {
   for (const char* bad : {"-", "1-", "-3", "1,", ",1", "1,,2", "5-3", "1-2-3", "1-999999999",
-                          "99999999999999999999-1", "0-99999,1"}) {
+                          "99999999999999999999-1", "0-99999,1", "1-a", "1, ,2", "a,b", "2-1x"}) {
+    EXPECT_TRUE(IsChannelList(bad)) << bad;  // meant as a list, so never one literal channel
     EXPECT_THROW(ExpandChannels(bad), ChannelListError) << bad;
+  }
+  // The reason names the item at fault.
+  const std::pair<const char*, const char*> reasons[] = {
+      {"1-a", "lista de canais inválida: \"1-a\" (\"a\" não é um número)"},
+      {"1,,2", "lista de canais inválida: \"1,,2\" (falta um número)"},
+      {"5-3", "intervalo de canais decrescente: \"5-3\""},
+  };
+  for (const auto& [bad, reason] : reasons) {
+    try {
+      ExpandChannels(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ChannelListError& e) {
+      EXPECT_STREQ(e.what(), reason);
+    }
   }
   // One past the limit, both ways.
   for (const std::string& over :
@@ -408,7 +425,9 @@ Outcome Rtspurl(std::vector<std::string> args, const std::string& input = "",
                     return it->second;
                   },
                   [] { return std::optional<std::string>("s3nh@-do-terminal"); },
-                  [] { return std::string("(no reason)"); }};
+                  [] { return std::string("(no reason)"); },
+                  false,
+                  [] { return false; }};
   const int code = RunRtspurl(args, env);
   return {code, out.str(), err.str()};
 }
@@ -451,7 +470,9 @@ FailedRun RunOnFullDisk(std::size_t room, std::vector<std::string> args,
                   err,
                   [](const std::string&) { return std::optional<std::string>(); },
                   [] { return std::optional<std::string>(); },
-                  [&disk] { return disk.Failure(); }};
+                  [&disk] { return disk.Failure(); },
+                  false,
+                  [] { return false; }};
   const int code = RunRtspurl(args, env);
   in.clear();
   const auto unread = static_cast<std::size_t>(in.rdbuf()->in_avail());
@@ -468,7 +489,7 @@ TEST(RtspurlOutputTest, AFailedWriteEndsTheRunWithExitThreeAndTheReason) {
       {"--help"},
       {"--version"},
       {"--fabricante", "5", "--ip", "h"},
-      {"--fabricante", "5", "--ip", "h", "--canal", "1-999", "--formato", "json"},
+      {"--fabricante", "2", "--ip", "h", "--canal", "1-999", "--formato", "json"},
   };
   for (const auto& args : runs) {
     for (std::size_t room : {0, 10}) {
@@ -497,7 +518,9 @@ TEST(RtspurlOutputTest, AnErrorFromBelowIsARunTimeErrorWithItsReason) {
                   err,
                   [](const std::string&) -> std::optional<std::string> { throw std::bad_alloc(); },
                   [] { return std::optional<std::string>(); },
-                  [] { return std::string(); }};
+                  [] { return std::string(); },
+                  false,
+                  [] { return false; }};
   EXPECT_EQ(RunRtspurl({"--fabricante", "1", "--ip", "h", "--senha-env", "S"}, env), 3);
   EXPECT_EQ(err.str(), "rtspurl: erro: std::bad_alloc\n");
   EXPECT_EQ(out.str(), "");
@@ -748,7 +771,8 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--csv", "-", "--senha-stdin"}, "--senha-stdin e --csv - usam ambos a entrada padrão"},
       {{"--fabricante", "1", "--ip", "h", "--senha-stdin", "--senha-env", "X"},
        "use só uma forma de dar a senha"},
-      {{"--csv", "/nonexistent/dir/file.csv"}, "não foi possível abrir"},
+      {{"--csv", "/nonexistent/dir/file.csv"},
+       "não foi possível ler \"/nonexistent/dir/file.csv\": "},
       {{"--testar", "--fabricante", "1", "--ip", "h", "--tempo-limite", "0"},
        "--tempo-limite precisa de segundos entre 0 e 3600: \"0\""},
       {{"--testar", "--fabricante", "1", "--ip", "h", "--tempo-limite=1e3"},

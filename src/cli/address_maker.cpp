@@ -2,12 +2,21 @@
 
 #include "cli/address_warnings.h"
 #include "cli/channel_list.h"
+#include "cli/field_site.h"
 #include "cli/manufacturer_names.h"
 #include "cli/stream_names.h"
+#include "cli/text_wrap.h"
 #include "cli/url_encoding.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
+namespace {
+
+// The fields an entry's address may leave out, with their columns.
+constexpr std::pair<Column, std::string TURLFields::*> kLoginAndChannel[] = {
+    {kUsuario, &TURLFields::Usuario}, {kSenha, &TURLFields::Senha}, {kCanal, &TURLFields::Canal}};
+
+}  // namespace
 
 void AddressMaker::Make(const Request& values, long line) {
   if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
@@ -21,7 +30,8 @@ void AddressMaker::Make(const Request& values, long line) {
     throw RequestError("stream desconhecido: \"" + values[kStream] + "\" (" + StreamChoiceNames() +
                        ")");
   }
-  const bool oneChannel = !IsChannelList(values[kCanal]);
+  const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
+  bool oneChannel = !IsChannelList(values[kCanal]);
   if (!oneChannel) {
     try {
       channels_ = ExpandChannels(values[kCanal]);
@@ -31,12 +41,29 @@ void AddressMaker::Make(const Request& values, long line) {
   }
 
   if (line > 0) warned_.clear();
+  // An entry whose address has no channel gives each address once, whatever the channels.
+  const bool hasChannel = SiteOf(*entry.layout, &TURLFields::Canal) != Site::kAbsent;
+  oneChannel = oneChannel || !hasChannel;
+  if (warnIgnored_) {
+    std::vector<std::string> ignored;
+    for (const auto& [column, field] : kLoginAndChannel) {
+      if (!values[column].empty() && SiteOf(*entry.layout, field) == Site::kAbsent) {
+        ignored.emplace_back(ColumnLabel(column));
+      }
+    }
+    if (!ignored.empty()) {
+      Say("o endereço de " + std::string(entry.text) + " não leva " +
+              JoinAlternatives(ignored, "nem") + ": " + (ignored.size() > 1 ? "ficam" : "fica") +
+              " de fora",
+          line);
+    }
+  }
   typed_.FabricanteIndex = *position;
   typed_.IP = values[kIp];
   typed_.Porta = values[kPorta];
   typed_.Usuario = values[kUsuario];
   typed_.Senha = values[kSenha];
-  typed_.Canal = values[kCanal];
+  typed_.Canal = oneChannel || channels_.empty() ? values[kCanal] : channels_.front();
   composed_ = typed_;
   if (options_.codificar) {
     EncodeFields(composed_);
@@ -47,7 +74,8 @@ void AddressMaker::Make(const Request& values, long line) {
   const bool withValues = sink_.NeedsValues();
   if (withValues) {
     record_.values.assign(values.begin(), values.end());
-    record_.values[kFabricante] = kManufacturers[static_cast<std::size_t>(*position)].text;
+    record_.values[kFabricante] = entry.text;
+    if (!hasChannel) record_.values[kCanal].clear();
   }
   const std::size_t count = oneChannel ? 1 : channels_.size();
   for (std::size_t i = 0; i < count; ++i) {

@@ -23,6 +23,10 @@ class AddressMaker {
   // RequestError for a value no address can be made from.
   void Make(const Request& values, long line);
 
+  // No warning that an entry leaves out the channel, user or password given: for discovery,
+  // where they are meant for the other entries.
+  void QuietAboutIgnoredFields() { warnIgnored_ = false; }
+
  private:
   void Say(const std::string& problem, long line);
 
@@ -30,6 +34,7 @@ class AddressMaker {
   Environment& env_;
   AddressSink& sink_;
   std::set<std::string> warned_;
+  bool warnIgnored_ = true;
   // Reused from request to request, so a batch does not allocate them again for every address.
   TURLFields typed_, composed_;
   Record record_;

@@ -1,6 +1,7 @@
 #include "cli/address_tester.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -27,6 +28,22 @@ void AddressTester::WriteReady() {
   for (; written_ < jobs_.size() && ready_[written_]; ++written_) Write(jobs_[written_].record);
   env_.out.flush();
   CheckOutput(env_);
+}
+
+// "rtspurl: 2 de 12 ok; 9 nao-encontrado, 1 sem-resposta": what the run found, whatever the
+// output shows (a playlist lists the ok ones only).
+void AddressTester::Summarize() {
+  if (jobs_.empty()) return;
+  std::array<std::size_t, rtsp::kVerdicts.size()> counts{};
+  for (const Job& job : jobs_) ++counts[static_cast<std::size_t>(job.record.outcome.verdict)];
+  env_.err << "rtspurl: " << counts[0] << " de " << jobs_.size() << " " << rtsp::kVerdicts[0].name;
+  const char* between = "; ";
+  for (std::size_t v = 1; v < counts.size(); ++v) {
+    if (counts[v] == 0) continue;
+    env_.err << between << counts[v] << " " << rtsp::kVerdicts[v].name;
+    between = ", ";
+  }
+  env_.err << "\n";
 }
 
 int AddressTester::Finish() {
@@ -68,6 +85,7 @@ int AddressTester::Finish() {
   });
   progress.Clear();
 
+  Summarize();
   const auto ok = [](const Job& job) { return job.record.outcome.verdict == rtsp::Verdict::kOk; };
   if (order_ == TestOrder::kOkFirst) {
     std::stable_partition(jobs_.begin(), jobs_.end(), ok);

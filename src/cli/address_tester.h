@@ -34,6 +34,7 @@ class AddressTester : public AddressSink {
     std::variant<rtsp::Target, rtsp::Outcome> target;  // an outcome: it cannot be asked for
   };
   void WriteReady();
+  void Summarize();
   void Write(const Record& record);
 
   const Options& options_;

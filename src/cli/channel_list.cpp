@@ -2,18 +2,15 @@
 
 #include <charconv>
 
+#include "text/ascii_text.h"
+
 namespace gerador::cli {
 
 bool IsChannelList(std::string_view v) {
-  if (v.empty()) return false;
-  bool separator = false;
-  for (char c : v) {
-    if (c == ',' || c == '-')
-      separator = true;
-    else if (c < '0' || c > '9')
-      return false;
-  }
-  return separator;  // a plain number is one channel, kept as typed
+  if (v.find(',') != std::string_view::npos) return true;
+  const std::string_view t = text::Trim(v);
+  // "1-16" and "1-a" are meant as ranges; "ch-1" and a plain number are one channel, as typed.
+  return t.find('-') != std::string_view::npos && (text::IsDigit(t.front()) || t.front() == '-');
 }
 
 namespace {
@@ -22,7 +19,12 @@ unsigned long long Number(std::string_view digits, std::string_view whole) {
   unsigned long long n = 0;
   const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
-    throw ChannelListError("lista de canais inválida: \"" + std::string(whole) + "\"");
+    const std::string why = digits.empty() ? "falta um número"
+                            : ec == std::errc::result_out_of_range
+                                ? "\"" + std::string(digits.substr(0, 40)) + "\" é grande demais"
+                                : "\"" + std::string(digits.substr(0, 40)) + "\" não é um número";
+    throw ChannelListError("lista de canais inválida: \"" + std::string(whole.substr(0, 80)) +
+                           "\" (" + why + ")");
   }
   return n;
 }
@@ -48,16 +50,16 @@ std::vector<std::string> ExpandChannels(std::string_view value) {
   while (start <= value.size()) {
     std::size_t end = value.find(',', start);
     if (end == std::string_view::npos) end = value.size();
-    const std::string_view item = value.substr(start, end - start);
+    const std::string_view item = text::Trim(value.substr(start, end - start));
     const std::size_t dash = item.find('-');
     if (dash == std::string_view::npos) {
       Number(item, value);
       if (out.size() == kMaxChannels) throw TooMany(value);
       out.emplace_back(item);
     } else {
-      const std::string_view fromText = item.substr(0, dash);
+      const std::string_view fromText = text::Trim(item.substr(0, dash));
       const unsigned long long from = Number(fromText, value);
-      const unsigned long long to = Number(item.substr(dash + 1), value);
+      const unsigned long long to = Number(text::Trim(item.substr(dash + 1)), value);
       if (from > to) {
         throw ChannelListError("intervalo de canais decrescente: \"" + std::string(item) + "\"");
       }

@@ -1,9 +1,10 @@
 #pragma once
 
-// Channel lists: "1-16", "1,3,5-8", or one channel. A value made only of digits, ',' and '-' is a
-// list: each item a number or a range FROM-TO with FROM <= TO, zero-padded to FROM's width when
-// FROM has leading zeros ("01-03" gives 01 02 03). Any other value is one channel, verbatim, as
-// the window takes it.
+// Channel lists: "1-16", "1,3,5-8", or one channel. A value with a ',', or with a '-' after a
+// leading digit, is meant as a list and must be one: each item a number or a range FROM-TO with
+// FROM <= TO, blanks around them allowed ("1, 2"), zero-padded to FROM's width when FROM has
+// leading zeros ("01-03" gives 01 02 03). Any other value is one channel, verbatim, as the window
+// takes it.
 
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,7 @@ class ChannelListError : public std::runtime_error {
 // At most this many channels from one value, so a typing slip cannot flood the output.
 inline constexpr std::size_t kMaxChannels = 100000;
 
-// Whether a value is a list (made only of digits, ',' and '-', with at least one separator).
+// Whether a value is meant as a list.
 bool IsChannelList(std::string_view value);
 
 // Throws ChannelListError for a malformed list.

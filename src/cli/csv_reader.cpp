@@ -8,6 +8,7 @@ namespace gerador::cli {
 
 CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
     : in_(in), flushBeforeWaiting_(flushBeforeWaiting), buffer_(1 << 16, '\0') {
+  SetSeparator(',');
   // The mark may come in reads of one or two bytes (a slow pipe): read until three are here or
   // the input ends, then look.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -17,6 +18,38 @@ CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
   if (std::string_view(next_, static_cast<std::size_t>(end_ - next_)).starts_with(kByteOrderMark)) {
     next_ += kByteOrderMark.size();
   }
+}
+
+void CsvReader::SetSeparator(char separator) {
+  separator_ = separator;
+  endsRun_ = {};
+  endsRun_['\n'] = endsRun_['\r'] = endsRun_['"'] = true;
+  endsRun_[static_cast<unsigned char>(separator)] = true;
+}
+
+char CsvReader::DetectSeparator() {
+  // The first line whole in the buffer: move what is there to the front, then read on.
+  if (next_ != buffer_.data()) {
+    const std::size_t kept = static_cast<std::size_t>(end_ - next_);
+    std::copy(next_, end_, buffer_.data());
+    next_ = buffer_.data();
+    end_ = next_ + kept;
+  }
+  while (std::find(next_, end_, '\n') == end_ && end_ != buffer_.data() + buffer_.size() &&
+         ReadMore()) {
+  }
+  std::size_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (const char* p = next_; p != end_ && (quoted || *p != '\n'); ++p) {
+    if (*p == '"') quoted = !quoted;
+    if (quoted) continue;
+    commas += *p == ',';
+    semicolons += *p == ';';
+    tabs += *p == '\t';
+  }
+  if (semicolons > commas && semicolons >= tabs) return ';';
+  if (tabs > commas && tabs > semicolons) return '\t';
+  return ',';
 }
 
 bool CsvReader::ReadMore() {
@@ -39,13 +72,8 @@ bool CsvReader::Refill() {
 }
 
 void CsvReader::TakePlainRun(std::string& field) {
-  static constexpr auto kEndsRun = [] {
-    std::array<bool, 256> ends{};
-    ends[','] = ends['\n'] = ends['\r'] = ends['"'] = true;
-    return ends;
-  }();
   char* p = next_;
-  while (p != end_ && !kEndsRun[static_cast<unsigned char>(*p)]) ++p;
+  while (p != end_ && !endsRun_[static_cast<unsigned char>(*p)]) ++p;
   field.append(next_, p);
   next_ = p;
 }
@@ -83,13 +111,13 @@ CsvReader::Result CsvReader::Next(std::vector<std::string>& fields) {
       }
       c = Get();
       if (c == '\r' && Peek() == '\n') c = Get();
-      if (c != ',' && c != '\n' && c != EOF) {
+      if (c != separator_ && c != '\n' && c != EOF) {
         error_ = "texto depois das aspas de fechamento";
         SkipRestOfLine(c);
         return Result::kMalformed;
       }
     } else {
-      while (c != ',' && c != '\n' && c != EOF) {
+      while (c != separator_ && c != '\n' && c != EOF) {
         if (c != '"' && c != '\r') {
           field += static_cast<char>(c);
           TakePlainRun(field);
@@ -111,13 +139,14 @@ CsvReader::Result CsvReader::Next(std::vector<std::string>& fields) {
     }
     fields.push_back(std::move(field));
     field.clear();
-    if (c != ',') return Result::kRecord;
+    if (c != separator_) return Result::kRecord;
     c = Get();
   }
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+std::string CsvField(const std::string& text, char separator) {
+  const char special[] = {separator, '"', '\r', '\n', '\0'};
+  if (text.find_first_of(special) == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';

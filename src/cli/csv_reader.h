@@ -1,7 +1,10 @@
 #pragma once
 
-// A streaming RFC 4180 reader: fields separated by ',', records by CRLF or LF, fields in double
-// quotes may hold ',', line breaks and "" for a quote. A UTF-8 BOM at the start is skipped.
+// A streaming RFC 4180 reader: fields separated by ',' (or ';' or a tab, as spreadsheets save
+// them), records by CRLF or LF, fields in double quotes may hold the separator, line breaks and
+// "" for a quote. A UTF-8 BOM at the start is skipped.
+
+#include <array>
 
 #include <cstdio>
 #include <istream>
@@ -18,6 +21,12 @@ class CsvReader {
   explicit CsvReader(std::istream& in, std::ostream* flushBeforeWaiting = nullptr);
 
   enum class Result { kRecord, kMalformed, kEnd };
+
+  // The separator of the fields from here on; ',' unless set.
+  void SetSeparator(char separator);
+  // The separator the first line uses most, outside quotes: ';' or a tab, else ','. Reads ahead
+  // up to the end of the first line (at most the buffer's size), and consumes nothing.
+  char DetectSeparator();
 
   // Reads the next record into fields. kMalformed: the record broke the format (error() says
   // how) and was skipped up to the end of its line; reading goes on with the next one.
@@ -49,6 +58,8 @@ class CsvReader {
   void SkipRestOfLine(int c);
 
   std::istream& in_;
+  char separator_ = ',';
+  std::array<bool, 256> endsRun_{};  // what ends a run of plain characters
   std::ostream* flushBeforeWaiting_;
   std::string buffer_;
   char* next_ = nullptr;
@@ -58,7 +69,7 @@ class CsvReader {
   std::string error_;
 };
 
-// One CSV field as RFC 4180 writes it: quoted when it holds ',', '"', CR or LF.
-std::string CsvField(const std::string& text);
+// One CSV field as RFC 4180 writes it: quoted when it holds the separator, '"', CR or LF.
+std::string CsvField(const std::string& text, char separator = ',');
 
 }  // namespace gerador::cli

@@ -1,5 +1,6 @@
 // rtspurl: the entry. Everything but the system's streams, environment and terminal is in
 // RunRtspurl.
+#include <clocale>
 #include <csignal>
 #include <exception>
 #include <iostream>
@@ -48,8 +49,12 @@ int main(int argc, char** argv) {
   // Input bytes as they are: the texts are UTF-8 and the line ends our own.
   _setmode(_fileno(stdin), _O_BINARY);
 #else
-  // A closed pipe is a failed write that is reported, not a silent death.
+  // A closed pipe is a failed write that ends the run as written, not a death by signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // The system's reasons (strerror) in the user's language, and as UTF-8 whatever the charset
+  // of the user's locale; numbers and everything else stay as the C locale has them.
+  std::setlocale(LC_MESSAGES, "");
+  std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
   std::ios::sync_with_stdio(false);
   const auto outSink = StandardSink(1);
@@ -65,7 +70,8 @@ int main(int argc, char** argv) {
                     EnvironmentVariable,
                     AskPasswordOnTerminal,
                     [&] { return outSink->Failure(); },
-                    StandardErrorIsTerminal()};
+                    StandardErrorIsTerminal(),
+                    [&] { return outSink->ReaderGone(); }};
     code = RunRtspurl(Arguments(argc, argv), env);
   } catch (const std::exception& e) {
     err << "rtspurl: erro: " << e.what() << "\n";

@@ -10,8 +10,8 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
   OutputShape shape;
   shape.csvColumns = shape.objectColumns = {kFabricante, kStream};
   shape.textShowsColumns = true;
-  shape.tested = true;
   AddressRun run(o, env, std::move(shape), Testing::kOkFirst);
+  run.maker().QuietAboutIgnoredFields();
   Request request = RequestFromOptions(o, password);
   request[kStream] = kBothStreamsName;
   for (const ManufacturerEntry& entry : kManufacturers) {

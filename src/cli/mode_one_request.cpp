@@ -7,7 +7,6 @@ int OneRequest(const Options& o, Environment& env, const std::string& password) 
   OutputShape shape;
   for (std::size_t c = 0; c < kColumnCount; ++c) shape.csvColumns.push_back(c);
   shape.objectColumns = shape.csvColumns;
-  shape.tested = o.testar;
   AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
   try {
     run.maker().Make(RequestFromOptions(o, password), 0);

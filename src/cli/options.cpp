@@ -34,6 +34,7 @@ std::string FormatNamed(const std::string& name);
 std::string Decimal(double value);
 void SetPasswordSource(Options& o, PasswordSource source);
 std::string TransportHelp();
+void SetSeparator(Options& o, const std::string& value);
 void SetTransport(Options& o, const std::string& name);
 
 // The entries whose user and password go after the host, where only the device decodes them:
@@ -108,6 +109,20 @@ const KnownOption kOptions[] = {
      [](O o, V v) { o.csvFile = v; }},
     {"formato", "F", Section::kOutput, FormatDescriptions,
      [](O o, V v) { o.format = FormatNamed(v); }},
+    {"separador", "S", Section::kOutput,
+     [] {
+       return S(
+           "o separador do CSV: ',', ';' ou tab; o do CSV lido é o que o cabeçalho usa, o do "
+           "escrito é ',' sem esta opção");
+     },
+     SetSeparator},
+    {"bom", "", Section::kOutput,
+     [] {
+       return S(
+           "começa o CSV escrito com a marca UTF-8 (BOM); com --separador ';' o Excel em "
+           "português abre o arquivo com as colunas e os acentos certos");
+     },
+     [](O o, V) { o.bom = true; }},
     {"codificar", "", Section::kOutput,
      [] {
        return "codifica (%XX) usuário e senha que vão antes do host e põe IPv6 entre colchetes; "
@@ -158,6 +173,16 @@ constexpr TransportName kTransports[] = {
     {"tcp", rtsp::TransportChoice::kTcp},
     {"udp", rtsp::TransportChoice::kUdp},
 };
+
+void SetSeparator(Options& o, const std::string& value) {
+  if (value == "," || value == ";") {
+    o.separator = value[0];
+  } else if (value == "tab" || value == "\t") {
+    o.separator = '\t';
+  } else {
+    throw UsageError("--separador precisa de ',', ';' ou tab: \"" + value + "\"");
+  }
+}
 
 std::string TransportHelp() {
   return std::string(kTransports[0].name) +
@@ -329,6 +354,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if ((o.tempoLimite || o.paralelo || o.transportGiven) && !o.testar && !o.descobrir) {
     throw UsageError(
         "--tempo-limite, --paralelo e --transporte só valem com --testar ou --descobrir");
+  }
+  const bool csvOut = o.format == "csv";
+  if (o.bom && !csvOut) throw UsageError("--bom só vale com --formato csv");
+  if (o.separator && !csvOut && !o.csvFile) {
+    throw UsageError("--separador só vale com --csv ou --formato csv");
   }
   if (o.descobrir) {
     if (o.fabricante) throw UsageError("--descobrir testa todos os fabricantes: tire --fabricante");

@@ -14,6 +14,12 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The reader of the output has gone ("| head"): the run ends quietly, as coreutils do.
+class OutputReaderGone : public OutputError {
+ public:
+  OutputReaderGone() : OutputError("quem lê a saída a fechou") {}
+};
+
 // Throws OutputError, with the system's reason, once env.out has failed. Called after every
 // record and at the end.
 void CheckOutput(Environment& env);

@@ -16,6 +16,8 @@ class OutputSink {
   // Writes all of the bytes; false on failure, and Failure() tells why.
   virtual bool Write(std::string_view bytes) = 0;
   virtual std::string Failure() const = 0;
+  // Whether the write failed because the reader has gone (a closed pipe: "| head").
+  virtual bool ReaderGone() const { return false; }
 };
 
 // A stream buffer over a sink: output collects in the buffer and goes to the sink when the buffer

@@ -3,6 +3,7 @@
 #include "cli/csv_reader.h"
 #include "cli/text_wrap.h"
 #include "text/ascii_text.h"
+#include "text/utf8.h"
 
 namespace gerador::cli {
 namespace {
@@ -29,22 +30,28 @@ class TextWriter : public RecordWriter {
 
 class CsvWriter : public RecordWriter {
  public:
-  CsvWriter(std::ostream& out, OutputShape shape) : out_(out), shape_(std::move(shape)) {
-    for (std::size_t c : shape_.csvColumns) out_ << kColumns[c] << ',';
-    out_ << (shape_.tested ? "url,resultado,detalhe\r\n" : "url\r\n");
+  CsvWriter(std::ostream& out, OutputShape shape)
+      : out_(out), shape_(std::move(shape)), separator_(shape_.csvSeparator) {
+    if (shape_.csvByteOrderMark) out_ << "\xEF\xBB\xBF";
+    for (std::size_t c : shape_.csvColumns) out_ << kColumns[c] << separator_;
+    out_ << "url";
+    if (shape_.tested) out_ << separator_ << "resultado" << separator_ << "detalhe";
+    out_ << "\r\n";
   }
   void Write(const Record& r) override {
-    for (std::size_t c : shape_.csvColumns) out_ << CsvField(r.values[c]) << ',';
-    out_ << CsvField(r.url);
-    if (shape_.tested)
-      out_ << ',' << CsvField(std::string(rtsp::VerdictName(r.outcome.verdict))) << ','
-           << CsvField(r.outcome.detail);
+    for (std::size_t c : shape_.csvColumns) out_ << CsvField(r.values[c], separator_) << separator_;
+    out_ << CsvField(r.url, separator_);
+    if (shape_.tested) {
+      out_ << separator_ << CsvField(std::string(rtsp::VerdictName(r.outcome.verdict)), separator_)
+           << separator_ << CsvField(r.outcome.detail, separator_);
+    }
     out_ << "\r\n";
   }
 
  private:
   std::ostream& out_;
   OutputShape shape_;
+  char separator_;
 };
 
 // A playlist; after a test, of the addresses that played only.
@@ -53,8 +60,9 @@ class M3uWriter : public RecordWriter {
   M3uWriter(std::ostream& out, bool tested) : out_(out), tested_(tested) { out_ << "#EXTM3U\n"; }
   void Write(const Record& r) override {
     if (tested_ && r.outcome.verdict != rtsp::Verdict::kOk) return;
-    std::string title = r.values[kFabricante] + " " + r.values[kIp] + " canal " + r.values[kCanal] +
-                        " " + r.values[kStream];
+    std::string title = r.values[kFabricante] + " " + r.values[kIp] +
+                        (r.values[kCanal].empty() ? "" : " canal " + r.values[kCanal]) + " " +
+                        r.values[kStream];
     for (char& c : title) {
       if (c == '\r' || c == '\n') c = ' ';  // one line per directive
     }
@@ -98,30 +106,6 @@ class JsonWriter : public RecordWriter {
 };
 
 // The length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t Utf8Length(const std::string& s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t n;
-  unsigned min;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2, min = 0x80;
-  else if (c >= 0xE0 && c <= 0xEF)
-    n = 3, min = 0x800;
-  else if (c >= 0xF0 && c <= 0xF4)
-    n = 4, min = 0x10000;
-  else
-    return 0;
-  if (i + n > s.size()) return 0;
-  unsigned cp = c & (0xFF >> (n + 1));
-  for (std::size_t k = 1; k < n; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -129,7 +113,7 @@ std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = Utf8Length(text, i);
+    const std::size_t n = text::Utf8Length(text, i);
     if (n == 0) {
       out += "\\ufffd";
       ++i;

@@ -22,6 +22,14 @@ inline constexpr const char* kColumns[] = {"fabricante", "ip",    "porta", "usua
 constexpr std::size_t kColumnCount = std::size(kColumns);
 static_assert(kColumnCount == kStream + 1);
 
+// What messages call each column's value.
+inline constexpr std::string_view kColumnLabels[] = {"fabricante", "IP",    "porta", "usuário",
+                                                     "senha",      "canal", "stream"};
+static_assert(std::size(kColumnLabels) == kColumnCount);
+constexpr std::string_view ColumnLabel(std::size_t column) {
+  return kColumnLabels[column];
+}
+
 // "fabricante, ip, porta, usuario, senha, canal, stream", for the usage text and messages.
 std::string ColumnNames();
 
@@ -39,6 +47,8 @@ struct OutputShape {
   std::vector<std::size_t> objectColumns;  // the ones each JSON object holds
   bool textShowsColumns = false;           // plain text puts the object's columns before the url
   bool tested = false;                     // each record carries a verdict and its detail
+  char csvSeparator = ',';
+  bool csvByteOrderMark = false;  // CSV starts with a UTF-8 BOM, which Excel needs to read UTF-8
 };
 
 class RecordWriter {

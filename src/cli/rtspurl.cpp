@@ -35,6 +35,7 @@ std::string ReadPassword(const Options& o, Environment& env) {
       std::string line;
       std::getline(env.in, line);
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) env.err << "rtspurl: aviso: a senha lida da entrada padrão está vazia\n";
       return line;
     }
     case PasswordSource::kEnv: {
@@ -83,6 +84,10 @@ int RunRtspurl(const std::vector<std::string>& args, Environment& env) {
     env.out.flush();
     CheckOutput(env);
     return code;
+  } catch (const OutputReaderGone&) {
+    return kExitRuntimeError;
+  } catch (const PromptCancelled&) {
+    return kExitCancelled;
   } catch (const UsageError& e) {
     env.err << "rtspurl: " << e.what() << "\nVeja: rtspurl --help\n";
     return kExitUsage;

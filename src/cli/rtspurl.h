@@ -7,6 +7,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,14 @@ struct Environment {
   std::function<std::string()> outputFailure;
   // Whether standard error is a terminal, where --testar shows its progress.
   bool errIsTerminal = false;
+  // Whether writing to `out` failed because its reader has gone (a closed pipe).
+  std::function<bool()> outputReaderGone;
+};
+
+// Thrown by askPassword when the user ends the prompt without Enter (Ctrl+D; Ctrl+Z on Windows).
+class PromptCancelled : public std::runtime_error {
+ public:
+  PromptCancelled() : std::runtime_error("a senha não foi dada") {}
 };
 
 inline constexpr int kExitOk = 0;            // everything written
@@ -31,6 +40,7 @@ inline constexpr int kExitRowsSkipped = 1;   // some CSV rows skipped
 inline constexpr int kExitUsage = 2;         // bad options or input
 inline constexpr int kExitRuntimeError = 3;  // the output could not be written, or another error
 inline constexpr int kExitNotOk = 4;         // a tested address did not answer ok
+inline constexpr int kExitCancelled = 130;   // the password prompt was ended, as by Ctrl+C
 
 // What --help says of each exit code.
 struct ExitCodeRow {
@@ -42,8 +52,10 @@ inline constexpr ExitCodeRow kExitCodes[] = {
     {kExitRowsSkipped, "alguma linha do CSV foi ignorada"},
     {kExitUsage, "uso incorreto"},
     {kExitRuntimeError,
-     "não foi possível escrever a saída (disco cheio, pipe fechado...) ou outro erro de execução"},
+     "não foi possível escrever a saída (disco cheio...; sem mensagem quando quem lê fecha o pipe, "
+     "como | head) ou outro erro de execução"},
     {kExitNotOk, "algum endereço testado não respondeu ok (com --descobrir: nenhum respondeu)"},
+    {kExitCancelled, "a pergunta da senha foi cancelada (Ctrl+C, Ctrl+D)"},
 };
 
 // The process's exit code.

@@ -7,6 +7,8 @@
 
 #include "text/utf16.h"
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,9 @@
 #endif
 
 namespace gerador::cli {
+namespace {
+constexpr std::string_view kFolder = "é uma pasta, não um arquivo";
+}  // namespace
 
 #ifdef _WIN32
 
@@ -44,6 +49,9 @@ class FileSink : public OutputSink {
       DWORD written = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
       if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr) || written == 0) {
+        const DWORD error = GetLastError();
+        readerGone_ = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+        SetLastError(error);
         failure_ = LastErrorText();
         return false;
       }
@@ -52,10 +60,12 @@ class FileSink : public OutputSink {
     return true;
   }
   std::string Failure() const override { return failure_; }
+  bool ReaderGone() const override { return readerGone_; }
 
  private:
   HANDLE handle_;
   std::string failure_;
+  bool readerGone_ = false;
 };
 
 }  // namespace
@@ -83,6 +93,18 @@ std::unique_ptr<OutputSink> StandardSink(int which) {
         [failure] { return *failure; });
   }
   return std::make_unique<FileSink>(handle);
+}
+
+std::optional<std::string> WhyUnreadable(const std::string& name) {
+  const std::wstring path = text::Widen(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorText();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::string(kFolder);
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastErrorText();
+  CloseHandle(file);
+  return std::nullopt;
 }
 
 std::optional<std::string> EnvironmentVariable(const std::string& name) {
@@ -123,6 +145,7 @@ class DescriptorSink : public OutputSink {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        readerGone_ = n < 0 && errno == EPIPE;
         failure_ = std::strerror(n < 0 ? errno : EIO);
         return false;
       }
@@ -131,13 +154,25 @@ class DescriptorSink : public OutputSink {
     return true;
   }
   std::string Failure() const override { return failure_; }
+  bool ReaderGone() const override { return readerGone_; }
 
  private:
   int fd_;
   std::string failure_;
+  bool readerGone_ = false;
 };
 
 }  // namespace
+
+std::optional<std::string> WhyUnreadable(const std::string& name) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string(std::strerror(errno));
+  struct stat status {};
+  const bool folder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+  close(fd);
+  if (folder) return std::string(kFolder);
+  return std::nullopt;
+}
 
 std::unique_ptr<OutputSink> StandardSink(int which) {
   return std::make_unique<DescriptorSink>(which == 2 ? STDERR_FILENO : STDOUT_FILENO);

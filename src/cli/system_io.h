@@ -20,6 +20,10 @@ std::unique_ptr<OutputSink> StandardSink(int which);
 // valid text (Windows: not valid UTF-16), rather than guessing.
 std::optional<std::string> EnvironmentVariable(const std::string& name);
 
+// Why the file a UTF-8 name names cannot be read, in the system's words and language (a folder:
+// "é uma pasta, não um arquivo"); nullopt when it can.
+std::optional<std::string> WhyUnreadable(const std::string& name);
+
 // The path a UTF-8 file name names.
 inline std::filesystem::path PathFromUtf8(const std::string& name) {
   return std::filesystem::path(std::u8string(name.begin(), name.end()));

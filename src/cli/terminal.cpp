@@ -1,5 +1,7 @@
 #include "cli/terminal.h"
 
+#include "cli/rtspurl.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -82,10 +84,16 @@ std::optional<std::string> AskPasswordOnTerminal() {
     DWORD n = 0;
     WriteConsoleW(out.get(), L"Senha: ", 7, &n, nullptr);
     wchar_t c;
-    while (ReadConsoleW(in.get(), &c, 1, &n, nullptr) && n == 1 && c != L'\n') {
+    bool entered = false;
+    while (ReadConsoleW(in.get(), &c, 1, &n, nullptr) && n == 1 && c != 0x1A /* Ctrl+Z */) {
+      if (c == L'\n') {
+        entered = true;
+        break;
+      }
       if (c != L'\r') line += c;
     }
     WriteConsoleW(out.get(), L"\r\n", 2, &n, nullptr);
+    if (!entered) throw PromptCancelled();  // the console ended without Enter
   }
   return text::Narrow(line);
 }
@@ -152,6 +160,7 @@ std::optional<std::string> AskPasswordOnTerminal() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string line;
+  bool entered = false;
   {
     QuietTerminal quiet(fd);
     (void)!write(fd, "Senha: ", 7);
@@ -159,11 +168,18 @@ std::optional<std::string> AskPasswordOnTerminal() {
     for (;;) {
       const ssize_t n = read(fd, &c, 1);
       if (n < 0 && errno == EINTR) continue;
-      if (n != 1 || c == '\n') break;  // Enter, the end of input or an error
+      if (n != 1) break;  // Ctrl+D (the end of input) or an error
+      if (c == '\n') {
+        entered = true;
+        break;
+      }
       line += c;
     }
+    // Enter's newline is echoed; without it, the output would start on the prompt's line.
+    if (!entered) (void)!write(fd, "\n", 1);
   }
   close(fd);
+  if (!entered) throw PromptCancelled();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

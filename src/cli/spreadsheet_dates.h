@@ -1,0 +1,17 @@
+#pragma once
+
+// A channel range typed in a spreadsheet cell ("1-16") is often taken for a date and saved as
+// one ("16/jan", "jan/16", "01/04/2024", "2024-01-16"). Such a cell is no channel anyone meant.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gerador::cli {
+
+// The range the date likely was, its two numbers in ascending order (a range never descends):
+// "16/jan" and "jan/16" give "1-16", "01/04/2024" gives "1-4". Months in Portuguese or English,
+// any case. nullopt when the cell does not look like a date.
+std::optional<std::string> RangeBehindDate(std::string_view cell);
+
+}  // namespace gerador::cli
