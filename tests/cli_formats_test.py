@@ -184,6 +184,111 @@ class OutputFailureTest(unittest.TestCase):
         self.assertEqual(err, b"")
 
 
+class SpreadsheetFilesTest(unittest.TestCase):
+    """Device lists as spreadsheets save them, read from files (native and rtspurl.exe)."""
+
+    # name, the file's bytes, options, the addresses, the first line on stderr ("" none).
+    FILES = [
+        ("Excel in Portuguese, CSV (separado por vírgulas): ';', Windows-1252, CR LF",
+         "fabricante;ip;usuario;canal\r\nGenérico 1;10.0.0.1;usuário;1\r\n"
+         "Hikvision;10.0.0.2;admin;2\r\n".encode("cp1252"), [],
+         ["rtsp://10.0.0.1:554/user=usuário&password=&channel=1&stream=0.sdp",
+          "rtsp://admin:@10.0.0.2:554/h264/ch2/main/av_stream"],
+         "rtspurl: aviso: o arquivo não é UTF-8 (a linha 2 não é); lido como Windows-1252, como o "
+         "Excel salva CSV"),
+        ("Excel, CSV UTF-8: a BOM and ';'",
+         "\ufefffabricante;ip;canal\r\nGenérico 1;câmera;3\r\n".encode("utf-8"), [],
+         ["rtsp://câmera:554/user=&password=&channel=3&stream=0.sdp"], ""),
+        ("LibreOffice's default: ',', UTF-8, LF, text in quotes",
+         '"fabricante","ip","senha"\n"Intelbras","10.0.0.3","a,b"\n'.encode("utf-8"), [],
+         ["rtsp://:a,b@10.0.0.3:554/cam/realmonitor?channel=&subtype=0"], ""),
+        ("Excel's tab-separated text, Windows-1252",
+         "fabricante\tip\r\nGenérico 1\th\r\n".encode("cp1252"), [],
+         ["rtsp://h:554/user=&password=&channel=&stream=0.sdp"],
+         "rtspurl: aviso: o arquivo não é UTF-8 (a linha 2 não é); lido como Windows-1252, como o "
+         "Excel salva CSV"),
+        ("A channel range the spreadsheet made a date",
+         "fabricante;ip;canal\r\nhikvision;h;16/jan\r\n".encode("cp1252"), [],
+         ["rtsp://:@h:554/h264/ch16/jan/main/av_stream"],
+         "rtspurl: aviso: linha 2: o canal \"16/jan\" parece uma data que a planilha fez do "
+         "intervalo \"1-16\"; na planilha, escreva o intervalo como texto ('1-16)"),
+        ("Blanks around cells, an empty port cell",
+         b"fabricante,ip,porta\r\nhikvision , h,\r\n", ["--porta", "8554"],
+         ["rtsp://:@h:8554/h264/ch/main/av_stream"],
+         "rtspurl: aviso: linha 2: espaços em volta de fabricante removidos"),
+    ]
+
+    def run_on(self, content, *args):
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "aparelhos.csv")
+            with open(path, "wb") as f:
+                f.write(content)
+            return subprocess.run(COMMAND + ["--csv", path, *args], capture_output=True,
+                                  stdin=subprocess.DEVNULL, timeout=120)
+
+    def test_each_file_gives_its_addresses(self):
+        for name, content, args, addresses, first_error in self.FILES:
+            with self.subTest(file=name):
+                done = self.run_on(content, *args)
+                err = done.stderr.decode("utf-8")
+                self.assertEqual(done.returncode, 0, err)
+                self.assertEqual(done.stdout.decode("utf-8").splitlines(), addresses)
+                self.assertEqual(err.splitlines()[0] if err else "", first_error)
+
+    def test_the_pair_for_excel_in_portuguese(self):
+        # --separador ';' --bom: Excel in Portuguese opens it with its columns and accents.
+        content = "fabricante;ip;usuario\r\nGenérico 1;h;usuário\r\n".encode("cp1252")
+        done = self.run_on(content, "--formato", "csv", "--separador", ";", "--bom")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(done.stdout.startswith(b"\xef\xbb\xbffabricante;ip;usuario;url\r\n"))
+        rows = list(csv.reader(io.StringIO(done.stdout.decode("utf-8-sig"), newline=""),
+                               delimiter=";"))
+        self.assertEqual(rows, [["fabricante", "ip", "usuario", "url"],
+                                ["Genérico 1", "h", "usuário",
+                                 "rtsp://h:554/user=usuário&password=&channel=&stream=0.sdp"]])
+
+    def test_a_file_that_cannot_be_read_is_a_usage_error_with_the_reason(self):
+        with tempfile.TemporaryDirectory() as directory:
+            for path, reason in ((os.path.join(directory, "naoexiste.csv"), ": "),
+                                 (directory, ": é uma pasta, não um arquivo; ")):
+                with self.subTest(path=path):
+                    done = subprocess.run(COMMAND + ["--csv", path], capture_output=True,
+                                          stdin=subprocess.DEVNULL, timeout=120)
+                    self.assertEqual(done.returncode, 2)
+                    first, second = done.stderr.decode("utf-8").splitlines()
+                    self.assertTrue(first.startswith("rtspurl: não foi possível ler \""), first)
+                    self.assertIn(reason, first)
+                    self.assertTrue(first.endswith("; confira o nome e a pasta do arquivo"))
+                    self.assertEqual(second, "Veja: rtspurl --help")
+
+
+@unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program's C library")
+class SystemLanguageTest(unittest.TestCase):
+    """The system's reasons in the user's language: strerror follows the locale."""
+
+    def test_a_missing_file_in_portuguese(self):
+        import shutil
+        if shutil.which("localedef") is None:
+            self.skipTest("no localedef to build the pt_BR locale")
+        with tempfile.TemporaryDirectory() as directory:
+            made = subprocess.run(["localedef", "-i", "pt_BR", "-f", "UTF-8",
+                                   os.path.join(directory, "pt_BR.UTF-8")], capture_output=True)
+            if made.returncode not in (0, 1) or not os.path.isdir(
+                    os.path.join(directory, "pt_BR.UTF-8")):
+                self.skipTest(f"the pt_BR locale cannot be built here: {made.stderr!r}")
+            env = dict(os.environ, LOCPATH=directory, LC_ALL="pt_BR.UTF-8")
+            env.pop("LANGUAGE", None)
+            reason = subprocess.run(
+                [sys.executable, "-c", "import locale, os; locale.setlocale(locale.LC_ALL, '');"
+                 "print(os.strerror(2))"], env=env, capture_output=True, text=True).stdout.strip()
+            if reason == os.strerror(2):
+                self.skipTest("the C library has no Portuguese messages here")
+            done = subprocess.run(COMMAND + ["--csv", os.path.join(directory, "naoexiste.csv")],
+                                  capture_output=True, env=env, stdin=subprocess.DEVNULL)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(f"naoexiste.csv\": {reason}; confira", done.stderr.decode("utf-8"))
+
+
 @unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")
 class TerminalPasswordTest(unittest.TestCase):
     """The prompt on a real pseudo-terminal: no echo while it waits, and the terminal as it was

@@ -309,9 +309,9 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
   const Case cases[] = {
       // User and password before the host.
       {credentialsFirst, kSenha, "pa:ss", {}},  // every player splits at the first ':'
-      {credentialsFirst, kUsuario, "ad:min", {"usuario contém ':'"}},
+      {credentialsFirst, kUsuario, "ad:min", {"usuário contém ':'"}},
       {credentialsFirst, kSenha, "xq@z", {"senha contém '@': o GStreamer"}},
-      {credentialsFirst, kUsuario, "xq@z", {"usuario contém '@'"}},
+      {credentialsFirst, kUsuario, "xq@z", {"usuário contém '@'"}},
       {credentialsFirst, kSenha, "xq/z", {"senha contém '/'"}},
       {credentialsFirst, kSenha, "xq?z", {"senha contém '?'"}},
       {credentialsFirst, kSenha, "xq#z", {"senha contém '#'"}},
@@ -320,21 +320,21 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
       {credentialsFirst, kSenha, "xq%4", {"senha contém '%' sem dois dígitos"}},
       {credentialsFirst, kSenha, "xq z", {"senha contém espaço, letra fora do ASCII"}},
       {credentialsFirst, kSenha, "senhação", {"senha contém espaço, letra fora do ASCII"}},
-      {credentialsFirst, kUsuario, "xq[z]", {"usuario contém espaço, letra fora do ASCII"}},
+      {credentialsFirst, kUsuario, "xq[z]", {"usuário contém espaço, letra fora do ASCII"}},
       {credentialsFirst, kSenha, "xq\tz", {"senha contém quebra de linha"}},
       {credentialsFirst, kSenha, "x!$&'()*+,;=-._~z", {}},
       {credentialsFirst, kSenha, "", {}},
       {credentialsFirst, kSenha, "xq@/z", {"senha contém '@'", "senha contém '/'"}},
       // In the path: what changes what the device reads, and nothing else.
       {inPath, kSenha, "p&q", {"senha contém '&' ou '=': o aparelho lê outros parâmetros"}},
-      {inPath, kUsuario, "xq=z", {"usuario contém '&' ou '='"}},
+      {inPath, kUsuario, "xq=z", {"usuário contém '&' ou '='"}},
       {inPath, kSenha, "p@ss:wz", {}},  // plain characters in a path
       {inPath, kSenha, "xq%41", {}},    // no player decodes the path
       {inPath, kSenha, "senhação", {}},
       {inPath, kSenha, "xq z", {"senha contém espaço: o pedido RTSP"}},
       {inPath, kSenha, "xq#z", {"senha contém '#': o FFmpeg o manda como está"}},
       {inPath, kSenha, "xq?z", {"senha contém '?'"}},
-      {inPath, kUsuario, "xq/z", {"usuario contém '/'"}},
+      {inPath, kUsuario, "xq/z", {"usuário contém '/'"}},
       {inPath, kSenha, "xq\nz", {"senha contém quebra de linha"}},
       {unsigned(Site::kParameter), kCanal, "1&x", {"canal contém '&' ou '='"}},
       // In a path segment ("/h264/ch1&x=y/"): plain characters.
@@ -349,11 +349,11 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
       {kAbsent, kSenha, "a@b:c/d?e#f%g h", {}},
       {kAbsent, kCanal, "1&x y", {}},
       // The host and the port, in every layout.
-      {all, kIp, "fe80::1", {"ip é um IPv6 sem colchetes"}},
+      {all, kIp, "fe80::1", {"IP é um IPv6 sem colchetes"}},
       {all, kIp, "[fe80::1]", {}},
       {all, kIp, "câmera.local", {}},
-      {all, kIp, "cam era", {"ip contém espaço"}},
-      {all, kIp, "cam/era", {"ip contém '/', '?', '#' ou '@'"}},
+      {all, kIp, "cam era", {"IP contém espaço"}},
+      {all, kIp, "cam/era", {"IP contém '/', '?', '#' ou '@'"}},
       {all, kPorta, "8554", {}},
       {all, kPorta, "abc", {"porta não é um número de 1 a 65535"}},
       {all, kPorta, "", {"porta não é um número de 1 a 65535"}},
@@ -795,6 +795,18 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--descobrir", "--ip", "h", "--stream", "ambos"}, "--descobrir testa os dois streams"},
       {{"--descobrir", "--ip", "h", "--csv", "x.csv"}, "--descobrir testa um aparelho"},
       {{"--descobrir", "--canal", "1"}, "falta --ip"},
+      // Spreadsheets and their options.
+      {{"--csv", "-", "--separador", "|"}, "--separador precisa de ',', ';' ou tab: \"|\"\n"},
+      {{"--fabricante", "1", "--ip", "h", "--bom"}, "--bom só vale com --formato csv\n"},
+      {{"--fabricante", "1", "--ip", "h", "--separador", ";"},
+       "--separador só vale com --csv ou --formato csv\n"},
+      {{"--csv", "/"},
+       "não foi possível ler \"/\": é uma pasta, não um arquivo; confira o nome "
+       "e a pasta do arquivo\n"},
+      {{"--fabricante", "2", "--ip", "h", "--canal", "1-a"},
+       "lista de canais inválida: \"1-a\" (\"a\" não é um número)\n"},
+      {{"--fabricante", "2", "--ip", "h", "--canal", "1, ,3"},
+       "lista de canais inválida: \"1, ,3\" (falta um número)\n"},
   };
   for (const Case& c : cases) {
     // Input that a wrong reading would take as a password and a CSV header.
@@ -808,6 +820,115 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
             std::string::npos);
   EXPECT_EQ(Rtspurl({"--fabricante", "1", "--ip", "h", "segredo"}).err.find("segredo"),
             std::string::npos);
+}
+
+TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string csv;
+    std::string out, err;
+  };
+  const std::string hik = "rtsp://u:@10.0.0.1:8554/h264/ch1/main/av_stream\n";
+  const Case cases[] = {
+      {"Excel in Portuguese: ';' and Windows-1252",
+       {},
+       "fabricante;ip;porta;usuario;canal\r\nGen\xE9rico 1;10.0.0.1;554;usu\xE1rio;1\r\n",
+       "rtsp://10.0.0.1:554/user=usuário&password=&channel=1&stream=0.sdp\n",
+       "rtspurl: aviso: o arquivo não é UTF-8 (a linha 2 não é); lido como Windows-1252, como o "
+       "Excel salva CSV\n"},
+      {"Excel's CSV UTF-8: a BOM and ';'",
+       {},
+       "\xEF\xBB\xBF"
+       "fabricante;ip;canal\r\nGenérico 1;10.0.0.1;\"1;2\"\r\n",
+       "rtsp://10.0.0.1:554/user=&password=&channel=1;2&stream=0.sdp\n",
+       ""},
+      {"Tab-separated",
+       {},
+       "fabricante\tip\r\nhikvision\t10.0.0.1\r\n",
+       "rtsp://:@10.0.0.1:554/h264/ch/main/av_stream\n",
+       ""},
+      {"The separator given wins",
+       {"--separador", ";"},
+       "fabricante;ip\nhikvision;h,1\n",
+       "rtsp://:@h,1:554/h264/ch/main/av_stream\n",
+       ""},
+      {"Empty cells take the options",
+       {"--porta", "8554", "--usuario", "u", "--canal", "1"},
+       "fabricante,ip,porta,usuario,canal\nhikvision,10.0.0.1,,,\n",
+       hik,
+       ""},
+      {"Blanks around cells",
+       {"--porta", "8554", "--usuario", "u"},
+       "fabricante,ip,porta,canal\n hikvision , 10.0.0.1,\t,1 \n",
+       hik,
+       "rtspurl: aviso: linha 2: espaços em volta de fabricante removidos\n"
+       "rtspurl: aviso: linha 2: espaços em volta de IP removidos\n"
+       "rtspurl: aviso: linha 2: espaços em volta de porta removidos\n"
+       "rtspurl: aviso: linha 2: espaços em volta de canal removidos\n"},
+      {"A blank inside stays",
+       {},
+       "fabricante,ip,usuario\nhikvision,h,a b\n",
+       "rtsp://a b:@h:554/h264/ch/main/av_stream\n",
+       "rtspurl: aviso: linha 2: usuário contém"},
+      {"A channel made a date",
+       {},
+       "fabricante,ip,canal\nhikvision,h,16/jan\n",
+       "rtsp://:@h:554/h264/ch16/jan/main/av_stream\n",
+       "rtspurl: aviso: linha 2: o canal \"16/jan\" parece uma data que a planilha fez do "
+       "intervalo "
+       "\"1-16\"; na planilha, escreva o intervalo como texto ('1-16)\n"
+       "rtspurl: aviso: linha 2: canal contém '/'"},
+      {"An entry without channel or login",
+       {"--stream", "ambos"},
+       "fabricante,ip,usuario,senha,canal\nmotorola-cam-ip,h,u,p,1-4\nmotorola-cam-ip,h,,,\n",
+       "rtsp://h:554/profile1\nrtsp://h:554/profile2\nrtsp://h:554/profile1\n"
+       "rtsp://h:554/profile2\n",
+       "rtspurl: aviso: linha 2: o endereço de Motorola CAM. IP não leva usuário, senha nem "
+       "canal: ficam de fora\n"},
+  };
+  // A header that the separator given does not split says which one the file seems to use.
+  const Outcome forced =
+      Rtspurl({"--csv", "-", "--separador", ","}, "fabricante;ip\nhikvision;h\n");
+  EXPECT_EQ(forced.code, 2);
+  EXPECT_EQ(forced.err.substr(0, forced.err.find('\n')),
+            "rtspurl: coluna desconhecida no cabeçalho: \"fabricante;ip\" (use fabricante, ip, "
+            "porta, usuario, senha, canal, stream); o separador lido é ',': se o arquivo usa ';', "
+            "use --separador ';'");
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--csv", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = Rtspurl(args, c.csv);
+    EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    if (c.err.empty() || c.err.back() == '\n') {
+      EXPECT_EQ(r.err, c.err) << c.name;
+    } else {
+      EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.name << ": " << r.err;
+    }
+  }
+}
+
+TEST(RtspurlTest, ChannelLessEntriesGiveEachAddressOnceAndSaySo) {
+  const Outcome r = Rtspurl({"--fabricante", "motorola-cam-ip", "--ip", "h", "--canal", "1-4",
+                             "--stream", "ambos", "--formato", "m3u"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "#EXTM3U\n#EXTINF:-1,Motorola CAM. IP h primario\nrtsp://h:554/profile1\n"
+            "#EXTINF:-1,Motorola CAM. IP h secundario\nrtsp://h:554/profile2\n");
+  EXPECT_EQ(r.err, "rtspurl: aviso: o endereço de Motorola CAM. IP não leva canal: fica de fora\n");
+  // Discovery gives the fields to every entry: no word about the one that leaves them out.
+  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--canal", "1-2"}).err, "");
+}
+
+TEST(RtspurlTest, AnEmptyPasswordFromStandardInputIsWarned) {
+  for (const char* in : {"", "\n", "\r\n"}) {
+    const Outcome r = Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--senha-stdin"}, in);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "rtsp://:@h:554/h264/ch/main/av_stream\n");
+    EXPECT_EQ(r.err, "rtspurl: aviso: a senha lida da entrada padrão está vazia\n");
+  }
+  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--senha-stdin"}, "x\n").err, "");
 }
 
 TEST(RtspurlTest, HelpAndReadmeNameEveryVerdictAndExitCode) {

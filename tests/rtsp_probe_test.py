@@ -337,6 +337,27 @@ class EmulatorTest(ProbeTestBase):
         self.assertEqual(result["resultado"], "senha-recusada")
         self.assertIn("sem usuário e senha", result["detalhe"])
 
+    def test_a_run_ends_with_its_summary_whatever_the_format(self):
+        port = self.devices["both"].port
+        for fmt, out in (("m3u", b"#EXTM3U\n"), ("texto", None)):
+            with self.subTest(formato=fmt):
+                # Channel 9 is no stream of the device's, channel 1 is: one of three plays.
+                done = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "127.0.0.1",
+                               "--porta", port, "--canal", "9,1,8", "--usuario", "admin",
+                               "--senha-env", "SENHA", "--formato", fmt)
+                self.assertEqual(done.returncode, 4)
+                self.assertEqual(done.stderr.decode("utf-8").splitlines()[-1],
+                                 "rtspurl: 1 de 3 ok; 2 nao-encontrado")
+                if fmt == "m3u":
+                    self.assertEqual(done.stdout.count(b"#EXTINF"), 1)
+        done = rtspurl("--descobrir", "--ip", "127.0.0.1", "--porta", port, "--usuario", "admin",
+                       "--senha-env", "SENHA", "--canal", "1", "--formato", "m3u")
+        self.assertEqual(done.returncode, 0)
+        served = 2 * len(entries_of("C"))
+        self.assertEqual(done.stderr.decode("utf-8").splitlines()[-1],
+                         f"rtspurl: {served} de {2 * len(ENTRIES)} ok; "
+                         f"{2 * len(ENTRIES) - served} nao-encontrado")
+
     def test_discovery_finds_the_one_maker_that_answers_and_lists_it_first(self):
         done = rtspurl("--descobrir", "--ip", "127.0.0.1", "--porta", self.devices["both"].port,
                        "--usuario", "admin", "--senha-env", "SENHA", "--canal", "1",

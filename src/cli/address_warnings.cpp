@@ -146,13 +146,13 @@ constexpr Rule kRules[] = {
 #undef PATH_ENCODING
 
 struct NamedField {
-  const char* name;  // as the options and CSV columns call it
+  const char* name;  // as messages call it
   std::string TURLFields::*field;
 };
 
-constexpr NamedField kFields[] = {{"ip", &TURLFields::IP},
+constexpr NamedField kFields[] = {{"IP", &TURLFields::IP},
                                   {"porta", &TURLFields::Porta},
-                                  {"usuario", &TURLFields::Usuario},
+                                  {"usuário", &TURLFields::Usuario},
                                   {"senha", &TURLFields::Senha},
                                   {"canal", &TURLFields::Canal}};
 
