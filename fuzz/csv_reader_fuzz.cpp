@@ -1,6 +1,7 @@
-// Any bytes: the reader ends; it gives the same records whether the input comes whole or in reads
-// of a few bytes (the chunk size is the first byte); and every record it returns is read back the
-// same once written, with LF and CRLF line ends in turn.
+// Any bytes: the reader ends; it finds the same separator and gives the same records whether the
+// input comes whole or in reads of a few bytes (the chunk size is the first byte); and every
+// record it returns is read back the same once written with that separator, with LF and CRLF
+// line ends in turn.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -22,8 +23,10 @@ struct Read {
   bool operator==(const Read&) const = default;
 };
 
-std::vector<Read> ReadAll(std::istream& in) {
+std::vector<Read> ReadAll(std::istream& in, char& separator) {
   CsvReader reader(in);
+  if (separator == 0) separator = reader.DetectSeparator();
+  reader.SetSeparator(separator);
   std::vector<Read> out;
   std::vector<std::string> fields;
   for (CsvReader::Result r; (r = reader.Next(fields)) != CsvReader::Result::kEnd;) {
@@ -39,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk = data[0] % 7 + 1;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::istringstream whole(text);
-  const std::vector<Read> records = ReadAll(whole);
+  char separator = 0;
+  const std::vector<Read> records = ReadAll(whole, separator);
   gerador::testing::ChunkedInput pieces(text, chunk);
-  if (ReadAll(pieces) != records) std::abort();
+  char inPieces = 0;
+  if (ReadAll(pieces, inPieces) != records || inPieces != separator) std::abort();
 
   long lastLine = 0;
   bool crlf = false;
@@ -51,12 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.result != CsvReader::Result::kRecord) continue;
     std::string written = "x\n";  // a first line, so a BOM-like field stays data
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
-      written += (i ? "," : "") + CsvField(r.fields[i]);
+      if (i > 0) written += separator;
+      written += CsvField(r.fields[i], separator);
     }
     written += crlf ? "\r\n" : "\n";
     crlf = !crlf;
     std::istringstream back(written);
-    const std::vector<Read> again = ReadAll(back);
+    char same = separator;
+    const std::vector<Read> again = ReadAll(back, same);
     if (again.size() != 2 || again[1].result != CsvReader::Result::kRecord ||
         again[1].fields != r.fields) {
       std::abort();

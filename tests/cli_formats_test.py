@@ -181,6 +181,8 @@ class OutputFailureTest(unittest.TestCase):
         process.stderr.close()
         process.wait(120)
         self.assertEqual(process.returncode, 3)
+        if len(COMMAND) > 1:  # through wine-run.py, which shows Wine's log after a silent exit
+            err = b"".join(line for line in err.splitlines(True) if line.startswith(b"rtspurl"))
         self.assertEqual(err, b"")
 
 

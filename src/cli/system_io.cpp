@@ -50,7 +50,8 @@ class FileSink : public OutputSink {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
       if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr) || written == 0) {
         const DWORD error = GetLastError();
-        readerGone_ = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+        readerGone_ = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+                      error == ERROR_PIPE_NOT_CONNECTED;
         SetLastError(error);
         failure_ = LastErrorText();
         return false;
