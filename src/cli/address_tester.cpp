@@ -18,6 +18,10 @@ void AddressTester::Take(const Record& record, const TURLFields& composed,
   jobs_.push_back({record, TargetFor(composed, typed)});
 }
 
+void AddressTester::Take(const Record& record, std::variant<rtsp::Target, rtsp::Outcome> target) {
+  jobs_.push_back({record, std::move(target)});
+}
+
 void AddressTester::Write(const Record& record) {
   writer_.Write(record);
   CheckOutput(env_);

@@ -14,5 +14,8 @@ namespace gerador::cli {
 int OneRequest(const Options& o, Environment& env, const std::string& password);
 int Batch(const Options& o, Environment& env, const std::string& password);
 int Discover(const Options& o, Environment& env, const std::string& password);
+// The device's own addresses, from ONVIF; and the ONVIF devices of the local network.
+int Onvif(const Options& o, Environment& env, const std::string& password);
+int Search(const Options& o, Environment& env, const std::string& password);
 
 }  // namespace gerador::cli

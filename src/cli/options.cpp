@@ -148,6 +148,27 @@ const KnownOption kOptions[] = {
            "os que responderam ok");
      },
      [](O o, V) { o.descobrir = true; }},
+    {"onvif", "", Section::kDevice,
+     [] {
+       return S(
+           "pergunta ao aparelho (ONVIF) os endereços de cada perfil de mídia: fabricante, "
+           "modelo, perfil, codificação, resolução e o endereço como o aparelho o deu, e com "
+           "usuário e senha; com --testar, testa cada um");
+     },
+     [](O o, V) { o.onvif = true; }},
+    {"porta-onvif", "P", Section::kDevice,
+     [] { return "porta HTTP do serviço ONVIF (padrão " + S(kDefaultOnvifPort) + ")"; },
+     [](O o, V v) { o.portaOnvif = v; }},
+    {"caminho-onvif", "C", Section::kDevice,
+     [] { return "caminho do serviço ONVIF (padrão " + S(kDefaultOnvifPath) + ")"; },
+     [](O o, V v) { o.caminhoOnvif = v; }},
+    {"procurar", "", Section::kDevice,
+     [] {
+       return S(
+           "procura os aparelhos ONVIF da rede local (WS-Discovery) durante o tempo limite e "
+           "lista cada um: endereço, nome, hardware e local; com --onvif, pergunta a cada um");
+     },
+     [](O o, V) { o.procurar = true; }},
     {"tempo-limite", "S", Section::kDevice,
      [] {
        return "segundos para cada endereço (padrão " + Decimal(kDefaultTimeLimitSeconds) + ")";
@@ -351,9 +372,37 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (o.help || o.version || o.listar) return o;
   if (o.tempoLimite) o.timeLimitSeconds = Seconds(*o.tempoLimite);
   if (o.paralelo) o.parallel = Count(*o.paralelo);
-  if ((o.tempoLimite || o.paralelo || o.transportGiven) && !o.testar && !o.descobrir) {
+  if ((o.tempoLimite || o.paralelo || o.transportGiven) && !o.testar && !o.descobrir &&
+      !o.onvif && !o.procurar) {
     throw UsageError(
-        "--tempo-limite, --paralelo e --transporte só valem com --testar ou --descobrir");
+        "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
+        "--procurar");
+  }
+  if ((o.portaOnvif || o.caminhoOnvif) && !o.onvif) {
+    throw UsageError("--porta-onvif e --caminho-onvif só valem com --onvif");
+  }
+  if (o.portaOnvif && !text::PortNumber(*o.portaOnvif)) {
+    throw UsageError("--porta-onvif precisa de um número de 1 a 65535: \"" + *o.portaOnvif + "\"");
+  }
+  if (o.caminhoOnvif && (o.caminhoOnvif->empty() || o.caminhoOnvif->front() != '/' ||
+                         o.caminhoOnvif->find_first_of(" \t\r\n") != std::string::npos)) {
+    throw UsageError("--caminho-onvif precisa de um caminho que comece com '/': \"" +
+                     *o.caminhoOnvif + "\"");
+  }
+  if (o.onvif || o.procurar) {
+    const char* mode = o.procurar ? "--procurar" : "--onvif";
+    if (o.fabricante) throw UsageError(std::string(mode) + " não usa --fabricante");
+    if (o.csvFile) throw UsageError(std::string(mode) + " não usa --csv");
+    if (o.descobrir) throw UsageError("use --onvif ou --procurar sem --descobrir");
+    if (o.canal || o.stream) {
+      throw UsageError(std::string(mode) + " não usa --canal nem --stream: o aparelho diz os seus");
+    }
+    if (o.procurar && o.ip) throw UsageError("--procurar procura na rede: tire --ip");
+    if (o.procurar && o.testar && !o.onvif) {
+      throw UsageError("--procurar --testar precisa de --onvif");
+    }
+    if (!o.procurar && !o.ip) throw UsageError("falta --ip");
+    return o;
   }
   const bool csvOut = o.format == "csv";
   if (o.bom && !csvOut) throw UsageError("--bom só vale com --formato csv");
@@ -425,6 +474,10 @@ std::string Usage() {
       "       rtspurl --descobrir --ip HOST [--porta " +
       port +
       "] [--usuario U] [--canal C] [--senha-...]\n"
+      "       rtspurl --onvif --ip HOST [--porta-onvif 80] [--caminho-onvif C] [--usuario U]\n"
+      "             [--senha-...] [--testar] [--formato F]\n"
+      "       rtspurl --procurar [--tempo-limite S] [--onvif [--usuario U] [--senha-...] "
+      "[--testar]]\n"
       "       rtspurl --listar | --help (-h, /?) | --version\n"
       "\n"
       "Gera o endereço RTSP do stream de um gravador ou câmera.\n";

@@ -30,6 +30,9 @@ struct Options {
   bool codificar = false;
   bool testar = false;     // ask the device for every address
   bool descobrir = false;  // ask it for every manufacturer's address, both streams
+  bool onvif = false;      // ask the device for its own addresses (ONVIF)
+  bool procurar = false;   // find the ONVIF devices on the local network (WS-Discovery)
+  std::optional<std::string> portaOnvif, caminhoOnvif;
   std::optional<std::string> tempoLimite, paralelo;  // as given; read into the two below
   rtsp::TransportChoice transport = rtsp::TransportChoice::kAuto;
   bool transportGiven = false;

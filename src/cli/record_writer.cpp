@@ -14,7 +14,9 @@ class TextWriter : public RecordWriter {
   TextWriter(std::ostream& out, OutputShape shape) : out_(out), shape_(std::move(shape)) {}
   void Write(const Record& r) override {
     if (shape_.textShowsColumns) {
-      for (std::size_t c : shape_.objectColumns) out_ << r.values[c] << '\t';
+      for (std::size_t c : shape_.textColumns.empty() ? shape_.objectColumns : shape_.textColumns) {
+        out_ << r.values[c] << '\t';
+      }
     }
     out_ << r.url;
     if (shape_.tested)
@@ -33,7 +35,7 @@ class CsvWriter : public RecordWriter {
   CsvWriter(std::ostream& out, OutputShape shape)
       : out_(out), shape_(std::move(shape)), separator_(shape_.csvSeparator) {
     if (shape_.csvByteOrderMark) out_ << "\xEF\xBB\xBF";
-    for (std::size_t c : shape_.csvColumns) out_ << kColumns[c] << separator_;
+    for (std::size_t c : shape_.csvColumns) out_ << shape_.names[c] << separator_;
     out_ << "url";
     if (shape_.tested) out_ << separator_ << "resultado" << separator_ << "detalhe";
     out_ << "\r\n";
@@ -57,12 +59,15 @@ class CsvWriter : public RecordWriter {
 // A playlist; after a test, of the addresses that played only.
 class M3uWriter : public RecordWriter {
  public:
-  M3uWriter(std::ostream& out, bool tested) : out_(out), tested_(tested) { out_ << "#EXTM3U\n"; }
+  M3uWriter(std::ostream& out, OutputShape shape) : out_(out), shape_(std::move(shape)) {
+    out_ << "#EXTM3U\n";
+  }
   void Write(const Record& r) override {
-    if (tested_ && r.outcome.verdict != rtsp::Verdict::kOk) return;
-    std::string title = r.values[kFabricante] + " " + r.values[kIp] +
-                        (r.values[kCanal].empty() ? "" : " canal " + r.values[kCanal]) + " " +
-                        r.values[kStream];
+    if (shape_.tested && r.outcome.verdict != rtsp::Verdict::kOk) return;
+    std::string title = shape_.title ? shape_.title(r)
+                                     : r.values[kFabricante] + " " + r.values[kIp] +
+                                           (r.values[kCanal].empty() ? "" : " canal " + r.values[kCanal]) +
+                                           " " + r.values[kStream];
     for (char& c : title) {
       if (c == '\r' || c == '\n') c = ' ';  // one line per directive
     }
@@ -81,7 +86,7 @@ class M3uWriter : public RecordWriter {
 
  private:
   std::ostream& out_;
-  bool tested_;
+  OutputShape shape_;
 };
 
 class JsonWriter : public RecordWriter {
@@ -90,7 +95,7 @@ class JsonWriter : public RecordWriter {
   void Write(const Record& r) override {
     out_ << '{';
     for (std::size_t c : shape_.objectColumns) {
-      out_ << '"' << kColumns[c] << "\":" << JsonString(r.values[c]) << ',';
+      out_ << '"' << shape_.names[c] << "\":" << JsonString(r.values[c]) << ',';
     }
     out_ << "\"url\":" << JsonString(r.url);
     if (shape_.tested) {
@@ -156,7 +161,7 @@ constexpr Format kFormats[] = {
      }},
     {"m3u", "",
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
-       return std::make_unique<M3uWriter>(out, shape.tested);
+       return std::make_unique<M3uWriter>(out, std::move(shape));
      }},
     {"json", " (JSON Lines)",
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {

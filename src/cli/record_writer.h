@@ -3,6 +3,7 @@
 // The output formats: one address per line, CSV with the input columns plus url, an M3U
 // playlist, or JSON Lines.
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -43,9 +44,14 @@ struct Record {
 
 // What a writer shows of each record.
 struct OutputShape {
+  // The name of each value column (a CSV header, a JSON key): the request's columns unless set.
+  std::vector<std::string_view> names{std::begin(kColumns), std::end(kColumns)};
   std::vector<std::size_t> csvColumns;     // the value columns CSV shows, in order
   std::vector<std::size_t> objectColumns;  // the ones each JSON object holds
-  bool textShowsColumns = false;           // plain text puts the object's columns before the url
+  std::vector<std::size_t> textColumns;    // the ones plain text puts before the url
+  bool textShowsColumns = false;           // plain text shows textColumns (objectColumns if none)
+  // An M3U entry's title; a request's "fabricante ip canal stream" unless set.
+  std::function<std::string(const Record&)> title;
   bool tested = false;                     // each record carries a verdict and its detail
   char csvSeparator = ',';
   bool csvByteOrderMark = false;  // CSV starts with a UTF-8 BOM, which Excel needs to read UTF-8

@@ -71,6 +71,8 @@ int Run(const std::vector<std::string>& args, Environment& env) {
     return kExitOk;
   }
   const std::string password = ReadPassword(o, env);
+  if (o.procurar) return Search(o, env, password);
+  if (o.onvif) return Onvif(o, env, password);
   if (o.descobrir) return Discover(o, env, password);
   if (o.csvFile) return Batch(o, env, password);
   return OneRequest(o, env, password);

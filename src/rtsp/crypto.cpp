@@ -2,6 +2,11 @@
 
 namespace gerador::rtsp {
 
+std::string RandomHex(std::size_t count) {
+  const std::string bytes = RandomBytes(count);
+  return Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 std::string Hex(const unsigned char* bytes, std::size_t count) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;

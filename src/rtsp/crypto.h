@@ -12,10 +12,16 @@ namespace gerador::rtsp {
 // MD5 of the bytes, as 32 lowercase hex digits.
 std::string Md5Hex(std::string_view bytes);
 
+// SHA-1 of the bytes: the 20 raw bytes (WS-Security's password digest).
+std::string Sha1(std::string_view bytes);
+
 // Base64 (RFC 4648, with padding, no line breaks).
 std::string Base64(std::string_view bytes);
 
-// `count` random bytes from the system's generator, as 2 * count lowercase hex digits.
+// `count` random bytes from the system's generator.
+std::string RandomBytes(std::size_t count);
+
+// The same as 2 * count lowercase hex digits.
 std::string RandomHex(std::size_t count);
 
 // Lowercase hex of raw bytes.

@@ -1,6 +1,7 @@
 // The primitives on Nettle and the kernel's random generator.
 #include <nettle/base64.h>
 #include <nettle/md5.h>
+#include <nettle/sha1.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -27,8 +28,17 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-std::string RandomHex(std::size_t count) {
-  std::vector<unsigned char> bytes(count);
+std::string Sha1(std::string_view bytes) {
+  sha1_ctx context;
+  sha1_init(&context);
+  sha1_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  std::string digest(SHA1_DIGEST_SIZE, '\0');
+  sha1_digest(&context, SHA1_DIGEST_SIZE, reinterpret_cast<std::uint8_t*>(digest.data()));
+  return digest;
+}
+
+std::string RandomBytes(std::size_t count) {
+  std::string bytes(count, '\0');
   std::size_t filled = 0;
   while (filled < count) {
     const ssize_t n = getrandom(bytes.data() + filled, count - filled, 0);
@@ -38,7 +48,7 @@ std::string RandomHex(std::size_t count) {
     }
     filled += static_cast<std::size_t>(n);
   }
-  return Hex(bytes.data(), count);
+  return bytes;
 }
 
 }  // namespace gerador::rtsp

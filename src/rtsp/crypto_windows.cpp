@@ -1,4 +1,4 @@
-// The primitives on CNG (MD5, the system's random generator) and CryptoAPI (Base64).
+// The primitives on CNG (MD5, SHA-1, the system's random generator) and CryptoAPI (Base64).
 #include <windows.h>
 
 #include <bcrypt.h>
@@ -19,42 +19,42 @@ void Check(NTSTATUS status, const char* what) {
   }
 }
 
-// The MD5 provider, opened once for the process.
-BCRYPT_ALG_HANDLE Md5Provider() {
-  static const BCRYPT_ALG_HANDLE provider = [] {
-    BCRYPT_ALG_HANDLE handle = nullptr;
-    Check(BCryptOpenAlgorithmProvider(&handle, BCRYPT_MD5_ALGORITHM, nullptr, 0),
-          "BCryptOpenAlgorithmProvider(MD5)");
-    return handle;
-  }();
-  return provider;
+// A hash provider, opened once for the process.
+BCRYPT_ALG_HANDLE Provider(const wchar_t* algorithm) {
+  BCRYPT_ALG_HANDLE handle = nullptr;
+  Check(BCryptOpenAlgorithmProvider(&handle, algorithm, nullptr, 0),
+        "BCryptOpenAlgorithmProvider");
+  return handle;
 }
 
-class Hash {
- public:
-  Hash() {
-    Check(BCryptCreateHash(Md5Provider(), &handle_, nullptr, 0, nullptr, 0, 0), "BCryptCreateHash");
+// The digest of the bytes with a provider's algorithm.
+std::string Digest(BCRYPT_ALG_HANDLE provider, std::string_view bytes, std::size_t size) {
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  Check(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0), "BCryptCreateHash");
+  std::string digest(size, '\0');
+  // What is hashed is a login and a challenge's values, far below ULONG's range.
+  NTSTATUS status = BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                                   static_cast<ULONG>(bytes.size()), 0);
+  if (BCRYPT_SUCCESS(status)) {
+    status = BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()),
+                              static_cast<ULONG>(size), 0);
   }
-  ~Hash() { BCryptDestroyHash(handle_); }
-  Hash(const Hash&) = delete;
-  Hash& operator=(const Hash&) = delete;
-  BCRYPT_HASH_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
-};
+  BCryptDestroyHash(hash);
+  Check(status, "BCryptHashData");
+  return digest;
+}
 
 }  // namespace
 
 std::string Md5Hex(std::string_view bytes) {
-  Hash hash;
-  // What is hashed is a login and a challenge's values, far below ULONG's range.
-  Check(BCryptHashData(hash.get(), reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
-                       static_cast<ULONG>(bytes.size()), 0),
-        "BCryptHashData");
-  unsigned char digest[16];
-  Check(BCryptFinishHash(hash.get(), digest, sizeof digest, 0), "BCryptFinishHash");
-  return Hex(digest, sizeof digest);
+  static const BCRYPT_ALG_HANDLE provider = Provider(BCRYPT_MD5_ALGORITHM);
+  const std::string digest = Digest(provider, bytes, 16);
+  return Hex(reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
+}
+
+std::string Sha1(std::string_view bytes) {
+  static const BCRYPT_ALG_HANDLE provider = Provider(BCRYPT_SHA1_ALGORITHM);
+  return Digest(provider, bytes, 20);
 }
 
 std::string Base64(std::string_view bytes) {
@@ -74,12 +74,12 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
-std::string RandomHex(std::size_t count) {
-  std::vector<unsigned char> bytes(count);
-  Check(BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(count),
+std::string RandomBytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  Check(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bytes.data()), static_cast<ULONG>(count),
                         BCRYPT_USE_SYSTEM_PREFERRED_RNG),
         "BCryptGenRandom");
-  return Hex(bytes.data(), count);
+  return bytes;
 }
 
 }  // namespace gerador::rtsp

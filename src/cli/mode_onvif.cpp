@@ -1,0 +1,122 @@
+#include <chrono>
+#include <cmath>
+
+#include "cli/address_tester.h"
+#include "cli/modes.h"
+#include "cli/onvif_records.h"
+#include "cli/output_check.h"
+#include "rtsp/probe.h"
+#include "text/ascii_text.h"
+
+namespace gerador::cli {
+namespace {
+
+std::chrono::milliseconds Limit(const Options& o) {
+  return std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000));
+}
+
+// What --testar asks for a device's own address: the address itself, with the login given.
+std::variant<rtsp::Target, rtsp::Outcome> TargetOf(const onvif::ProfileStream& stream,
+                                                   const Options& o, const std::string& user,
+                                                   const std::string& password) {
+  if (stream.problem) return *stream.problem;
+  const std::optional<rtsp::AddressParts> parts = rtsp::SplitAddress(stream.address);
+  if (!parts) {
+    return rtsp::Outcome{rtsp::Verdict::kError, "o endereço do aparelho não tem host ou porta legível"};
+  }
+  rtsp::Target target;
+  target.host = std::string(parts->host);
+  target.port = parts->port;
+  target.uri = parts->uri;
+  if (!user.empty() || !password.empty()) target.credentials = rtsp::Credentials{user, password};
+  target.secret = password;
+  target.transport = o.transport;
+  return target;
+}
+
+// Writes (or, with --testar, tests and writes) the streams of the devices that answered; says on
+// stderr which did not. The exit code of the addresses.
+int WriteStreams(const Options& o, Environment& env, const std::string& password,
+                 const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
+  const std::string user = o.usuario.value_or("");
+  const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, OnvifShape(o.testar));
+  AddressTester tester(o, env, *writer, TestOrder::kInputOrder);
+  int code = kExitOk;
+  for (const auto& [where, device] : devices) {
+    if (device.outcome.verdict != rtsp::Verdict::kOk) {
+      env.err << "rtspurl: " << where << " não respondeu ONVIF: "
+              << rtsp::VerdictName(device.outcome.verdict) << ": " << device.outcome.detail << "\n";
+      code = kExitNotOk;
+      continue;
+    }
+    for (const onvif::ProfileStream& stream : device.streams) {
+      Record record = StreamRecord(device, stream, user, password);
+      if (o.testar) {
+        tester.Take(record, TargetOf(stream, o, user, password));
+        continue;
+      }
+      if (stream.problem) {
+        env.err << "rtspurl: aviso: " << where << ", perfil \"" << record.values[kOnvifPerfil]
+                << "\": " << stream.problem->detail << "; perfil ignorado\n";
+        code = kExitNotOk;
+        continue;
+      }
+      writer->Write(record);
+      CheckOutput(env);
+    }
+  }
+  if (o.testar) code = std::max(code, tester.Finish());
+  return code;
+}
+
+}  // namespace
+
+int Onvif(const Options& o, Environment& env, const std::string& password) {
+  onvif::HttpUrl service;
+  service.host = std::string(text::Unbracketed(*o.ip));
+  service.port = o.portaOnvif.value_or(std::string(kDefaultOnvifPort));
+  service.path = o.caminhoOnvif.value_or(std::string(kDefaultOnvifPath));
+  onvif::NetworkTransport transport(Limit(o));
+  const onvif::DeviceReport report = onvif::AskDevice(
+      transport, service, {o.usuario.value_or(""), password}, std::chrono::system_clock::now);
+  return WriteStreams(o, env, password, {{"o aparelho " + *o.ip, report}});
+}
+
+int Search(const Options& o, Environment& env, const std::string& password) {
+  const std::vector<onvif::FoundDevice> found = onvif::Search(Limit(o));
+  if (!o.onvif) {
+    const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, FoundShape());
+    for (const onvif::FoundDevice& device : found) {
+      writer->Write(FoundRecord(device));
+      CheckOutput(env);
+    }
+    env.err << "rtspurl: " << found.size() << (found.size() == 1 ? " aparelho encontrado\n"
+                                                                  : " aparelhos encontrados\n");
+    return found.empty() ? kExitNotOk : kExitOk;
+  }
+  std::vector<std::pair<std::string, onvif::DeviceReport>> devices;
+  onvif::NetworkTransport transport(Limit(o));
+  for (const onvif::FoundDevice& device : found) {
+    std::optional<onvif::HttpUrl> service;
+    for (const std::string& xaddr : device.xaddrs) {
+      if ((service = onvif::ParseHttpUrl(xaddr))) break;
+    }
+    const std::string where = "o aparelho " + (device.xaddrs.empty() ? device.endpoint : device.xaddrs.front());
+    if (!service) {
+      onvif::DeviceReport none;
+      none.outcome = {rtsp::Verdict::kError, "sem endereço http:// do serviço ONVIF"};
+      devices.emplace_back(where, none);
+      continue;
+    }
+    devices.emplace_back(where, onvif::AskDevice(transport, *service,
+                                                 {o.usuario.value_or(""), password},
+                                                 std::chrono::system_clock::now));
+  }
+  if (found.empty()) {
+    env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";
+    return kExitNotOk;
+  }
+  return WriteStreams(o, env, password, devices);
+}
+
+}  // namespace gerador::cli

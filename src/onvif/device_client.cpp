@@ -1,0 +1,178 @@
+#include "onvif/device_client.h"
+
+#include "text/ascii_text.h"
+
+namespace gerador::onvif {
+namespace {
+
+// The reply to one request could not be used: the device's run ends with this outcome.
+struct Refusal {
+  rtsp::Outcome outcome;
+};
+
+std::string Printable(std::string_view text, std::size_t limit = 120) {
+  std::string out;
+  for (char c : text.substr(0, limit)) out += text::IsControl(c) ? '?' : c;
+  if (text.size() > limit) out += "...";
+  return out;
+}
+
+class Session {
+ public:
+  Session(SoapTransport& transport, const rtsp::Credentials& login, const Clock& now)
+      : transport_(transport), login_(login), now_(now) {}
+
+  void SetClockOffset(std::chrono::seconds offset) { offset_ = offset; }
+
+  // The reply's envelope; throws Refusal.
+  XmlElement Call(const HttpUrl& url, const SoapRequest& request, bool withLogin) {
+    const std::optional<UsernameToken> token =
+        withLogin && !login_.user.empty()
+            ? std::optional(MakeToken(login_.user, login_.password, now_() + offset_))
+            : std::nullopt;
+    HttpReply reply = Send(url, request, token);
+    if (reply.status == 401 && withLogin && !authenticator_) {
+      std::string why;
+      authenticator_ = rtsp::Authenticator::Choose(
+          rtsp::ParseChallenges(reply.Values("www-authenticate")), login_, why);
+      if (!authenticator_) {
+        throw Refusal({rtsp::Verdict::kPasswordRefused,
+                       "HTTP 401 em " + Operation(request) + (why.empty() ? "" : ": " + why)});
+      }
+      reply = Send(url, request, token);
+    }
+    if (reply.status == 401) {
+      throw Refusal({rtsp::Verdict::kPasswordRefused,
+                     "HTTP 401 em " + Operation(request) +
+                         (login_.user.empty() ? ", sem usuário e senha" : "")});
+    }
+    if (reply.status == 404) {
+      throw Refusal({rtsp::Verdict::kNotFound, "HTTP 404 em " + url.path});
+    }
+    XmlElement envelope;
+    try {
+      envelope = ParseXml(reply.body);
+    } catch (const XmlError& e) {
+      throw Refusal({rtsp::Verdict::kError, "resposta a " + Operation(request) + ": " +
+                                                e.what() + " (HTTP " +
+                                                std::to_string(reply.status) + ")"});
+    }
+    if (const std::optional<Fault> fault = FaultOf(envelope)) {
+      throw Refusal({fault->notAuthorized() ? rtsp::Verdict::kPasswordRefused : rtsp::Verdict::kError,
+                     "SOAP Fault em " + Operation(request) + ": " + Printable(fault->reason) +
+                         (fault->code.empty() ? "" : " (" + Printable(fault->code, 60) + ")")});
+    }
+    if (reply.status < 200 || reply.status > 299) {
+      throw Refusal({rtsp::Verdict::kError,
+                     "HTTP " + std::to_string(reply.status) + " em " + Operation(request)});
+    }
+    if (envelope.name != "Envelope" || envelope.Child("Body") == nullptr) {
+      throw Refusal({rtsp::Verdict::kError, "a resposta a " + Operation(request) +
+                                                " não é um envelope SOAP"});
+    }
+    return envelope;
+  }
+
+ private:
+  static std::string Operation(const SoapRequest& request) {
+    return request.action.substr(request.action.rfind('/') + 1);
+  }
+
+  HttpReply Send(const HttpUrl& url, const SoapRequest& request,
+                 const std::optional<UsernameToken>& token) {
+    HttpHeaders headers = {
+        {"Content-Type", "application/soap+xml; charset=utf-8; action=\"" + request.action + "\""}};
+    if (authenticator_) headers.emplace_back("Authorization", authenticator_->Authorization("POST", url.path));
+    try {
+      return transport_.Post(url, headers, Envelope(request, token));
+    } catch (const HttpFailure& failure) {
+      throw Refusal({failure.verdict(), std::string(failure.what()) + " (" + Operation(request) + ")"});
+    }
+  }
+
+  SoapTransport& transport_;
+  rtsp::Credentials login_;
+  const Clock& now_;
+  std::chrono::seconds offset_{0};
+  std::optional<rtsp::Authenticator> authenticator_;
+};
+
+}  // namespace
+
+std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
+  constexpr std::string_view kScheme = "rtsp://";
+  bool rtsp = address.size() > kScheme.size();
+  for (std::size_t i = 0; rtsp && i < kScheme.size(); ++i) {
+    rtsp = (address[i] | 0x20) == kScheme[i] || address[i] == kScheme[i];
+  }
+  if (!rtsp) {
+    return rtsp::Outcome{rtsp::Verdict::kError,
+                         "o aparelho deu um endereço que não é rtsp://: \"" + Printable(address, 60) +
+                             "\""};
+  }
+  for (char c : address) {
+    if (c == ' ' || text::IsControl(c)) {
+      return rtsp::Outcome{rtsp::Verdict::kError,
+                           c == ' ' ? "o aparelho deu um endereço com espaço"
+                                    : "o aparelho deu um endereço com caractere de controle"};
+    }
+  }
+  if (address.size() > 4096) {
+    return rtsp::Outcome{rtsp::Verdict::kError, "o aparelho deu um endereço longo demais"};
+  }
+  return std::nullopt;
+}
+
+DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
+                       const rtsp::Credentials& login, const Clock& now) {
+  DeviceReport report;
+  Session session(transport, login, now);
+  try {
+    // The device's clock first, without a login: the token's time must be the device's.
+    const XmlElement time = session.Call(deviceService, GetSystemDateAndTime(), false);
+    if (const auto deviceNow = DeviceTime(time)) {
+      report.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(*deviceNow - now());
+      session.SetClockOffset(report.clockOffset);
+    }
+    report.information = ReadDeviceInformation(session.Call(deviceService, GetDeviceInformation(), true));
+
+    MediaService media;
+    try {
+      media = ReadMediaService(session.Call(deviceService, GetServices(), true));
+    } catch (const Refusal& refusal) {
+      if (refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) throw;
+    }
+    if (media.address.empty()) {
+      media = ReadMediaService(session.Call(deviceService, GetCapabilities(), true));
+    }
+    if (media.address.empty()) {
+      throw Refusal({rtsp::Verdict::kError, "o aparelho não diz onde está o serviço de mídia"});
+    }
+    const std::optional<HttpUrl> mediaUrl = ParseHttpUrl(media.address);
+    if (!mediaUrl) {
+      throw Refusal({rtsp::Verdict::kError,
+                     "o serviço de mídia não tem um endereço http:// legível: \"" +
+                         Printable(media.address, 60) + "\""});
+    }
+    report.media2 = media.media2;
+
+    for (Profile& profile : ReadProfiles(session.Call(*mediaUrl, GetProfiles(media.media2), true))) {
+      ProfileStream stream;
+      stream.address =
+          ReadStreamUri(session.Call(*mediaUrl, GetStreamUri(media.media2, profile.token), true));
+      stream.problem = CheckStreamAddress(stream.address);
+      stream.profile = std::move(profile);
+      report.streams.push_back(std::move(stream));
+    }
+    if (report.streams.empty()) {
+      throw Refusal({rtsp::Verdict::kNotFound, "o aparelho não tem perfis de mídia"});
+    }
+    report.outcome = {rtsp::Verdict::kOk, std::string(media.media2 ? "Media2" : "Media") + ", " +
+                                              std::to_string(report.streams.size()) + " perfis"};
+  } catch (const Refusal& refusal) {
+    report.outcome = refusal.outcome;
+  }
+  return report;
+}
+
+}  // namespace gerador::onvif

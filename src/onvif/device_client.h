@@ -1,0 +1,67 @@
+#pragma once
+
+// Asks an ONVIF device (Profile S) for its stream addresses: GetSystemDateAndTime without a login
+// for the device's clock, then with WS-Security (and HTTP Digest when the device answers 401)
+// GetDeviceInformation, GetServices (or GetCapabilities) for the media service, Media2 when
+// offered, GetProfiles and GetStreamUri for every profile. Over a small transport, so that the
+// tests run it on recorded replies.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "onvif/http_client.h"
+#include "onvif/soap_messages.h"
+#include "rtsp/authentication.h"
+#include "rtsp/verdicts.h"
+
+namespace gerador::onvif {
+
+class SoapTransport {
+ public:
+  virtual ~SoapTransport() = default;
+  // One request to the address; throws HttpFailure.
+  virtual HttpReply Post(const HttpUrl& url, const HttpHeaders& headers,
+                         const std::string& body) = 0;
+};
+
+// Over the network, each request within the time limit.
+class NetworkTransport : public SoapTransport {
+ public:
+  explicit NetworkTransport(std::chrono::milliseconds limit) : limit_(limit) {}
+  HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body) override {
+    return onvif::Post(url, headers, body, limit_);
+  }
+
+ private:
+  std::chrono::milliseconds limit_;
+};
+
+// One profile's stream, with the address as the device gave it; `problem` when that address is
+// no RTSP address a player can take (another scheme, a blank, a control character).
+struct ProfileStream {
+  Profile profile;
+  std::string address;
+  std::optional<rtsp::Outcome> problem;
+};
+
+struct DeviceReport {
+  rtsp::Outcome outcome;  // kOk when the device answered ONVIF, else why not
+  DeviceInformation information;
+  bool media2 = false;
+  std::chrono::seconds clockOffset{0};  // the device's clock minus ours
+  std::vector<ProfileStream> streams;
+};
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+// Never throws for what the device answers; the password never goes in a detail.
+DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
+                       const rtsp::Credentials& login, const Clock& now);
+
+// Why an address from GetStreamUri cannot be used, or nullopt when it can.
+std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address);
+
+}  // namespace gerador::onvif

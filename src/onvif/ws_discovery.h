@@ -1,0 +1,33 @@
+#pragma once
+
+// WS-Discovery (2005/04, as ONVIF devices speak it): a Probe for NetworkVideoTransmitter and
+// Device sent to 239.255.255.250:3702, and the ProbeMatches that answer it until the time limit.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "onvif/xml_document.h"
+
+namespace gerador::onvif {
+
+inline constexpr char kDiscoveryGroup[] = "239.255.255.250";
+inline constexpr unsigned short kDiscoveryPort = 3702;
+
+struct FoundDevice {
+  std::string endpoint;             // its EndpointReference address ("urn:uuid:...")
+  std::vector<std::string> xaddrs;  // its device service addresses
+  std::string name, hardware, location;  // from its onvif:// scopes, percent-decoded
+};
+
+// A Probe for the type ("dn:NetworkVideoTransmitter" or "tds:Device").
+std::string ProbeMessage(const std::string& messageId, const std::string& type);
+
+// The devices a ProbeMatches that answers `messageId` lists; none for any other message.
+std::vector<FoundDevice> ReadProbeMatches(const XmlElement& envelope, const std::string& messageId);
+
+// Sends the Probes and gathers the answers for `limit`, each device once, in the order they
+// answered. Throws std::runtime_error when no socket can be opened or nothing can be sent.
+std::vector<FoundDevice> Search(std::chrono::milliseconds limit);
+
+}  // namespace gerador::onvif

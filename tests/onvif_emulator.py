@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""An ONVIF device (Profile S) on loopback, for rtspurl --onvif: the device service and the media
+service (Media, and Media2 with --media2), WS-Security UsernameToken checked with hashlib, HTTP
+Digest with --digest, a clock --clock-offset seconds off, Faults on demand; and, with
+--discovery, a WS-Discovery responder (to be run only inside a network namespace of its own).
+
+onvif_emulator.py --user U --password P --rtsp-port N [options]
+Prints the HTTP port on its first line, then serves until its standard input closes.
+"""
+import argparse
+import base64
+import hashlib
+import http.server
+import os
+import re
+import socket
+import struct
+import sys
+import threading
+import time
+import xml.etree.ElementTree as ET
+
+NS = {"s": "http://www.w3.org/2003/05/soap-envelope",
+      "wsse": "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd",
+      "wsu": "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"}
+DIGEST_TYPE = ("http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0"
+               "#PasswordDigest")
+ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?><env:Envelope '
+            'xmlns:env="http://www.w3.org/2003/05/soap-envelope" '
+            'xmlns:tds="http://www.onvif.org/ver10/device/wsdl" '
+            'xmlns:trt="http://www.onvif.org/ver10/media/wsdl" '
+            'xmlns:tr2="http://www.onvif.org/ver20/media/wsdl" '
+            'xmlns:tt="http://www.onvif.org/ver10/schema" '
+            'xmlns:ter="http://www.onvif.org/ver10/error">'
+            '<env:Body>{}</env:Body></env:Envelope>')
+REALM = "emulador"
+
+
+def fault(code, reason):
+    return ENVELOPE.format(
+        f"<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>{code}"
+        f"</env:Value></env:Subcode></env:Code><env:Reason><env:Text xml:lang=\"en\">{reason}"
+        "</env:Text></env:Reason></env:Fault>")
+
+
+class Device:
+    def __init__(self, args, port_holder):
+        self.args = args
+        self.port_holder = port_holder
+        self.requests = []  # (operation, had a valid token)
+
+    def now(self):
+        return time.time() + self.args.clock_offset
+
+    def token_ok(self, root):
+        token = root.find("s:Header/wsse:Security/wsse:UsernameToken", NS)
+        if token is None:
+            return False
+        user = token.findtext("wsse:Username", "", NS)
+        password = token.find("wsse:Password", NS)
+        nonce = token.findtext("wsse:Nonce", "", NS)
+        created = token.findtext("wsu:Created", "", NS)
+        if user != self.args.user or password is None or password.get("Type") != DIGEST_TYPE:
+            return False
+        expected = base64.b64encode(hashlib.sha1(
+            base64.b64decode(nonce) + created.encode() + self.args.password.encode()).digest())
+        if password.text.encode() != expected:
+            return False
+        when = time.mktime(time.strptime(created, "%Y-%m-%dT%H:%M:%SZ")) - time.timezone
+        return abs(when - self.now()) < 300  # on the device's clock
+
+    def stream_uri(self, token):
+        base = f"rtsp://127.0.0.1:{self.args.rtsp_port}/h264/ch1/"
+        if self.args.bad_uri == "blank":
+            return base + "main /av_stream"
+        if self.args.bad_uri == "scheme":
+            return "http://127.0.0.1/stream"
+        return base + ("main" if token == "perfil_1" else "sub") + "/av_stream"
+
+    def answer(self, operation, root):
+        host = f"http://127.0.0.1:{self.port_holder[0]}"
+        if operation == "GetSystemDateAndTime":
+            t = time.gmtime(self.now())
+            return ENVELOPE.format(
+                "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:DateTimeType>NTP"
+                "</tt:DateTimeType><tt:UTCDateTime><tt:Time>"
+                f"<tt:Hour>{t.tm_hour}</tt:Hour><tt:Minute>{t.tm_min}</tt:Minute>"
+                f"<tt:Second>{t.tm_sec}</tt:Second></tt:Time><tt:Date><tt:Year>{t.tm_year}"
+                f"</tt:Year><tt:Month>{t.tm_mon}</tt:Month><tt:Day>{t.tm_mday}</tt:Day></tt:Date>"
+                "</tt:UTCDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>")
+        if operation == "GetDeviceInformation":
+            return ENVELOPE.format(
+                "<tds:GetDeviceInformationResponse><tds:Manufacturer>Emulador</tds:Manufacturer>"
+                "<tds:Model>Câmera ONVIF</tds:Model><tds:FirmwareVersion>1.0</tds:FirmwareVersion>"
+                "<tds:SerialNumber>0001</tds:SerialNumber><tds:HardwareId>EMU</tds:HardwareId>"
+                "</tds:GetDeviceInformationResponse>")
+        if operation == "GetServices":
+            if self.args.no_services:
+                return fault("ter:ActionNotSupported", "GetServices is not supported")
+            services = [("http://www.onvif.org/ver10/device/wsdl", "/onvif/device_service"),
+                        ("http://www.onvif.org/ver10/media/wsdl", "/onvif/media")]
+            if self.args.media2:
+                services.append(("http://www.onvif.org/ver20/media/wsdl", "/onvif/media2"))
+            return ENVELOPE.format("<tds:GetServicesResponse>" + "".join(
+                f"<tds:Service><tds:Namespace>{ns}</tds:Namespace><tds:XAddr>{host}{path}"
+                "</tds:XAddr><tds:Version><tt:Major>2</tt:Major><tt:Minor>0</tt:Minor>"
+                "</tds:Version></tds:Service>" for ns, path in services) +
+                "</tds:GetServicesResponse>")
+        if operation == "GetCapabilities":
+            return ENVELOPE.format(
+                "<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Media><tt:XAddr>"
+                f"{host}/onvif/media</tt:XAddr></tt:Media></tds:Capabilities>"
+                "</tds:GetCapabilitiesResponse>")
+        media2 = root.find("s:Body/{http://www.onvif.org/ver20/media/wsdl}" + operation, NS)
+        if operation == "GetProfiles":
+            profiles = [("perfil_1", "Principal", "H264", 1920, 1080),
+                        ("perfil_2", "Secundário", "H265", 640, 360)]
+            if media2 is not None:
+                return ENVELOPE.format("<tr2:GetProfilesResponse>" + "".join(
+                    f'<tr2:Profiles token="{t}" fixed="true"><tr2:Name>{n}</tr2:Name>'
+                    "<tr2:Configurations><tr2:VideoEncoder token=\"ve\"><tt:Name>v</tt:Name>"
+                    f"<tt:Encoding>{e}</tt:Encoding><tt:Resolution><tt:Width>{w}</tt:Width>"
+                    f"<tt:Height>{h}</tt:Height></tt:Resolution></tr2:VideoEncoder>"
+                    "</tr2:Configurations></tr2:Profiles>" for t, n, e, w, h in profiles) +
+                    "</tr2:GetProfilesResponse>")
+            return ENVELOPE.format("<trt:GetProfilesResponse>" + "".join(
+                f'<trt:Profiles token="{t}" fixed="true"><tt:Name>{n}</tt:Name>'
+                "<tt:AudioEncoderConfiguration token=\"a\"><tt:Encoding>G711</tt:Encoding>"
+                "</tt:AudioEncoderConfiguration>"
+                "<tt:VideoEncoderConfiguration token=\"v\"><tt:Name>v</tt:Name>"
+                f"<tt:Encoding>{'H264' if e == 'H264' else 'JPEG'}</tt:Encoding><tt:Resolution>"
+                f"<tt:Width>{w}</tt:Width><tt:Height>{h}</tt:Height></tt:Resolution>"
+                "</tt:VideoEncoderConfiguration></trt:Profiles>" for t, n, e, w, h in profiles) +
+                "</trt:GetProfilesResponse>")
+        if operation == "GetStreamUri":
+            token = root.findtext(".//{*}ProfileToken", "")
+            uri = self.stream_uri(token).replace("&", "&amp;")
+            if media2 is not None:
+                return ENVELOPE.format(f"<tr2:GetStreamUriResponse><tr2:Uri>{uri}</tr2:Uri>"
+                                       "</tr2:GetStreamUriResponse>")
+            return ENVELOPE.format(
+                f"<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>{uri}</tt:Uri>"
+                "<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:Timeout>PT0S"
+                "</tt:Timeout></trt:MediaUri></trt:GetStreamUriResponse>")
+        return fault("ter:ActionNotSupported", f"{operation} is not supported")
+
+
+def digest_ok(header, args, path):
+    if not header or not header.startswith("Digest "):
+        return False
+    fields = dict(re.findall(r'(\w+)="?([^",]*)"?', header[7:]))
+    ha1 = hashlib.md5(f"{args.user}:{REALM}:{args.password}".encode()).hexdigest()
+    ha2 = hashlib.md5(f"POST:{fields.get('uri', '')}".encode()).hexdigest()
+    expected = hashlib.md5(f"{ha1}:{fields.get('nonce')}:{fields.get('nc')}:{fields.get('cnonce')}:"
+                           f"auth:{ha2}".encode()).hexdigest()
+    return (fields.get("username") == args.user and fields.get("uri") == path and
+            fields.get("response") == expected)
+
+
+def make_handler(device):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *_):
+            pass
+
+        def send(self, status, body, headers=()):
+            data = body.encode("utf-8")
+            self.send_response(status)
+            self.send_header("Content-Type", "application/soap+xml; charset=utf-8")
+            for name, value in headers:
+                self.send_header(name, value)
+            if device.args.chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                for i in range(0, len(data), 100):
+                    piece = data[i:i + 100]
+                    self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+                self.wfile.write(b"0\r\n\r\n")
+            else:
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            try:
+                root = ET.fromstring(body)
+                operation = next(iter(root.find("s:Body", NS))).tag.split("}")[-1]
+            except (ET.ParseError, StopIteration, TypeError):
+                return self.send(400, fault("ter:WellFormed", "not a SOAP envelope"))
+            authenticated = device.token_ok(root)
+            device.requests.append((operation, authenticated))
+            if device.args.fault_on == operation:
+                return self.send(400, fault("ter:InvalidArgVal", "falha pedida ao emulador"))
+            if operation != "GetSystemDateAndTime":
+                if device.args.digest and not digest_ok(self.headers.get("Authorization"),
+                                                       device.args, self.path):
+                    nonce = base64.b64encode(os.urandom(12)).decode()
+                    return self.send(401, "", [("WWW-Authenticate",
+                                                f'Digest realm="{REALM}", qop="auth", '
+                                                f'nonce="{nonce}", algorithm=MD5')])
+                if not authenticated:
+                    return self.send(400, fault("ter:NotAuthorized",
+                                                "Sender not Authorized"))
+            self.send(200, device.answer(operation, root))
+    return Handler
+
+
+def discovery_responder(device, port):
+    """Answers WS-Discovery Probes sent to 239.255.255.250:3702."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("", 3702))
+    sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+                    struct.pack("4s4s", socket.inet_aton("239.255.255.250"),
+                                socket.inet_aton("127.0.0.1")))
+    while True:
+        data, sender = sock.recvfrom(65536)
+        try:
+            root = ET.fromstring(data)
+        except ET.ParseError:
+            continue
+        message_id = root.findtext(".//{http://schemas.xmlsoap.org/ws/2004/08/addressing}MessageID")
+        if message_id is None or root.find(".//{http://schemas.xmlsoap.org/ws/2005/04/discovery}Probe") is None:
+            continue
+        reply = (
+            '<?xml version="1.0" encoding="UTF-8"?><SOAP-ENV:Envelope '
+            'xmlns:SOAP-ENV="http://www.w3.org/2003/05/soap-envelope" '
+            'xmlns:wsa="http://schemas.xmlsoap.org/ws/2004/08/addressing" '
+            'xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery" '
+            'xmlns:dn="http://www.onvif.org/ver10/network/wsdl"><SOAP-ENV:Header>'
+            f"<wsa:MessageID>urn:uuid:{os.urandom(16).hex()}</wsa:MessageID>"
+            f"<wsa:RelatesTo>{message_id}</wsa:RelatesTo>"
+            "<wsa:To>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:To>"
+            "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action>"
+            "</SOAP-ENV:Header><SOAP-ENV:Body><d:ProbeMatches><d:ProbeMatch>"
+            "<wsa:EndpointReference><wsa:Address>urn:uuid:0d9d8ea6-0000-4000-a000-00000000e001"
+            "</wsa:Address></wsa:EndpointReference><d:Types>dn:NetworkVideoTransmitter</d:Types>"
+            "<d:Scopes>onvif://www.onvif.org/type/video_encoder "
+            "onvif://www.onvif.org/name/C%C3%A2mera%20do%20Port%C3%A3o "
+            "onvif://www.onvif.org/hardware/EMU-1 onvif://www.onvif.org/location/city/Recife"
+            f"</d:Scopes><d:XAddrs>http://127.0.0.1:{port}/onvif/device_service</d:XAddrs>"
+            "<d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch></d:ProbeMatches>"
+            "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
+        sock.sendto(reply.encode("utf-8"), sender)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--rtsp-port", required=True)
+    parser.add_argument("--media2", action="store_true")
+    parser.add_argument("--no-services", action="store_true")
+    parser.add_argument("--digest", action="store_true")
+    parser.add_argument("--chunked", action="store_true")
+    parser.add_argument("--clock-offset", type=float, default=0)
+    parser.add_argument("--fault-on")
+    parser.add_argument("--bad-uri", choices=["blank", "scheme"])
+    parser.add_argument("--discovery", action="store_true")
+    args = parser.parse_args()
+    port_holder = [0]
+    device = Device(args, port_holder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(device))
+    port_holder[0] = server.server_address[1]
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    if args.discovery:
+        threading.Thread(target=discovery_responder, args=(device, port_holder[0]),
+                         daemon=True).start()
+    print(port_holder[0], flush=True)
+    sys.stdin.read()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
