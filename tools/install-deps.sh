@@ -11,6 +11,7 @@ packages=(
   xdotool xclip x11-xserver-utils ffmpeg pkg-config                 # acceptance against real peers
   libgstrtspserver-1.0-dev
   libasio-dev nettle-dev                                            # rtspurl --testar: sockets, MD5
+  libexpat1-dev iproute2                                            # --onvif: XML; --procurar tests
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   rtsp-server-perl                                                  # a UDP-only RTSP relay
 )

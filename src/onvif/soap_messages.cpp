@@ -99,9 +99,9 @@ SoapRequest GetProfiles(bool media2) {
 SoapRequest GetStreamUri(bool media2, const std::string& profileToken) {
   const std::string token = XmlEscaped(profileToken);
   if (media2) {
-    return Request(kMedia2, "GetStreamUri",
-                   "<tr2:Protocol>RTSP</tr2:Protocol><tr2:ProfileToken>" + token +
-                       "</tr2:ProfileToken>");
+    return Request(
+        kMedia2, "GetStreamUri",
+        "<tr2:Protocol>RTSP</tr2:Protocol><tr2:ProfileToken>" + token + "</tr2:ProfileToken>");
   }
   return Request(kMedia, "GetStreamUri",
                  "<trt:StreamSetup><tt:Stream>RTP-Unicast</tt:Stream><tt:Transport><tt:Protocol>"
@@ -113,12 +113,23 @@ std::string XmlEscaped(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -148,8 +159,9 @@ std::string Envelope(const SoapRequest& request, const std::optional<UsernameTok
 
 bool Fault::notAuthorized() const {
   const std::size_t colon = code.rfind(':');
-  const std::string_view local = colon == std::string::npos ? std::string_view(code)
-                                                             : std::string_view(code).substr(colon + 1);
+  const std::string_view local = colon == std::string::npos
+                                     ? std::string_view(code)
+                                     : std::string_view(code).substr(colon + 1);
   return local == "NotAuthorized" || local == "FailedAuthentication" ||
          local == "InvalidSecurityToken";
 }
@@ -180,8 +192,9 @@ std::optional<std::chrono::system_clock::time_point> DeviceTime(const XmlElement
   const XmlElement* time = utc->Child("Time");
   const int y = Number(date, "Year"), mo = Number(date, "Month"), d = Number(date, "Day");
   const int h = Number(time, "Hour"), mi = Number(time, "Minute"), s = Number(time, "Second");
-  if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 ||
-      mi < 0 || mi > 59 || s < 0 || s > 60) {
+  // Years past 2200 do not fit the clock's nanoseconds; no device clock is that far off.
+  if (y < 1970 || y > 2200 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+      mi > 59 || s < 0 || s > 60) {
     return std::nullopt;
   }
   const long long days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));

@@ -31,6 +31,7 @@ void XmlBuilder::End() {
 
 XmlElement XmlBuilder::Take() {
   if (!haveRoot_) throw XmlError("XML sem elemento");
+  if (!open_.empty()) throw XmlError("XML malformado: elemento sem fechamento");
   return std::move(root_);
 }
 

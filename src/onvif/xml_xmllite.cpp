@@ -17,9 +17,9 @@ using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
 CreateReader ReaderFactory() {
   static const CreateReader factory = [] {
     const HMODULE module = LoadLibraryExW(L"xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return module != nullptr
-               ? reinterpret_cast<CreateReader>(GetProcAddress(module, "CreateXmlReader"))
-               : nullptr;
+    return module != nullptr ? reinterpret_cast<CreateReader>(reinterpret_cast<void*>(
+                                   GetProcAddress(module, "CreateXmlReader")))
+                             : nullptr;
   }();
   return factory;
 }

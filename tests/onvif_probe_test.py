@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""rtspurl --onvif and --procurar against an ONVIF device emulator on loopback, whose stream
+addresses point at the RTSP device emulator (so that --onvif --testar ends ok); discovery only
+inside a network namespace the test creates, so that multicast never leaves it.
+
+Usage: onvif_probe_test.py --emulator DEVICE_EMULATOR [--few] [--] [RUNNER...] RTSPURL
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import wine_notices  # noqa: F401  (before any program starts)
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--emulator", required=True)
+parser.add_argument("--few", action="store_true", help="the cases that run under Wine too")
+parser.add_argument("command", nargs=argparse.REMAINDER)
+ARGS = parser.parse_args()
+COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+USER, PASSWORD = "admin", "s3nh@:x"
+COLUMNS = {"fabricante", "modelo", "perfil", "token", "codificacao", "resolucao", "url_aparelho",
+           "url"}
+
+
+def rtspurl(*args, password=PASSWORD, timeout=120):
+    env = dict(os.environ, SENHA=password, LC_ALL="C.UTF-8")
+    return subprocess.run(COMMAND + list(args), capture_output=True, env=env,
+                          stdin=subprocess.DEVNULL, timeout=timeout)
+
+
+class RtspDevice:
+    """The RTSP device emulator serving layout C, channel 1, both streams."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([ARGS.emulator, "C", USER, PASSWORD, "1", "120", "both",
+                                         "both"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("port "):
+            raise RuntimeError(f"device emulator did not start: {line!r}")
+        self.port = line.split()[1]
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(30)
+        self.process.stdout.close()
+
+
+class OnvifDevice:
+    def __init__(self, rtsp_port, *options):
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", USER,
+             "--password", PASSWORD, "--rtsp-port", str(rtsp_port), *options],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.port = self.process.stdout.readline().strip()
+        if not self.port.isdigit():
+            raise RuntimeError("the ONVIF emulator did not start")
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(30)
+        self.process.stdout.close()
+
+
+class OnvifTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rtsp = RtspDevice()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rtsp.stop()
+
+    def device(self, *options):
+        device = OnvifDevice(self.rtsp.port, *options)
+        self.addCleanup(device.stop)
+        return device
+
+    def onvif(self, device, *args, password=PASSWORD):
+        return rtspurl("--onvif", "--ip", "127.0.0.1", "--porta-onvif", device.port,
+                       "--usuario", USER, "--senha-env", "SENHA", *args, password=password)
+
+    def records(self, done):
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        return [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+
+    def test_every_variant_of_device_gives_each_profiles_address(self):
+        variants = [("Media2, HTTP Digest", ["--media2", "--digest"]),
+                    ("Media, a clock ten years off", ["--clock-offset", "315360000"]),
+                    ("no GetServices: GetCapabilities", ["--no-services"]),
+                    ("chunked replies", ["--chunked", "--media2"])]
+        if ARGS.few:
+            variants = variants[:2]
+        for name, options in variants:
+            with self.subTest(device=name):
+                records = self.records(self.onvif(self.device(*options), "--formato", "json"))
+                self.assertEqual(len(records), 2)
+                self.assertEqual(set(records[0]), COLUMNS)
+                self.assertEqual((records[0]["fabricante"], records[0]["modelo"]),
+                                 ("Emulador", "Câmera ONVIF"))
+                self.assertEqual([r["token"] for r in records], ["perfil_1", "perfil_2"])
+                self.assertEqual(records[0]["resolucao"], "1920x1080")
+                main = f"rtsp://127.0.0.1:{self.rtsp.port}/h264/ch1/main/av_stream"
+                self.assertEqual(records[0]["url_aparelho"], main)
+                # The device's address is a URL: the login goes in percent-encoded.
+                self.assertEqual(records[0]["url"],
+                                 main.replace("rtsp://", "rtsp://admin:s3nh%40%3Ax@"))
+
+    def test_the_addresses_play_and_the_run_says_so(self):
+        done = self.onvif(self.device("--media2"), "--testar", "--formato", "json")
+        records = self.records(done)
+        self.assertEqual([r["resultado"] for r in records], ["ok", "ok"], records)
+        self.assertEqual(done.stderr.decode("utf-8").splitlines()[-1], "rtspurl: 2 de 2 ok")
+
+    def test_what_the_device_refuses_is_exit_4_with_the_verdict(self):
+        cases = [([], "errada", "senha-recusada: SOAP Fault em GetDeviceInformation: Sender not "
+                                "Authorized (ter:NotAuthorized)"),
+                 (["--digest"], "errada", "senha-recusada: HTTP 401 em GetDeviceInformation"),
+                 (["--fault-on", "GetProfiles"], PASSWORD,
+                  "erro: SOAP Fault em GetProfiles: falha pedida ao emulador (ter:InvalidArgVal)")]
+        for options, password, verdict in cases:
+            with self.subTest(options=options, password=password):
+                done = self.onvif(self.device(*options), password=password)
+                self.assertEqual(done.returncode, 4)
+                self.assertEqual(done.stdout, b"")
+                err = done.stderr.decode("utf-8")
+                self.assertEqual(err, "rtspurl: o aparelho 127.0.0.1 não respondeu ONVIF: " +
+                                 verdict + "\n")
+                self.assertNotIn(password, err)
+        # Nothing listening.
+        done = rtspurl("--onvif", "--ip", "127.0.0.1", "--porta-onvif", "9", "--usuario", USER,
+                       "--senha-env", "SENHA", "--tempo-limite", "2")
+        self.assertEqual(done.returncode, 4)
+        self.assertIn("não respondeu ONVIF: recusado: conexão recusada", done.stderr.decode())
+
+    def test_addresses_no_player_can_take_are_left_out(self):
+        for kind, detail in (("blank", "o aparelho deu um endereço com espaço"),
+                             ("scheme", "o aparelho deu um endereço que não é rtsp://")):
+            with self.subTest(address=kind):
+                done = self.onvif(self.device("--bad-uri", kind))
+                self.assertEqual(done.returncode, 4)
+                self.assertEqual(done.stdout, b"")
+                lines = done.stderr.decode("utf-8").splitlines()
+                self.assertEqual(len(lines), 2)
+                self.assertIn(detail, lines[0])
+
+    @unittest.skipIf(ARGS.few, "the formats run natively")
+    def test_every_format(self):
+        device = self.device("--media2")
+        texto = self.onvif(device).stdout.decode("utf-8").splitlines()
+        self.assertEqual(texto[0].split("\t")[:3], ["Principal", "H264", "1920x1080"])
+        csv_out = self.onvif(device, "--formato", "csv").stdout.decode("utf-8").splitlines()
+        self.assertEqual(csv_out[0], "fabricante,modelo,perfil,token,codificacao,resolucao,"
+                                     "url_aparelho,url")
+        m3u = self.onvif(device, "--formato", "m3u").stdout.decode("utf-8").splitlines()
+        self.assertEqual(m3u[:2], ["#EXTM3U", "#EXTINF:-1,Emulador Câmera ONVIF Principal"])
+
+
+# Run inside the namespace: loopback up, multicast on it and a route for 239.0.0.0/8.
+IN_NAMESPACE = r'''
+set -e
+ip link set lo up
+ip link set lo multicast on
+ip route add 239.0.0.0/8 dev lo
+exec "$@"
+'''
+
+
+@unittest.skipIf(ARGS.few or os.name != "posix", "discovery runs natively, in a namespace")
+class SearchTest(unittest.TestCase):
+    """WS-Discovery inside a network namespace of the test's own: the machine's network never
+    sees the multicast."""
+
+    def in_namespace(self, script):
+        with tempfile.NamedTemporaryFile("w", suffix=".py", delete=False) as f:
+            f.write(script)
+        self.addCleanup(os.unlink, f.name)
+        try:
+            done = subprocess.run(["unshare", "-n", "sh", "-c", IN_NAMESPACE, "sh",
+                                   sys.executable, f.name], capture_output=True, timeout=120)
+        except FileNotFoundError:
+            self.skipTest("no unshare here")
+        if done.returncode == 97:
+            self.skipTest("skipped inside the namespace")
+        if b"unshare failed" in done.stderr or b"Operation not permitted" in done.stderr:
+            self.skipTest("cannot create a network namespace here: " +
+                          done.stderr.decode("utf-8", "replace").strip())
+        return done
+
+    def test_the_device_is_found_and_asked(self):
+        script = f'''
+import json, os, subprocess, sys
+sys.path.insert(0, {HERE!r})
+device = subprocess.Popen([sys.executable, {os.path.join(HERE, "onvif_emulator.py")!r},
+    "--user", {USER!r}, "--password", {PASSWORD!r}, "--rtsp-port", "554", "--media2",
+    "--discovery"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+port = device.stdout.readline().strip()
+env = dict(os.environ, SENHA={PASSWORD!r})
+found = subprocess.run({COMMAND!r} + ["--procurar", "--tempo-limite", "2", "--formato", "json"],
+                       capture_output=True, env=env)
+asked = subprocess.run({COMMAND!r} + ["--procurar", "--tempo-limite", "2", "--onvif",
+                        "--usuario", {USER!r}, "--senha-env", "SENHA", "--formato", "json"],
+                       capture_output=True, env=env)
+device.stdin.close()
+device.wait(30)
+print(json.dumps({{"port": port, "found": [found.returncode, found.stdout.decode(),
+                  found.stderr.decode()], "asked": [asked.returncode, asked.stdout.decode(),
+                  asked.stderr.decode()]}}))
+'''
+        done = self.in_namespace(script)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        result = json.loads(done.stdout.decode("utf-8").splitlines()[-1])
+        code, out, err = result["found"]
+        self.assertEqual(code, 0, err)
+        [device] = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual(device["nome"], "Câmera do Portão")
+        self.assertEqual(device["hardware"], "EMU-1")
+        self.assertEqual(device["local"], "city/Recife")
+        self.assertEqual(device["url"], f"http://127.0.0.1:{result['port']}/onvif/device_service")
+        self.assertEqual(err, "rtspurl: 1 aparelho encontrado\n")
+        code, out, err = result["asked"]
+        self.assertEqual(code, 0, err)
+        self.assertEqual([json.loads(line)["token"] for line in out.splitlines()],
+                         ["perfil_1", "perfil_2"])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

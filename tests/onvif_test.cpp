@@ -1,0 +1,506 @@
+// The ONVIF client on recorded replies: the XML reader (expat natively, XmlLite under Wine), the
+// SOAP messages and what is read from replies, HTTP replies in pieces, and the whole
+// conversation with a device over a fake transport.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "onvif/device_client.h"
+#include "onvif/http_reply.h"
+#include "onvif/soap_messages.h"
+#include "onvif/ws_discovery.h"
+#include "onvif/xml_document.h"
+
+namespace gerador::onvif {
+namespace {
+
+std::string Envelope12(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope "
+         "xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
+         "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" "
+         "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
+         "xmlns:tr2=\"http://www.onvif.org/ver20/media/wsdl\" "
+         "xmlns:tt=\"http://www.onvif.org/ver10/schema\"><env:Body>" +
+         body + "</env:Body></env:Envelope>";
+}
+
+// --- XML ------------------------------------------------------------------------------------
+
+TEST(XmlTest, ReadsElementsByLocalNameWithTheirTextAndAttributes) {
+  const XmlElement root = ParseXml(
+      "<?xml version=\"1.0\"?><a:root xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><b:item "
+      "token=\"t&amp;1\">"
+      "c&#xE2;mera &lt;1&gt;</b:item><item/><x><item>deep</item></x></a:root>");
+  EXPECT_EQ(root.name, "root");
+  EXPECT_EQ(root.ns, "urn:a");
+  ASSERT_EQ(root.children.size(), 3u);
+  EXPECT_EQ(root.children[0].ns, "urn:b");
+  EXPECT_EQ(root.children[0].Attribute("token"), "t&1");
+  EXPECT_EQ(root.children[0].text, "câmera <1>");
+  EXPECT_EQ(root.FindAll("item").size(), 3u);
+  EXPECT_EQ(root.Child("x")->TextOf("item"), "deep");
+  EXPECT_EQ(root.Find("missing"), nullptr);
+}
+
+TEST(XmlTest, RefusesWhatIsNotPlainWellFormedXmlWithinTheLimits) {
+  std::string deep;
+  for (int i = 0; i <= kMaxXmlDepth; ++i) deep += "<a>";
+  for (int i = 0; i <= kMaxXmlDepth; ++i) deep += "</a>";
+  std::string wide = "<r>";
+  for (std::size_t i = 0; i < kMaxXmlElements; ++i) wide += "<a/>";
+  wide += "</r>";
+  const std::string cases[] = {
+      "",
+      "<a>",
+      "<a></b>",
+      "text only",
+#ifndef _WIN32
+      "<a>&undefined;</a>",  // Wine's XmlLite passes it through, unexpanded
+#endif
+      // Entities declared in a DTD could expand without end: no DTD is read at all.
+      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+      "\"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">]><lolz>&lol2;</lolz>",
+      "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>",
+      deep,
+      wide,
+      "<a>" + std::string(kMaxXmlBytes, 'x') + "</a>",
+  };
+  for (const std::string& text : cases) {
+    EXPECT_THROW(ParseXml(text), XmlError) << text.substr(0, 60);
+  }
+  // Exactly at the depth limit it is read.
+  std::string atLimit;
+  for (int i = 0; i < kMaxXmlDepth; ++i) atLimit += "<a>";
+  for (int i = 0; i < kMaxXmlDepth; ++i) atLimit += "</a>";
+  EXPECT_NO_THROW(ParseXml(atLimit));
+}
+
+// --- SOAP -----------------------------------------------------------------------------------
+
+TEST(SoapTest, PasswordDigestIsBase64OfSha1OfNonceCreatedAndPassword) {
+  // Computed with Python's hashlib and base64.
+  EXPECT_EQ(PasswordDigest("0123456789abcdef", "2026-12-16T23:00:00Z", "s3nh@:x-ç"),
+            "tCOeBFlfgHMAleBI0IFyhadoukM=");
+  EXPECT_EQ(PasswordDigest("", "", ""), "2jmj7l5rSw0yVb/vlWAYkK/YBwk=");
+}
+
+TEST(SoapTest, TheEnvelopeCarriesTheTokenButNeverThePassword) {
+  const auto deviceNow = std::chrono::system_clock::time_point(std::chrono::seconds(1797462000));
+  const UsernameToken token = MakeToken("ad<min", "segredo-123", deviceNow);
+  EXPECT_EQ(token.created, "2026-12-16T23:00:00Z");
+  EXPECT_EQ(token.nonce.size(), 16u);
+  EXPECT_EQ(token.digest, PasswordDigest(token.nonce, token.created, "segredo-123"));
+  const std::string text = Envelope(GetDeviceInformation(), token);
+  EXPECT_EQ(text.find("segredo-123"), std::string::npos);
+  EXPECT_EQ(text.find("PasswordText"), std::string::npos);
+  const XmlElement envelope = ParseXml(text);  // well formed, the user escaped
+  EXPECT_EQ(envelope.TextOf("Username"), "ad<min");
+  EXPECT_EQ(envelope.TextOf("Password"), token.digest);
+  EXPECT_EQ(envelope.TextOf("Created"), token.created);
+  EXPECT_NE(envelope.Find("GetDeviceInformation"), nullptr);
+  // A profile token is escaped too.
+  EXPECT_EQ(ParseXml(Envelope(GetStreamUri(true, "a&b<c"), std::nullopt)).TextOf("ProfileToken"),
+            "a&b<c");
+}
+
+TEST(SoapTest, ReadsTheRepliesOfMediaAndMedia2) {
+  const XmlElement time = ParseXml(Envelope12(
+      "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:UTCDateTime><tt:Time>"
+      "<tt:Hour>23</tt:Hour><tt:Minute>0</tt:Minute><tt:Second>0</tt:Second></tt:Time><tt:Date>"
+      "<tt:Year>2026</tt:Year><tt:Month>12</tt:Month><tt:Day>16</tt:Day></tt:Date>"
+      "</tt:UTCDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>"));
+  ASSERT_TRUE(DeviceTime(time).has_value());
+  EXPECT_EQ(IsoTime(*DeviceTime(time)), "2026-12-16T23:00:00Z");
+
+  const MediaService services = ReadMediaService(ParseXml(Envelope12(
+      "<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/media/wsdl"
+      "</tds:Namespace><tds:XAddr>http://h/media</tds:XAddr></tds:Service><tds:Service>"
+      "<tds:Namespace>http://www.onvif.org/ver20/media/wsdl</tds:Namespace><tds:XAddr> "
+      "http://h/media2 </tds:XAddr></tds:Service></tds:GetServicesResponse>")));
+  EXPECT_EQ(services.address, "http://h/media2");
+  EXPECT_TRUE(services.media2);
+  const MediaService capabilities = ReadMediaService(ParseXml(
+      Envelope12("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Media><tt:XAddr>http://h/m"
+                 "</tt:XAddr></tt:Media></tds:Capabilities></tds:GetCapabilitiesResponse>")));
+  EXPECT_EQ(capabilities.address, "http://h/m");
+  EXPECT_FALSE(capabilities.media2);
+
+  // Media: the video encoder's encoding, not the audio one's before it.
+  const auto media = ReadProfiles(ParseXml(
+      Envelope12("<trt:GetProfilesResponse><trt:Profiles token=\"p1\"><tt:Name>Principal</tt:Name>"
+                 "<tt:AudioEncoderConfiguration><tt:Encoding>G711</tt:Encoding>"
+                 "</tt:AudioEncoderConfiguration><tt:VideoEncoderConfiguration><tt:Encoding>H264"
+                 "</tt:Encoding><tt:Resolution><tt:Width>1920</tt:Width><tt:Height>1080</tt:Height>"
+                 "</tt:Resolution></tt:VideoEncoderConfiguration></trt:Profiles><trt:Profiles>"
+                 "<tt:Name>sem token</tt:Name></trt:Profiles></trt:GetProfilesResponse>")));
+  ASSERT_EQ(media.size(), 1u);
+  EXPECT_EQ(media[0].token, "p1");
+  EXPECT_EQ(media[0].name, "Principal");
+  EXPECT_EQ(media[0].encoding, "H264");
+  EXPECT_EQ(media[0].width, 1920);
+  EXPECT_EQ(media[0].height, 1080);
+  const auto media2 = ReadProfiles(ParseXml(Envelope12(
+      "<tr2:GetProfilesResponse><tr2:Profiles token=\"m\"><tr2:Name>M2</tr2:Name>"
+      "<tr2:Configurations><tr2:VideoEncoder><tt:Encoding>H265</tt:Encoding><tt:Resolution>"
+      "<tt:Width>640</tt:Width><tt:Height>360</tt:Height></tt:Resolution></tr2:VideoEncoder>"
+      "</tr2:Configurations></tr2:Profiles></tr2:GetProfilesResponse>")));
+  ASSERT_EQ(media2.size(), 1u);
+  EXPECT_EQ(media2[0].encoding, "H265");
+  EXPECT_EQ(media2[0].width, 640);
+
+  EXPECT_EQ(ReadStreamUri(ParseXml(Envelope12(
+                "<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://h/a?b=1&amp;c=2</tt:Uri>"
+                "</trt:MediaUri></trt:GetStreamUriResponse>"))),
+            "rtsp://h/a?b=1&c=2");
+}
+
+TEST(SoapTest, ReadsFaultsOfSoap12And11) {
+  const auto f12 = FaultOf(ParseXml(Envelope12(
+      "<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>"
+      "ter:NotAuthorized</env:Value></env:Subcode></env:Code><env:Reason><env:Text>Sender not "
+      "Authorized</env:Text></env:Reason></env:Fault>")));
+  ASSERT_TRUE(f12.has_value());
+  EXPECT_EQ(f12->code, "ter:NotAuthorized");
+  EXPECT_EQ(f12->reason, "Sender not Authorized");
+  EXPECT_TRUE(f12->notAuthorized());
+  const auto f11 = FaultOf(
+      ParseXml("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+               "<faultcode>s:Client</faultcode><faultstring>bad</faultstring></s:Fault></s:Body>"
+               "</s:Envelope>"));
+  ASSERT_TRUE(f11.has_value());
+  EXPECT_EQ(f11->reason, "bad");
+  EXPECT_FALSE(f11->notAuthorized());
+  EXPECT_FALSE(FaultOf(ParseXml(Envelope12("<tds:X/>"))).has_value());
+}
+
+// --- HTTP -----------------------------------------------------------------------------------
+
+struct HttpCase {
+  const char* name;
+  std::string bytes;
+  bool closes;  // the connection ends after the bytes
+  HttpReplyReader::State state;
+  int status;
+  std::string body;
+};
+
+TEST(HttpReplyTest, ReadsEveryBodyKindInPiecesAndRefusesTheBroken) {
+  const HttpCase cases[] = {
+      {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false,
+       HttpReplyReader::State::kDone, 200, "hello"},
+      {"chunks",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel\r\n2;x=y\r\nlo\r\n0\r\n\r\n",
+       false, HttpReplyReader::State::kDone, 200, "hello"},
+      {"until closed", "HTTP/1.0 500 Erro\r\nServer: x\r\n\r\nhello", true,
+       HttpReplyReader::State::kDone, 500, "hello"},
+      {"short then closed", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", true,
+       HttpReplyReader::State::kFailed, 200, ""},
+      {"not HTTP", "RTSP/1.0 200 OK\r\n\r\n", false, HttpReplyReader::State::kFailed, 0, ""},
+      {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n", false,
+       HttpReplyReader::State::kFailed, 0, ""},
+      {"too long", "HTTP/1.1 200 OK\r\nContent-Length: 99999999\r\n\r\n", false,
+       HttpReplyReader::State::kFailed, 0, ""},
+      {"head without end", "HTTP/1.1 200 OK\r\nX: " + std::string(kMaxHttpHead, 'x'), false,
+       HttpReplyReader::State::kFailed, 0, ""},
+      {"no head at all", "", true, HttpReplyReader::State::kFailed, 0, ""},
+  };
+  for (const HttpCase& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, c.bytes.size() + 1}) {
+      HttpReplyReader reader;
+      HttpReplyReader::State state = HttpReplyReader::State::kMore;
+      for (std::size_t i = 0; i < c.bytes.size() && state == HttpReplyReader::State::kMore;
+           i += piece) {
+        state = reader.Feed(std::string_view(c.bytes).substr(i, piece));
+      }
+      if (c.closes && state == HttpReplyReader::State::kMore) state = reader.End();
+      EXPECT_EQ(state, c.state) << c.name << ", pieces of " << piece;
+      if (c.state == HttpReplyReader::State::kDone) {
+        EXPECT_EQ(reader.reply().status, c.status) << c.name;
+        EXPECT_EQ(reader.reply().body, c.body) << c.name;
+      }
+    }
+  }
+  // A body of megabytes sent without a length is cut off at the limit.
+  HttpReplyReader reader;
+  reader.Feed("HTTP/1.1 200 OK\r\n\r\n");
+  HttpReplyReader::State state = HttpReplyReader::State::kMore;
+  for (int i = 0; i < 40 && state == HttpReplyReader::State::kMore; ++i) {
+    state = reader.Feed(std::string(64 * 1024, 'x'));
+  }
+  EXPECT_EQ(state, HttpReplyReader::State::kFailed);
+}
+
+TEST(HttpUrlTest, ReadsTheDevicesAddresses) {
+  struct Case {
+    const char* url;
+    const char* host;
+    const char* port;
+    const char* path;
+  };
+  const Case good[] = {
+      {"http://192.168.1.64/onvif/device_service", "192.168.1.64", "80", "/onvif/device_service"},
+      {"HTTP://cam:8080/onvif/media?x=1", "cam", "8080", "/onvif/media?x=1"},
+      {"http://[fe80::1]:81/a", "fe80::1", "81", "/a"},
+      {"http://h", "h", "80", "/"},
+  };
+  for (const Case& c : good) {
+    const auto url = ParseHttpUrl(c.url);
+    ASSERT_TRUE(url.has_value()) << c.url;
+    EXPECT_EQ(url->host, c.host);
+    EXPECT_EQ(url->port, c.port);
+    EXPECT_EQ(url->path, c.path);
+  }
+  for (const char* bad :
+       {"https://h/", "rtsp://h/", "http://", "http://u:p@h/", "http://h:0/", "http://h:99999/",
+        "http://[::1/", "http://h/a b", "http://h/a\r\nX: y"}) {
+    EXPECT_FALSE(ParseHttpUrl(bad).has_value()) << bad;
+  }
+}
+
+// --- The conversation ------------------------------------------------------------------------
+
+// Answers each request from a list, in order, and keeps what was asked.
+class RecordedDevice : public SoapTransport {
+ public:
+  struct Answer {
+    std::string operation;  // what the request must be
+    HttpReply reply;
+  };
+  explicit RecordedDevice(std::vector<Answer> answers) : answers_(answers.begin(), answers.end()) {}
+  HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body) override {
+    asked.push_back({url.path, headers, body});
+    if (answers_.empty()) throw HttpFailure(rtsp::Verdict::kNoAnswer, "sem resposta");
+    Answer next = answers_.front();
+    answers_.pop_front();
+    EXPECT_NE(body.find(next.operation), std::string::npos)
+        << "expected " << next.operation << " in " << body.substr(0, 400);
+    return next.reply;
+  }
+  struct Asked {
+    std::string path;
+    HttpHeaders headers;
+    std::string body;
+  };
+  std::vector<Asked> asked;
+
+ private:
+  std::deque<Answer> answers_;
+};
+
+HttpReply Ok(const std::string& body) {
+  return {200, {}, Envelope12(body)};
+}
+
+const char kTime[] =
+    "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:UTCDateTime><tt:Time>"
+    "<tt:Hour>12</tt:Hour><tt:Minute>0</tt:Minute><tt:Second>0</tt:Second></tt:Time><tt:Date>"
+    "<tt:Year>2031</tt:Year><tt:Month>1</tt:Month><tt:Day>2</tt:Day></tt:Date></tt:UTCDateTime>"
+    "</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>";
+const char kInformation[] =
+    "<tds:GetDeviceInformationResponse><tds:Manufacturer>Fab</tds:Manufacturer><tds:Model>M"
+    "</tds:Model><tds:FirmwareVersion>1</tds:FirmwareVersion></tds:GetDeviceInformationResponse>";
+const char kServices[] =
+    "<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver20/media/wsdl"
+    "</tds:Namespace><tds:XAddr>http://10.0.0.9/media2</tds:XAddr></tds:Service>"
+    "</tds:GetServicesResponse>";
+const char kProfiles[] =
+    "<tr2:GetProfilesResponse><tr2:Profiles token=\"a\"><tr2:Name>A</tr2:Name></tr2:Profiles>"
+    "<tr2:Profiles token=\"b\"><tr2:Name>B</tr2:Name></tr2:Profiles></tr2:GetProfilesResponse>";
+
+std::string Uri(const std::string& uri) {
+  return "<tr2:GetStreamUriResponse><tr2:Uri>" + uri + "</tr2:Uri></tr2:GetStreamUriResponse>";
+}
+
+const HttpUrl kService{"10.0.0.9", "80", "/onvif/device_service"};
+// Our clock: 2026-12-16T23:00:00Z; the device's is years ahead.
+const Clock kNow = [] {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(1797462000));
+};
+
+TEST(DeviceClientTest, AsksInOrderWithTheTokenOnTheDevicesClock) {
+  RecordedDevice device({{"GetSystemDateAndTime", Ok(kTime)},
+                         {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetServices", Ok(kServices)},
+                         {"GetProfiles", Ok(kProfiles)},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/a"))},
+                         {"GetStreamUri", Ok(Uri("rtsp ://10.0.0.9/b"))}});
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+  EXPECT_TRUE(report.media2);
+  EXPECT_EQ(report.information.manufacturer, "Fab");
+  ASSERT_EQ(report.streams.size(), 2u);
+  EXPECT_EQ(report.streams[0].address, "rtsp://10.0.0.9/a");
+  EXPECT_FALSE(report.streams[0].problem.has_value());
+  ASSERT_TRUE(report.streams[1].problem.has_value());  // a blank: no player takes it
+  EXPECT_EQ(report.streams[1].problem->verdict, rtsp::Verdict::kError);
+  ASSERT_EQ(device.asked.size(), 6u);
+  // The clock is asked without a login; every other request carries the token, created on the
+  // device's clock (2031-01-02T12:00:00Z, years off ours), and never the password.
+  EXPECT_EQ(device.asked[0].body.find("UsernameToken"), std::string::npos);
+  for (std::size_t i = 1; i < device.asked.size(); ++i) {
+    const XmlElement sent = ParseXml(device.asked[i].body);
+    EXPECT_EQ(sent.TextOf("Created"), "2031-01-02T12:00:00Z") << i;
+    EXPECT_EQ(device.asked[i].body.find("segredo"), std::string::npos);
+  }
+  EXPECT_EQ(device.asked[3].path, "/media2");  // the media service's own address
+  EXPECT_NE(device.asked[4].body.find("<tr2:ProfileToken>a</tr2:ProfileToken>"), std::string::npos);
+}
+
+TEST(DeviceClientTest, AnswersHttpDigestWhenTheDeviceAsks) {
+  HttpReply challenge{
+      401, {{"www-authenticate", "Digest realm=\"r\", qop=\"auth\", nonce=\"n1\""}}, ""};
+  RecordedDevice device({{"GetSystemDateAndTime", Ok(kTime)},
+                         {"GetDeviceInformation", challenge},
+                         {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetServices", Ok(kServices)},
+                         {"GetProfiles", Ok(kProfiles)},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/a"))},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/b"))}});
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+  const auto authorization = [](const RecordedDevice::Asked& a) {
+    for (const auto& [name, value] : a.headers) {
+      if (name == "Authorization") return value;
+    }
+    return std::string();
+  };
+  EXPECT_EQ(authorization(device.asked[1]), "");
+  for (std::size_t i = 2; i < device.asked.size(); ++i) {
+    EXPECT_EQ(authorization(device.asked[i]).rfind("Digest username=\"admin\"", 0), 0u) << i;
+    EXPECT_EQ(authorization(device.asked[i]).find("segredo"), std::string::npos);
+  }
+}
+
+TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
+  struct Case {
+    const char* name;
+    std::vector<RecordedDevice::Answer> answers;
+    rtsp::Verdict verdict;
+    const char* detail;  // what the detail starts with
+  };
+  const std::string notAuthorized =
+      "<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>"
+      "ter:NotAuthorized</env:Value></env:Subcode></env:Code><env:Reason><env:Text>no</env:Text>"
+      "</env:Reason></env:Fault>";
+  const std::string otherFault =
+      "<env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code><env:Reason>"
+      "<env:Text>ocupado</env:Text></env:Reason></env:Fault>";
+  const Case cases[] = {
+      {"nothing answers", {}, rtsp::Verdict::kNoAnswer, "sem resposta"},
+      {"not found",
+       {{"GetSystemDateAndTime", {404, {}, "nada"}}},
+       rtsp::Verdict::kNotFound,
+       "HTTP 404 em /onvif/device_service"},
+      {"not XML",
+       {{"GetSystemDateAndTime", {200, {}, "<html>"}}},
+       rtsp::Verdict::kError,
+       "resposta a GetSystemDateAndTime: XML "},
+      {"the login refused",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation", {400, {}, Envelope12(notAuthorized)}}},
+       rtsp::Verdict::kPasswordRefused,
+       "SOAP Fault em GetDeviceInformation: no (ter:NotAuthorized)"},
+      {"a Fault",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation", {500, {}, Envelope12(otherFault)}}},
+       rtsp::Verdict::kError,
+       "SOAP Fault em GetDeviceInformation: ocupado (env:Receiver)"},
+      {"401 twice",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation",
+         {401, {{"www-authenticate", "Digest realm=\"r\", nonce=\"n\""}}, ""}},
+        {"GetDeviceInformation",
+         {401, {{"www-authenticate", "Digest realm=\"r\", nonce=\"n\""}}, ""}}},
+       rtsp::Verdict::kPasswordRefused,
+       "HTTP 401 em GetDeviceInformation"},
+      {"no media service",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation", Ok(kInformation)},
+        {"GetServices", Ok(otherFault)},
+        {"GetCapabilities", Ok("<tds:GetCapabilitiesResponse/>")}},
+       rtsp::Verdict::kError,
+       "o aparelho não diz onde está o serviço de mídia"},
+      {"no profiles",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation", Ok(kInformation)},
+        {"GetServices", Ok(kServices)},
+        {"GetProfiles", Ok("<tr2:GetProfilesResponse/>")}},
+       rtsp::Verdict::kNotFound,
+       "o aparelho não tem perfis de mídia"},
+  };
+  for (const Case& c : cases) {
+    RecordedDevice device(c.answers);
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+    EXPECT_EQ(report.outcome.verdict, c.verdict) << c.name << ": " << report.outcome.detail;
+    EXPECT_EQ(report.outcome.detail.rfind(c.detail, 0), 0u)
+        << c.name << ": " << report.outcome.detail;
+    EXPECT_EQ(report.outcome.detail.find("segredo"), std::string::npos);
+  }
+}
+
+TEST(DeviceClientTest, MediaWhenNoMedia2AndGetCapabilitiesWhenNoGetServices) {
+  RecordedDevice device(
+      {{"GetSystemDateAndTime", Ok(kTime)},
+       {"GetDeviceInformation", Ok(kInformation)},
+       {"GetServices",
+        {400,
+         {},
+         Envelope12("<env:Fault><env:Reason><env:Text>x</env:Text>"
+                    "</env:Reason></env:Fault>")}},
+       {"GetCapabilities", Ok("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Media><tt:XAddr>"
+                              "http://10.0.0.9/media</tt:XAddr></tt:Media></tds:Capabilities>"
+                              "</tds:GetCapabilitiesResponse>")},
+       {"trt:GetProfiles", Ok("<trt:GetProfilesResponse><trt:Profiles token=\"p\"><tt:Name>P"
+                              "</tt:Name></trt:Profiles></trt:GetProfilesResponse>")},
+       {"RTP-Unicast", Ok("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://10.0.0.9/p"
+                          "</tt:Uri></trt:MediaUri></trt:GetStreamUriResponse>")}});
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+  EXPECT_FALSE(report.media2);
+  ASSERT_EQ(report.streams.size(), 1u);
+  EXPECT_EQ(report.streams[0].address, "rtsp://10.0.0.9/p");
+}
+
+TEST(DeviceClientTest, StreamAddressesAPlayerCannotTakeAreRefused) {
+  for (const char* bad :
+       {"http://h/a", "rtsp:/h", "", "rtsp://h/a b", "rtsp://h/a\r\nX: y", "file:///etc/passwd"}) {
+    EXPECT_TRUE(CheckStreamAddress(bad).has_value()) << bad;
+  }
+  for (const char* good : {"rtsp://h/a", "RTSP://h:554/a?b=1&c=2"}) {
+    EXPECT_FALSE(CheckStreamAddress(good).has_value()) << good;
+  }
+}
+
+// --- WS-Discovery ----------------------------------------------------------------------------
+
+TEST(DiscoveryTest, ReadsTheMatchesOfOurProbeOnly) {
+  const std::string reply =
+      "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\" "
+      "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
+      "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\"><e:Header><a:RelatesTo>"
+      "urn:uuid:1</a:RelatesTo></e:Header><e:Body><d:ProbeMatches><d:ProbeMatch>"
+      "<a:EndpointReference><a:Address>urn:uuid:dev</a:Address></a:EndpointReference>"
+      "<d:Scopes> onvif://www.onvif.org/name/C%C3%A2mera%20Port%C3%A3o "
+      "onvif://www.onvif.org/hardware/X1 onvif://www.onvif.org/location/city/Recife "
+      "onvif://www.onvif.org/name/second</d:Scopes><d:XAddrs>http://10.0.0.9/onvif/device_service "
+      "http://[fe80::9]/onvif/device_service</d:XAddrs></d:ProbeMatch></d:ProbeMatches></e:Body>"
+      "</e:Envelope>";
+  const XmlElement envelope = ParseXml(reply);
+  const auto devices = ReadProbeMatches(envelope, "urn:uuid:1");
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].endpoint, "urn:uuid:dev");
+  EXPECT_EQ(devices[0].name, "Câmera Portão");
+  EXPECT_EQ(devices[0].hardware, "X1");
+  EXPECT_EQ(devices[0].location, "city/Recife");
+  EXPECT_EQ(devices[0].xaddrs, (std::vector<std::string>{"http://10.0.0.9/onvif/device_service",
+                                                         "http://[fe80::9]/onvif/device_service"}));
+  EXPECT_TRUE(ReadProbeMatches(envelope, "urn:uuid:2").empty());  // an answer to someone else
+  const XmlElement probe = ParseXml(ProbeMessage("urn:uuid:1", "dn:NetworkVideoTransmitter"));
+  EXPECT_EQ(probe.TextOf("MessageID"), "urn:uuid:1");
+  EXPECT_EQ(probe.TextOf("Types"), "dn:NetworkVideoTransmitter");
+}
+
+}  // namespace
+}  // namespace gerador::onvif
