@@ -149,6 +149,18 @@ class OnvifTest(unittest.TestCase):
                 self.assertEqual(len(lines), 2)
                 self.assertIn(detail, lines[0])
 
+    def test_discovery_lists_the_devices_own_addresses_first(self):
+        device = self.device("--media2")
+        done = rtspurl("--descobrir", "--ip", "127.0.0.1", "--porta", self.rtsp.port,
+                       "--porta-onvif", device.port, "--usuario", USER, "--senha-env", "SENHA",
+                       "--canal", "1", "--formato", "json")
+        records = self.records(done)
+        self.assertEqual([(r["fabricante"], r["stream"], r["resultado"]) for r in records[:4]],
+                         [("ONVIF: Emulador Câmera ONVIF", "Principal", "ok"),
+                          ("ONVIF: Emulador Câmera ONVIF", "Secundário", "ok"),
+                          ("Hikvision", "primario", "ok"), ("Hikvision", "secundario", "ok")])
+        self.assertEqual({r["resultado"] for r in records[4:]}, {"nao-encontrado"})
+
     @unittest.skipIf(ARGS.few, "the formats run natively")
     def test_every_format(self):
         device = self.device("--media2")

@@ -16,18 +16,18 @@ std::unique_ptr<AddressSink> SinkFor(const Options& o, Environment& env, RecordW
   return nullptr;
 }
 
-// What every mode's output shares: a verdict when tested, the CSV's separator and mark.
-OutputShape Completed(OutputShape shape, const Options& o, Testing testing) {
-  shape.tested = testing != Testing::kNo;
+}  // namespace
+
+OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
+  shape.tested = tested;
   shape.csvSeparator = o.separator.value_or(',');
   shape.csvByteOrderMark = o.bom;
   return shape;
 }
 
-}  // namespace
-
 AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Testing testing)
-    : writer_(MakeWriter(o.format, env.out, Completed(std::move(shape), o, testing))),
+    : writer_(
+          MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, testing != Testing::kNo))),
       sink_(SinkFor(o, env, *writer_, testing)),
       maker_(o, env, *sink_) {}
 

@@ -13,6 +13,9 @@ namespace gerador::cli {
 // Whether a run asks the device for its addresses, and in which order it writes them then.
 enum class Testing { kNo, kInputOrder, kOkFirst };
 
+// What every mode's output shares: a verdict when tested, the CSV's separator and mark.
+OutputShape ForOptions(OutputShape shape, const Options& o, bool tested);
+
 class AddressRun {
  public:
   AddressRun(const Options& o, Environment& env, OutputShape shape, Testing testing);

@@ -19,7 +19,7 @@ void AddressTester::Take(const Record& record, const TURLFields& composed,
 }
 
 void AddressTester::Take(const Record& record, std::variant<rtsp::Target, rtsp::Outcome> target) {
-  jobs_.push_back({record, std::move(target)});
+  jobs_.push_back({record, std::move(target), true});
 }
 
 void AddressTester::Write(const Record& record) {
@@ -92,7 +92,11 @@ int AddressTester::Finish() {
   Summarize();
   const auto ok = [](const Job& job) { return job.record.outcome.verdict == rtsp::Verdict::kOk; };
   if (order_ == TestOrder::kOkFirst) {
-    std::stable_partition(jobs_.begin(), jobs_.end(), ok);
+    // The device's own addresses first, then the others; in each, the ok ones first.
+    const auto others =
+        std::stable_partition(jobs_.begin(), jobs_.end(), [](const Job& job) { return job.own; });
+    std::stable_partition(jobs_.begin(), others, ok);
+    std::stable_partition(others, jobs_.end(), ok);
     for (const Job& job : jobs_) Write(job.record);
     return std::any_of(jobs_.begin(), jobs_.end(), ok) ? kExitOk : kExitNotOk;
   }

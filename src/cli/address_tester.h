@@ -25,7 +25,7 @@ class AddressTester : public AddressSink {
 
   bool NeedsValues() const override { return true; }
   void Take(const Record& record, const TURLFields& composed, const TURLFields& typed) override;
-  // An address that comes with what to ask for (a device's own, from ONVIF).
+  // An address that comes with what to ask for: a device's own, from ONVIF.
   void Take(const Record& record, std::variant<rtsp::Target, rtsp::Outcome> target);
   // Asks for every address, the same address once, and writes the records.
   int Finish() override;
@@ -34,6 +34,7 @@ class AddressTester : public AddressSink {
   struct Job {
     Record record;
     std::variant<rtsp::Target, rtsp::Outcome> target;  // an outcome: it cannot be asked for
+    bool own = false;  // the device's own address (ONVIF): listed first with kOkFirst
   };
   void WriteReady();
   void Summarize();

@@ -1,28 +1,63 @@
+#include <chrono>
+#include <cmath>
+
+#include "cli/address_maker.h"
 #include "cli/address_run.h"
+#include "cli/address_tester.h"
 #include "cli/modes.h"
+#include "cli/onvif_records.h"
 #include "cli/stream_names.h"
+#include "text/ascii_text.h"
 #include "url/url_layouts.h"
 
 namespace gerador::cli {
 
-// Every manufacturer's address for one device, both streams, each address asked for once.
+// The device's own addresses when it answers ONVIF, then every manufacturer's address for it,
+// both streams; each address asked for once.
 int Discover(const Options& o, Environment& env, const std::string& password) {
   OutputShape shape;
   shape.csvColumns = shape.objectColumns = {kFabricante, kStream};
   shape.textShowsColumns = true;
-  AddressRun run(o, env, std::move(shape), Testing::kOkFirst);
-  run.maker().QuietAboutIgnoredFields();
+  const std::unique_ptr<RecordWriter> writer =
+      MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, true));
+  AddressTester tester(o, env, *writer, TestOrder::kOkFirst);
+
+  const std::string user = o.usuario.value_or("");
+  onvif::HttpUrl service;
+  service.host = std::string(text::Unbracketed(*o.ip));
+  service.port = o.portaOnvif.value_or(std::string(kDefaultOnvifPort));
+  service.path = o.caminhoOnvif.value_or(std::string(kDefaultOnvifPath));
+  onvif::NetworkTransport transport(
+      std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000)));
+  const onvif::DeviceReport device =
+      onvif::AskDevice(transport, service, {user, password}, std::chrono::system_clock::now);
+  if (device.outcome.verdict == rtsp::Verdict::kOk) {
+    for (const onvif::ProfileStream& stream : device.streams) {
+      const Record own = StreamRecord(device, stream, user, password);
+      Record record;
+      record.values.resize(kColumnCount);
+      // Marked as the device's own: "ONVIF: maker model", and the profile for the stream.
+      record.values[kFabricante] =
+          "ONVIF: " + own.values[kOnvifFabricante] + " " + own.values[kOnvifModelo];
+      record.values[kStream] = own.values[kOnvifPerfil];
+      record.url = own.url;
+      tester.Take(record, TargetOfStream(stream, user, password, o.transport));
+    }
+  }
+
+  AddressMaker maker(o, env, tester);
+  maker.QuietAboutIgnoredFields();
   Request request = RequestFromOptions(o, password);
   request[kStream] = kBothStreamsName;
   for (const ManufacturerEntry& entry : kManufacturers) {
     request[kFabricante] = entry.text;
     try {
-      run.maker().Make(request, 0);
+      maker.Make(request, 0);
     } catch (const RequestError& e) {
       throw UsageError(e.what());
     }
   }
-  return run.Finish();
+  return tester.Finish();
 }
 
 }  // namespace gerador::cli

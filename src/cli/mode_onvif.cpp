@@ -15,25 +15,6 @@ std::chrono::milliseconds Limit(const Options& o) {
   return std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000));
 }
 
-// What --testar asks for a device's own address: the address itself, with the login given.
-std::variant<rtsp::Target, rtsp::Outcome> TargetOf(const onvif::ProfileStream& stream,
-                                                   const Options& o, const std::string& user,
-                                                   const std::string& password) {
-  if (stream.problem) return *stream.problem;
-  const std::optional<rtsp::AddressParts> parts = rtsp::SplitAddress(stream.address);
-  if (!parts) {
-    return rtsp::Outcome{rtsp::Verdict::kError, "o endereço do aparelho não tem host ou porta legível"};
-  }
-  rtsp::Target target;
-  target.host = std::string(parts->host);
-  target.port = parts->port;
-  target.uri = parts->uri;
-  if (!user.empty() || !password.empty()) target.credentials = rtsp::Credentials{user, password};
-  target.secret = password;
-  target.transport = o.transport;
-  return target;
-}
-
 // Writes (or, with --testar, tests and writes) the streams of the devices that answered; says on
 // stderr which did not. The exit code of the addresses.
 int WriteStreams(const Options& o, Environment& env, const std::string& password,
@@ -44,15 +25,16 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
   int code = kExitOk;
   for (const auto& [where, device] : devices) {
     if (device.outcome.verdict != rtsp::Verdict::kOk) {
-      env.err << "rtspurl: " << where << " não respondeu ONVIF: "
-              << rtsp::VerdictName(device.outcome.verdict) << ": " << device.outcome.detail << "\n";
+      env.err << "rtspurl: " << where
+              << " não respondeu ONVIF: " << rtsp::VerdictName(device.outcome.verdict) << ": "
+              << device.outcome.detail << "\n";
       code = kExitNotOk;
       continue;
     }
     for (const onvif::ProfileStream& stream : device.streams) {
       Record record = StreamRecord(device, stream, user, password);
       if (o.testar) {
-        tester.Take(record, TargetOf(stream, o, user, password));
+        tester.Take(record, TargetOfStream(stream, user, password, o.transport));
         continue;
       }
       if (stream.problem) {
@@ -90,8 +72,8 @@ int Search(const Options& o, Environment& env, const std::string& password) {
       writer->Write(FoundRecord(device));
       CheckOutput(env);
     }
-    env.err << "rtspurl: " << found.size() << (found.size() == 1 ? " aparelho encontrado\n"
-                                                                  : " aparelhos encontrados\n");
+    env.err << "rtspurl: " << found.size()
+            << (found.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");
     return found.empty() ? kExitNotOk : kExitOk;
   }
   std::vector<std::pair<std::string, onvif::DeviceReport>> devices;
@@ -101,16 +83,17 @@ int Search(const Options& o, Environment& env, const std::string& password) {
     for (const std::string& xaddr : device.xaddrs) {
       if ((service = onvif::ParseHttpUrl(xaddr))) break;
     }
-    const std::string where = "o aparelho " + (device.xaddrs.empty() ? device.endpoint : device.xaddrs.front());
+    const std::string where =
+        "o aparelho " + (device.xaddrs.empty() ? device.endpoint : device.xaddrs.front());
     if (!service) {
       onvif::DeviceReport none;
       none.outcome = {rtsp::Verdict::kError, "sem endereço http:// do serviço ONVIF"};
       devices.emplace_back(where, none);
       continue;
     }
-    devices.emplace_back(where, onvif::AskDevice(transport, *service,
-                                                 {o.usuario.value_or(""), password},
-                                                 std::chrono::system_clock::now));
+    devices.emplace_back(where,
+                         onvif::AskDevice(transport, *service, {o.usuario.value_or(""), password},
+                                          std::chrono::system_clock::now));
   }
   if (found.empty()) {
     env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";

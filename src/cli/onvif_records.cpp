@@ -29,8 +29,7 @@ OutputShape OnvifShape(bool tested) {
   shape.textShowsColumns = true;
   shape.tested = tested;
   shape.title = [](const Record& r) {
-    return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo] + " " +
-           r.values[kOnvifPerfil];
+    return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo] + " " + r.values[kOnvifPerfil];
   };
   return shape;
 }
@@ -53,7 +52,8 @@ std::string WithLogin(const std::string& address, const std::string& user,
   const std::size_t schemeEnd = address.find("://");
   if (schemeEnd == std::string::npos) return address;
   const std::size_t hostStart = schemeEnd + 3;
-  const std::size_t authorityEnd = std::min(address.find_first_of("/?#", hostStart), address.size());
+  const std::size_t authorityEnd =
+      std::min(address.find_first_of("/?#", hostStart), address.size());
   const std::size_t at = address.rfind('@', authorityEnd);
   const std::size_t host = at != std::string::npos && at >= hostStart ? at + 1 : hostStart;
   return address.substr(0, hostStart) + PercentEncode(user) + ":" + PercentEncode(password) + "@" +
@@ -77,6 +77,26 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
   r.url = stream.problem ? std::string() : WithLogin(stream.address, user, password);
   if (stream.problem) r.outcome = *stream.problem;
   return r;
+}
+
+std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStream& stream,
+                                                         const std::string& user,
+                                                         const std::string& password,
+                                                         rtsp::TransportChoice transport) {
+  if (stream.problem) return *stream.problem;
+  const std::optional<rtsp::AddressParts> parts = rtsp::SplitAddress(stream.address);
+  if (!parts) {
+    return rtsp::Outcome{rtsp::Verdict::kError,
+                         "o endereço do aparelho não tem host ou porta legível"};
+  }
+  rtsp::Target target;
+  target.host = std::string(parts->host);
+  target.port = parts->port;
+  target.uri = parts->uri;
+  if (!user.empty() || !password.empty()) target.credentials = rtsp::Credentials{user, password};
+  target.secret = password;
+  target.transport = transport;
+  return target;
 }
 
 Record FoundRecord(const onvif::FoundDevice& device) {

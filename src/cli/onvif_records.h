@@ -4,11 +4,13 @@
 // (--procurar): their columns, and the records.
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/record_writer.h"
 #include "onvif/device_client.h"
 #include "onvif/ws_discovery.h"
+#include "rtsp/probe.h"
 
 namespace gerador::cli {
 
@@ -28,8 +30,14 @@ inline constexpr std::string_view kOnvifColumns[] = {
 static_assert(std::size(kOnvifColumns) == kOnvifColumnCount);
 
 // The columns of a device found, before the url (its first device service address).
-enum FoundColumn : std::size_t { kFoundNome, kFoundHardware, kFoundLocal, kFoundEndpoint,
-                                 kFoundEnderecos, kFoundColumnCount };
+enum FoundColumn : std::size_t {
+  kFoundNome,
+  kFoundHardware,
+  kFoundLocal,
+  kFoundEndpoint,
+  kFoundEnderecos,
+  kFoundColumnCount
+};
 inline constexpr std::string_view kFoundColumns[] = {"nome", "hardware", "local", "endpoint",
                                                      "enderecos"};
 static_assert(std::size(kFoundColumns) == kFoundColumnCount);
@@ -41,6 +49,12 @@ OutputShape FoundShape();
 // device's own address is a URL, so encoding is right); as it is without a login.
 std::string WithLogin(const std::string& address, const std::string& user,
                       const std::string& password);
+
+// What --testar asks for a device's own address: the address itself, with the login given.
+std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStream& stream,
+                                                         const std::string& user,
+                                                         const std::string& password,
+                                                         rtsp::TransportChoice transport);
 
 Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStream& stream,
                     const std::string& user, const std::string& password);

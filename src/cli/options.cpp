@@ -144,8 +144,9 @@ const KnownOption kOptions[] = {
     {"descobrir", "", Section::kDevice,
      [] {
        return S(
-           "testa o endereço de cada fabricante da lista, nos dois streams, e mostra primeiro "
-           "os que responderam ok");
+           "pergunta primeiro ao aparelho (ONVIF) os seus próprios endereços e os lista antes, "
+           "marcados \"ONVIF: ...\"; depois testa o endereço de cada fabricante da lista, nos "
+           "dois streams, e mostra primeiro os que responderam ok");
      },
      [](O o, V) { o.descobrir = true; }},
     {"onvif", "", Section::kDevice,
@@ -372,14 +373,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (o.help || o.version || o.listar) return o;
   if (o.tempoLimite) o.timeLimitSeconds = Seconds(*o.tempoLimite);
   if (o.paralelo) o.parallel = Count(*o.paralelo);
-  if ((o.tempoLimite || o.paralelo || o.transportGiven) && !o.testar && !o.descobrir &&
-      !o.onvif && !o.procurar) {
+  if ((o.tempoLimite || o.paralelo || o.transportGiven) && !o.testar && !o.descobrir && !o.onvif &&
+      !o.procurar) {
     throw UsageError(
         "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
         "--procurar");
   }
-  if ((o.portaOnvif || o.caminhoOnvif) && !o.onvif) {
-    throw UsageError("--porta-onvif e --caminho-onvif só valem com --onvif");
+  if ((o.portaOnvif || o.caminhoOnvif) && (!(o.onvif || o.descobrir) || o.procurar)) {
+    throw UsageError("--porta-onvif e --caminho-onvif só valem com --onvif ou --descobrir");
   }
   if (o.portaOnvif && !text::PortNumber(*o.portaOnvif)) {
     throw UsageError("--porta-onvif precisa de um número de 1 a 65535: \"" + *o.portaOnvif + "\"");
