@@ -138,6 +138,45 @@ class OnvifTest(unittest.TestCase):
         self.assertEqual(done.returncode, 4)
         self.assertIn("não respondeu ONVIF: recusado: conexão recusada", done.stderr.decode())
 
+    def test_a_device_that_never_answers_or_floods_ends_within_the_limit(self):
+        import socket
+        import threading
+        import time
+
+        def serve(listener, reply):
+            while True:
+                try:
+                    conn, _ = listener.accept()
+                except OSError:
+                    return
+                conn.recv(65536)
+                try:
+                    if reply:
+                        conn.sendall(reply)
+                        time.sleep(1)
+                    else:
+                        time.sleep(6)  # silence past the limit
+                except OSError:
+                    pass
+                conn.close()
+        flood = (b"HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\n\r\n" +
+                 b"<a>" * 400000)
+        for name, reply, verdict in (("silence", b"", "sem-resposta"),
+                                     ("megabytes without an end", flood, "erro")):
+            with self.subTest(device=name):
+                listener = socket.socket()
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(4)
+                self.addCleanup(listener.close)
+                threading.Thread(target=serve, args=(listener, reply), daemon=True).start()
+                started = time.monotonic()
+                done = rtspurl("--onvif", "--ip", "127.0.0.1", "--porta-onvif",
+                               str(listener.getsockname()[1]), "--usuario", USER, "--senha-env",
+                               "SENHA", "--tempo-limite", "2")
+                self.assertLess(time.monotonic() - started, 2 + 5)
+                self.assertEqual(done.returncode, 4)
+                self.assertIn(f"não respondeu ONVIF: {verdict}: ", done.stderr.decode("utf-8"))
+
     def test_addresses_no_player_can_take_are_left_out(self):
         for kind, detail in (("blank", "o aparelho deu um endereço com espaço"),
                              ("scheme", "o aparelho deu um endereço que não é rtsp://")):
