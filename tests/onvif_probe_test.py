@@ -13,6 +13,7 @@ import sys
 import tempfile
 import unittest
 
+import rtsp_emulator
 import wine_notices  # noqa: F401  (before any program starts)
 
 parser = argparse.ArgumentParser()
@@ -31,24 +32,6 @@ def rtspurl(*args, password=PASSWORD, timeout=120):
     env = dict(os.environ, SENHA=password, LC_ALL="C.UTF-8")
     return subprocess.run(COMMAND + list(args), capture_output=True, env=env,
                           stdin=subprocess.DEVNULL, timeout=timeout)
-
-
-class RtspDevice:
-    """The RTSP device emulator serving layout C, channel 1, both streams."""
-
-    def __init__(self):
-        self.process = subprocess.Popen([ARGS.emulator, "C", USER, PASSWORD, "1", "120", "both",
-                                         "both"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True)
-        line = self.process.stdout.readline()
-        if not line.startswith("port "):
-            raise RuntimeError(f"device emulator did not start: {line!r}")
-        self.port = line.split()[1]
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(30)
-        self.process.stdout.close()
 
 
 class OnvifDevice:
@@ -70,7 +53,8 @@ class OnvifDevice:
 class OnvifTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.rtsp = RtspDevice()
+        # Layout C, channel 1, both streams: what the ONVIF emulator's addresses point at.
+        cls.rtsp = rtsp_emulator.Emulator(ARGS.emulator, "C", USER, PASSWORD)
 
     @classmethod
     def tearDownClass(cls):

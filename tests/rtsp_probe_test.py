@@ -24,6 +24,7 @@ import unittest
 
 import wine_notices  # noqa: F401  (before any program starts)
 import listed_entries
+import rtsp_emulator
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--emulator", required=True)
@@ -52,23 +53,12 @@ def json_results(done):
     return [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
 
 
-class Emulator:
+class Emulator(rtsp_emulator.Emulator):
     """The device emulator serving one layout; ends when its standard input closes."""
 
     def __init__(self, layout, user="admin", password=PASSWORD, channel="1", auth="both",
                  transports="both"):
-        self.process = subprocess.Popen(
-            [ARGS.emulator, layout, user, password, channel, "120", auth, transports],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        if not line.startswith("port "):
-            raise RuntimeError(f"device emulator did not start: {line!r}")
-        self.port = line.split()[1]
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=20)
-        self.process.stdout.close()
+        super().__init__(ARGS.emulator, layout, user, password, channel, auth, transports)
 
 
 def read_request(conn):
