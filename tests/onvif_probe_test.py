@@ -13,6 +13,7 @@ import sys
 import tempfile
 import unittest
 
+import listed_entries
 import rtsp_emulator
 import wine_notices  # noqa: F401  (before any program starts)
 
@@ -178,11 +179,14 @@ class OnvifTest(unittest.TestCase):
                        "--porta-onvif", device.port, "--usuario", USER, "--senha-env", "SENHA",
                        "--canal", "1", "--formato", "json")
         records = self.records(done)
-        self.assertEqual([(r["fabricante"], r["stream"], r["resultado"]) for r in records[:4]],
-                         [("ONVIF: Emulador Câmera ONVIF", "Principal", "ok"),
-                          ("ONVIF: Emulador Câmera ONVIF", "Secundário", "ok"),
-                          ("Hikvision", "primario", "ok"), ("Hikvision", "secundario", "ok")])
-        self.assertEqual({r["resultado"] for r in records[4:]}, {"nao-encontrado"})
+        # The device's own first, then the entries of the layout the RTSP emulator serves.
+        served = [("ONVIF: Emulador Câmera ONVIF", "Principal", "ok"),
+                  ("ONVIF: Emulador Câmera ONVIF", "Secundário", "ok")]
+        served += [(e.text, stream, "ok") for e in listed_entries.listed(COMMAND)
+                   if e.layout == "C" for stream in ("primario", "secundario")]
+        self.assertEqual([(r["fabricante"], r["stream"], r["resultado"])
+                          for r in records[:len(served)]], served)
+        self.assertEqual({r["resultado"] for r in records[len(served):]}, {"nao-encontrado"})
 
     @unittest.skipIf(ARGS.few, "the formats run natively")
     def test_every_format(self):
