@@ -897,11 +897,12 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
        "rtspurl: aviso: linha 2: canal contém '/'"},
       {"An entry without channel or login",
        {"--stream", "ambos"},
-       "fabricante,ip,usuario,senha,canal\nmotorola-cam-ip,h,u,p,1-4\nmotorola-cam-ip,h,,,\n",
+       "fabricante,ip,usuario,senha,canal\nmotorola-cam-ip,h,u,p,1-4\nmotorola-cam-ip,h,,,\n"
+       "motorola-cam-ip,h,u,p,1\n",
        "rtsp://h:554/profile1\nrtsp://h:554/profile2\nrtsp://h:554/profile1\n"
-       "rtsp://h:554/profile2\n",
+       "rtsp://h:554/profile2\nrtsp://h:554/profile1\nrtsp://h:554/profile2\n",
        "rtspurl: aviso: linha 2: o endereço de Motorola CAM. IP não leva usuário, senha nem "
-       "canal: ficam de fora\n"},
+       "canal: ficam de fora (nesta linha e nas seguintes)\n"},
   };
   // A header that the separator given does not split says which one the file seems to use.
   const Outcome forced =

@@ -51,10 +51,11 @@ void AddressMaker::Make(const Request& values, long line) {
         ignored.emplace_back(ColumnLabel(column));
       }
     }
-    if (!ignored.empty()) {
+    // Once a run for each entry: a device list gives most rows the same login.
+    if (!ignored.empty() && warnedIgnored_.insert(*position).second) {
       Say("o endereço de " + std::string(entry.text) + " não leva " +
               JoinAlternatives(ignored, "nem") + ": " + (ignored.size() > 1 ? "ficam" : "fica") +
-              " de fora",
+              " de fora" + (line > 0 ? " (nesta linha e nas seguintes)" : ""),
           line);
     }
   }

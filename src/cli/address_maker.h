@@ -34,6 +34,7 @@ class AddressMaker {
   Environment& env_;
   AddressSink& sink_;
   std::set<std::string> warned_;
+  std::set<std::int32_t> warnedIgnored_;  // entries already said to leave fields out, once a run
   bool warnIgnored_ = true;
   // Reused from request to request, so a batch does not allocate them again for every address.
   TURLFields typed_, composed_;
