@@ -113,6 +113,15 @@ TEST(SoapTest, ReadsTheRepliesOfMediaAndMedia2) {
       "</tt:UTCDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>"));
   ASSERT_TRUE(DeviceTime(time).has_value());
   EXPECT_EQ(IsoTime(*DeviceTime(time)), "2026-12-16T23:00:00Z");
+  // A year the clock cannot hold (it overflowed once) or a month past 12: no time at all.
+  for (const char* date : {"<tt:Year>9999</tt:Year><tt:Month>1</tt:Month><tt:Day>1</tt:Day>",
+                           "<tt:Year>2026</tt:Year><tt:Month>13</tt:Month><tt:Day>1</tt:Day>"}) {
+    EXPECT_FALSE(DeviceTime(
+        ParseXml(Envelope12(std::string("<tt:UTCDateTime><tt:Time><tt:Hour>1</tt:Hour><tt:Minute>0"
+                                        "</tt:Minute><tt:Second>0</tt:Second></tt:Time><tt:Date>") +
+                            date + "</tt:Date></tt:UTCDateTime>"))))
+        << date;
+  }
 
   const MediaService services = ReadMediaService(ParseXml(Envelope12(
       "<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/media/wsdl"
@@ -438,6 +447,22 @@ TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
         << c.name << ": " << report.outcome.detail;
     EXPECT_EQ(report.outcome.detail.find("segredo"), std::string::npos);
   }
+}
+
+TEST(DeviceClientTest, AClockRefusedWithAFaultLeavesOurs) {
+  const std::string refused =
+      "<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>"
+      "ter:NotAuthorized</env:Value></env:Subcode></env:Code><env:Reason><env:Text>no</env:Text>"
+      "</env:Reason></env:Fault>";
+  RecordedDevice device({{"GetSystemDateAndTime", {400, {}, Envelope12(refused)}},
+                         {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetServices", Ok(kServices)},
+                         {"GetProfiles", Ok(kProfiles)},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/a"))},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/b"))}});
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+  EXPECT_EQ(ParseXml(device.asked[1].body).TextOf("Created"), "2026-12-16T23:00:00Z");
 }
 
 TEST(DeviceClientTest, MediaWhenNoMedia2AndGetCapabilitiesWhenNoGetServices) {

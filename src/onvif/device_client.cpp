@@ -53,22 +53,22 @@ class Session {
     try {
       envelope = ParseXml(reply.body);
     } catch (const XmlError& e) {
-      throw Refusal({rtsp::Verdict::kError, "resposta a " + Operation(request) + ": " +
-                                                e.what() + " (HTTP " +
-                                                std::to_string(reply.status) + ")"});
+      throw Refusal({rtsp::Verdict::kError, "resposta a " + Operation(request) + ": " + e.what() +
+                                                " (HTTP " + std::to_string(reply.status) + ")"});
     }
     if (const std::optional<Fault> fault = FaultOf(envelope)) {
-      throw Refusal({fault->notAuthorized() ? rtsp::Verdict::kPasswordRefused : rtsp::Verdict::kError,
-                     "SOAP Fault em " + Operation(request) + ": " + Printable(fault->reason) +
-                         (fault->code.empty() ? "" : " (" + Printable(fault->code, 60) + ")")});
+      throw Refusal(
+          {fault->notAuthorized() ? rtsp::Verdict::kPasswordRefused : rtsp::Verdict::kError,
+           "SOAP Fault em " + Operation(request) + ": " + Printable(fault->reason) +
+               (fault->code.empty() ? "" : " (" + Printable(fault->code, 60) + ")")});
     }
     if (reply.status < 200 || reply.status > 299) {
       throw Refusal({rtsp::Verdict::kError,
                      "HTTP " + std::to_string(reply.status) + " em " + Operation(request)});
     }
     if (envelope.name != "Envelope" || envelope.Child("Body") == nullptr) {
-      throw Refusal({rtsp::Verdict::kError, "a resposta a " + Operation(request) +
-                                                " não é um envelope SOAP"});
+      throw Refusal({rtsp::Verdict::kError,
+                     "a resposta a " + Operation(request) + " não é um envelope SOAP"});
     }
     return envelope;
   }
@@ -82,11 +82,13 @@ class Session {
                  const std::optional<UsernameToken>& token) {
     HttpHeaders headers = {
         {"Content-Type", "application/soap+xml; charset=utf-8; action=\"" + request.action + "\""}};
-    if (authenticator_) headers.emplace_back("Authorization", authenticator_->Authorization("POST", url.path));
+    if (authenticator_)
+      headers.emplace_back("Authorization", authenticator_->Authorization("POST", url.path));
     try {
       return transport_.Post(url, headers, Envelope(request, token));
     } catch (const HttpFailure& failure) {
-      throw Refusal({failure.verdict(), std::string(failure.what()) + " (" + Operation(request) + ")"});
+      throw Refusal(
+          {failure.verdict(), std::string(failure.what()) + " (" + Operation(request) + ")"});
     }
   }
 
@@ -106,9 +108,8 @@ std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
     rtsp = (address[i] | 0x20) == kScheme[i] || address[i] == kScheme[i];
   }
   if (!rtsp) {
-    return rtsp::Outcome{rtsp::Verdict::kError,
-                         "o aparelho deu um endereço que não é rtsp://: \"" + Printable(address, 60) +
-                             "\""};
+    return rtsp::Outcome{rtsp::Verdict::kError, "o aparelho deu um endereço que não é rtsp://: \"" +
+                                                    Printable(address, 60) + "\""};
   }
   for (char c : address) {
     if (c == ' ' || text::IsControl(c)) {
@@ -128,13 +129,19 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
   DeviceReport report;
   Session session(transport, login, now);
   try {
-    // The device's clock first, without a login: the token's time must be the device's.
-    const XmlElement time = session.Call(deviceService, GetSystemDateAndTime(), false);
-    if (const auto deviceNow = DeviceTime(time)) {
-      report.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(*deviceNow - now());
-      session.SetClockOffset(report.clockOffset);
+    // The device's clock first, without a login: the token's time must be the device's. A
+    // device that answers it with a Fault is asked on, on our clock.
+    try {
+      const XmlElement time = session.Call(deviceService, GetSystemDateAndTime(), false);
+      if (const auto deviceNow = DeviceTime(time)) {
+        report.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(*deviceNow - now());
+        session.SetClockOffset(report.clockOffset);
+      }
+    } catch (const Refusal& refusal) {
+      if (refusal.outcome.detail.rfind("SOAP Fault", 0) != 0) throw;
     }
-    report.information = ReadDeviceInformation(session.Call(deviceService, GetDeviceInformation(), true));
+    report.information =
+        ReadDeviceInformation(session.Call(deviceService, GetDeviceInformation(), true));
 
     MediaService media;
     try {
@@ -150,13 +157,14 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     }
     const std::optional<HttpUrl> mediaUrl = ParseHttpUrl(media.address);
     if (!mediaUrl) {
-      throw Refusal({rtsp::Verdict::kError,
-                     "o serviço de mídia não tem um endereço http:// legível: \"" +
-                         Printable(media.address, 60) + "\""});
+      throw Refusal(
+          {rtsp::Verdict::kError, "o serviço de mídia não tem um endereço http:// legível: \"" +
+                                      Printable(media.address, 60) + "\""});
     }
     report.media2 = media.media2;
 
-    for (Profile& profile : ReadProfiles(session.Call(*mediaUrl, GetProfiles(media.media2), true))) {
+    for (Profile& profile :
+         ReadProfiles(session.Call(*mediaUrl, GetProfiles(media.media2), true))) {
       ProfileStream stream;
       stream.address =
           ReadStreamUri(session.Call(*mediaUrl, GetStreamUri(media.media2, profile.token), true));
