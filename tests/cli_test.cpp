@@ -22,6 +22,7 @@
 #include "cli/rtspurl.h"
 #include "cli/system_io.h"
 #include "cli/url_encoding.h"
+#include "entry_of_layout.h"
 #include "readme.h"
 #include "rtsp/verdicts.h"
 #include "url/compose_url.h"
@@ -29,13 +30,9 @@
 namespace gerador::cli {
 namespace {
 
-// The first entry of a layout, by its letter: cases written out for a layout hold for it.
+// Cases written out for a layout hold for any entry of it.
 std::int32_t Layout(char letter) {
-  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
-    if (kManufacturers[i].layout->name == letter) return static_cast<std::int32_t>(i);
-  }
-  ADD_FAILURE() << "no entry has layout " << letter;
-  return -1;
+  return testing::EntryOfLayout(letter);
 }
 
 // --- Manufacturer names -------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "url/compose_url.h"
+#include "entry_of_layout.h"
 #include "url/url_layouts.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,7 @@ TURLFields Fields(std::int32_t fabricante, std::int32_t stream, std::string ip =
   return f;
 }
 
-// The first entry of a layout, by its letter.
-std::int32_t EntryOfLayout(char letter) {
-  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
-    if (kManufacturers[i].layout->name == letter) return static_cast<std::int32_t>(i);
-  }
-  ADD_FAILURE() << "no entry has layout " << letter;
-  return -1;
-}
+using testing::EntryOfLayout;
 
 // ---------------------------------------------------------------------------------------------
 // The manufacturer list as the window shows it, each entry with its layout's letter.
