@@ -29,8 +29,7 @@ std::string ReadHeader(const std::vector<std::string>& fields, char separator,
       for (const char other : {',', ';', '\t'}) {
         if (other != separator && name.find(other) != std::string::npos) {
           message += "; o separador lido é " + SeparatorName(separator) + ": se o arquivo usa " +
-                     SeparatorName(other) + ", use --separador " +
-                     (other == '\t' ? "tab" : "'" + std::string(1, other) + "'");
+                     SeparatorName(other) + ", use --separador " + SeparatorName(other);
           break;
         }
       }

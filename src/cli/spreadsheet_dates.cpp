@@ -40,6 +40,8 @@ std::string Range(unsigned a, unsigned b) {
 
 std::optional<std::string> RangeBehindDate(std::string_view cell) {
   cell = text::Trim(cell);
+  // Read for every row of a batch: most cells are plain numbers, no date at all.
+  if (cell.find_first_of("/-") == std::string_view::npos) return std::nullopt;
   const char separator = cell.find('/') != std::string_view::npos ? '/' : '-';
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {

@@ -1,5 +1,6 @@
 #include "onvif/device_client.h"
 
+#include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
 
 namespace gerador::onvif {
@@ -103,11 +104,8 @@ class Session {
 
 std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
   constexpr std::string_view kScheme = "rtsp://";
-  bool rtsp = address.size() > kScheme.size();
-  for (std::size_t i = 0; rtsp && i < kScheme.size(); ++i) {
-    rtsp = (address[i] | 0x20) == kScheme[i] || address[i] == kScheme[i];
-  }
-  if (!rtsp) {
+  if (address.size() <= kScheme.size() ||
+      !rtsp::SameName(std::string_view(address).substr(0, kScheme.size()), kScheme)) {
     return rtsp::Outcome{rtsp::Verdict::kError, "o aparelho deu um endereço que não é rtsp://: \"" +
                                                     Printable(address, 60) + "\""};
   }

@@ -5,15 +5,15 @@
 #include <array>
 #include <memory>
 
+#include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
 
 namespace gerador::onvif {
 
 std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
   constexpr std::string_view kScheme = "http://";
-  if (url.size() < kScheme.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    if ((url[i] | 0x20) != kScheme[i] && url[i] != kScheme[i]) return std::nullopt;
+  if (url.size() < kScheme.size() || !rtsp::SameName(url.substr(0, kScheme.size()), kScheme)) {
+    return std::nullopt;
   }
   const std::string_view rest = url.substr(kScheme.size());
   const std::size_t end = std::min(rest.find_first_of("/?#"), rest.size());
@@ -72,13 +72,13 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         [self = shared_from_this()](const asio::error_code& error,
                                     const tcp::resolver::results_type& endpoints) {
           if (self->done_) return;
-          if (error) return self->Finish(rtsp::Verdict::kError, "o nome \"" + self->url_.host +
-                                                                   "\" não foi encontrado");
+          if (error)
+            return self->Finish(rtsp::Verdict::kError,
+                                "o nome \"" + self->url_.host + "\" não foi encontrado");
           self->stage_ = "sem conexão com " + self->url_.host + ":" + self->url_.port;
-          asio::async_connect(self->socket_, endpoints,
-                              [self](const asio::error_code& e, const tcp::endpoint&) {
-                                self->OnConnected(e);
-                              });
+          asio::async_connect(
+              self->socket_, endpoints,
+              [self](const asio::error_code& e, const tcp::endpoint&) { self->OnConnected(e); });
         });
   }
 
@@ -91,8 +91,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void OnConnected(const asio::error_code& error) {
     if (done_) return;
     if (error == asio::error::connection_refused) {
-      return Finish(rtsp::Verdict::kRefused,
-                    "conexão recusada em " + url_.host + ":" + url_.port);
+      return Finish(rtsp::Verdict::kRefused, "conexão recusada em " + url_.host + ":" + url_.port);
     }
     if (error) return Finish(rtsp::Verdict::kNoAnswer, stage_);
     stage_ = "sem resposta HTTP";
@@ -151,8 +150,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body,
                std::chrono::milliseconds limit) {
   const bool ipv6 = url.host.find(':') != std::string::npos;
-  std::string request = "POST " + url.path + " HTTP/1.1\r\nHost: " +
-                        (ipv6 ? "[" + url.host + "]" : url.host) +
+  std::string request = "POST " + url.path +
+                        " HTTP/1.1\r\nHost: " + (ipv6 ? "[" + url.host + "]" : url.host) +
                         (url.port == "80" ? "" : ":" + url.port) + "\r\n";
   for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
   request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";

@@ -53,7 +53,8 @@ HttpReplyReader::State HttpReplyReader::ReadHead() {
       !text::IsDigit(statusLine[11]) || (statusLine.size() > 12 && statusLine[12] != ' ')) {
     return Fail("a resposta não é HTTP");
   }
-  reply_.status = (statusLine[9] - '0') * 100 + (statusLine[10] - '0') * 10 + (statusLine[11] - '0');
+  reply_.status =
+      (statusLine[9] - '0') * 100 + (statusLine[10] - '0') * 10 + (statusLine[11] - '0');
   while (lineEnd != std::string_view::npos) {
     const std::size_t start = lineEnd + 2;
     lineEnd = head.find("\r\n", start);
@@ -97,7 +98,8 @@ HttpReplyReader::State HttpReplyReader::ReadBody() {
     std::size_t size = 0, digits = 0;
     for (char c : sizeText) {
       if (!text::IsHexDigit(c)) break;
-      size = size * 16 + static_cast<std::size_t>(text::IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+      size =
+          size * 16 + static_cast<std::size_t>(text::IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
       if (++digits > 7) return Fail("pedaço HTTP grande demais");
     }
     if (digits == 0) return Fail("pedaço HTTP malformado");

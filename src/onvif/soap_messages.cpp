@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "rtsp/crypto.h"
+#include "text/ascii_text.h"
 
 namespace gerador::onvif {
 namespace {
@@ -23,20 +24,15 @@ SoapRequest Request(const char* service, const char* operation, const std::strin
 
 int Number(const XmlElement* e, std::string_view local) {
   if (e == nullptr) return -1;
-  const std::string_view text = e->TextOf(local);
+  const std::string_view digits = e->TextOf(local);
+  if (!text::AllDigits(digits) || digits.size() > 9) return -1;
   int n = 0;
-  if (text.empty() || text.size() > 9) return -1;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
-  }
+  for (char c : digits) n = n * 10 + (c - '0');
   return n;
 }
 
 std::string Trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
+  return std::string(text::TrimXml(s));
 }
 
 // Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).

@@ -11,11 +11,7 @@
 namespace gerador::onvif {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
+using text::TrimXml;
 
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> out;
@@ -67,14 +63,16 @@ std::string ProbeMessage(const std::string& messageId, const std::string& type) 
          type + "</d:Types></d:Probe></e:Body></e:Envelope>";
 }
 
-std::vector<FoundDevice> ReadProbeMatches(const XmlElement& envelope, const std::string& messageId) {
+std::vector<FoundDevice> ReadProbeMatches(const XmlElement& envelope,
+                                          const std::string& messageId) {
   std::vector<FoundDevice> out;
   const XmlElement* header = envelope.Child("Header");
-  if (header == nullptr || Trim(header->TextOf("RelatesTo")) != messageId) return out;
+  if (header == nullptr || TrimXml(header->TextOf("RelatesTo")) != messageId) return out;
   for (const XmlElement* match : envelope.FindAll("ProbeMatch")) {
     FoundDevice device;
     const XmlElement* reference = match->Child("EndpointReference");
-    device.endpoint = std::string(Trim(reference != nullptr ? reference->TextOf("Address") : ""));
+    device.endpoint =
+        std::string(TrimXml(reference != nullptr ? reference->TextOf("Address") : ""));
     device.xaddrs = Words(match->TextOf("XAddrs"));
     for (const std::string& scope : Words(match->TextOf("Scopes"))) {
       static constexpr std::string_view kPrefix = "onvif://www.onvif.org/";
@@ -110,7 +108,8 @@ std::vector<FoundDevice> Search(std::chrono::milliseconds limit) {
     const std::string probe = ProbeMessage(ids.back(), type);
     asio::error_code error;
     socket.send_to(asio::buffer(probe), group, 0, error);
-    if (error) throw std::runtime_error("não foi possível mandar a busca WS-Discovery: " + error.message());
+    if (error)
+      throw std::runtime_error("não foi possível mandar a busca WS-Discovery: " + error.message());
   }
 
   std::vector<FoundDevice> found;
@@ -119,21 +118,23 @@ std::vector<FoundDevice> Search(std::chrono::milliseconds limit) {
   udp::endpoint sender;
   asio::steady_timer timer(io, limit);
   std::function<void()> receive = [&] {
-    socket.async_receive_from(asio::buffer(buffer), sender, [&](const asio::error_code& error, std::size_t n) {
-      if (error) return;
-      try {
-        const XmlElement envelope = ParseXml(std::string_view(buffer.data(), n));
-        for (const std::string& id : ids) {
-          for (FoundDevice& device : ReadProbeMatches(envelope, id)) {
-            const std::string key = device.endpoint.empty() ? device.xaddrs.front() : device.endpoint;
-            if (seen.insert(key).second) found.push_back(std::move(device));
+    socket.async_receive_from(
+        asio::buffer(buffer), sender, [&](const asio::error_code& error, std::size_t n) {
+          if (error) return;
+          try {
+            const XmlElement envelope = ParseXml(std::string_view(buffer.data(), n));
+            for (const std::string& id : ids) {
+              for (FoundDevice& device : ReadProbeMatches(envelope, id)) {
+                const std::string key =
+                    device.endpoint.empty() ? device.xaddrs.front() : device.endpoint;
+                if (seen.insert(key).second) found.push_back(std::move(device));
+              }
+            }
+          } catch (const XmlError&) {
+            // Not a reply of ours: another program's datagram on the same port.
           }
-        }
-      } catch (const XmlError&) {
-        // Not a reply of ours: another program's datagram on the same port.
-      }
-      receive();
-    });
+          receive();
+        });
   };
   receive();
   timer.async_wait([&](const asio::error_code&) {

@@ -75,13 +75,13 @@ XmlElement ParseXml(std::string_view document) {
   XML_SetCharacterDataHandler(parser.get(), OnText);
   XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
   XML_SetEntityDeclHandler(parser.get(), OnEntity);
-  const XML_Status status = XML_Parse(parser.get(), document.data(),
-                                      static_cast<int>(document.size()), XML_TRUE);
+  const XML_Status status =
+      XML_Parse(parser.get(), document.data(), static_cast<int>(document.size()), XML_TRUE);
   if (!state.error.empty()) throw XmlError(state.error);
   if (status != XML_STATUS_OK) {
     throw XmlError(std::string("XML malformado (linha ") +
-                   std::to_string(XML_GetCurrentLineNumber(parser.get())) + "): " +
-                   XML_ErrorString(XML_GetErrorCode(parser.get())));
+                   std::to_string(XML_GetCurrentLineNumber(parser.get())) +
+                   "): " + XML_ErrorString(XML_GetErrorCode(parser.get())));
   }
   return state.builder.Take();
 }

@@ -43,6 +43,15 @@ constexpr std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The text without XML's white space (space, tab, CR, LF) at either end: element values as a
+// device may indent them.
+constexpr std::string_view TrimXml(std::string_view s) {
+  constexpr std::string_view kWhite = " \t\r\n";
+  while (!s.empty() && kWhite.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  while (!s.empty() && kWhite.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
+
 // "[::1]": an IPv6 host as an address writes it.
 constexpr bool IsBracketed(std::string_view host) {
   return host.size() >= 2 && host.front() == '[' && host.back() == ']';
