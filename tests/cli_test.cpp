@@ -923,6 +923,19 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
   }
 }
 
+TEST(RtspurlTest, HeadersPastTheReadBufferAndTestsOfNothing) {
+  // A first line longer than what is read ahead to find the separator.
+  const Outcome wide = Rtspurl({"--csv", "-"}, std::string(70000, 'x') + ";ip\nhikvision;h\n");
+  EXPECT_EQ(wide.code, 2);
+  EXPECT_EQ(wide.err.rfind("rtspurl: coluna desconhecida no cabeçalho: \"xxx", 0), 0u)
+      << wide.err.substr(0, 80);
+  // Every row skipped: nothing tested, so no summary.
+  const Outcome none = Rtspurl({"--csv", "-", "--testar"}, "fabricante,ip\nnenhum,h\n");
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.find("de 0 ok"), std::string::npos) << none.err;
+}
+
 TEST(RtspurlTest, ChannelLessEntriesGiveEachAddressOnceAndSaySo) {
   const Outcome r = Rtspurl({"--fabricante", "motorola-cam-ip", "--ip", "h", "--canal", "1-4",
                              "--stream", "ambos", "--formato", "m3u"});

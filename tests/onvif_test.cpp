@@ -214,6 +214,20 @@ TEST(HttpReplyTest, ReadsEveryBodyKindInPiecesAndRefusesTheBroken) {
       {"head without end", "HTTP/1.1 200 OK\r\nX: " + std::string(kMaxHttpHead, 'x'), false,
        HttpReplyReader::State::kFailed, 0, ""},
       {"no head at all", "", true, HttpReplyReader::State::kFailed, 0, ""},
+      {"a chunk of gigabytes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffff\r\n",
+       false, HttpReplyReader::State::kFailed, 0, ""},
+      // Seventeen hex digits wrap a 64-bit size round to 5: refused before they can.
+      {"a chunk size that would wrap",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000005\r\nhello\r\n"
+       "0\r\n\r\n",
+       false, HttpReplyReader::State::kFailed, 0, ""},
+      {"a chunk size without its line end",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(2000, '0'), false,
+       HttpReplyReader::State::kFailed, 0, ""},
+      {"chunks past the body limit",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffff\r\n" +
+           std::string(0xfffff, 'x') + "\r\nfffff\r\n",
+       false, HttpReplyReader::State::kFailed, 0, ""},
   };
   for (const HttpCase& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, c.bytes.size() + 1}) {
@@ -489,8 +503,10 @@ TEST(DeviceClientTest, MediaWhenNoMedia2AndGetCapabilitiesWhenNoGetServices) {
 }
 
 TEST(DeviceClientTest, StreamAddressesAPlayerCannotTakeAreRefused) {
-  for (const char* bad :
-       {"http://h/a", "rtsp:/h", "", "rtsp://h/a b", "rtsp://h/a\r\nX: y", "file:///etc/passwd"}) {
+  const std::string tooLong = "rtsp://h/" + std::string(4096, 'a');
+  for (const std::string& bad : {std::string("http://h/a"), std::string("rtsp:/h"), std::string(),
+                                 std::string("rtsp://h/a b"), std::string("rtsp://h/a\r\nX: y"),
+                                 std::string("file:///etc/passwd"), tooLong}) {
     EXPECT_TRUE(CheckStreamAddress(bad).has_value()) << bad;
   }
   for (const char* good : {"rtsp://h/a", "RTSP://h:554/a?b=1&c=2"}) {
