@@ -153,7 +153,8 @@ TEST(SoapTest, ReadsTheRepliesOfMediaAndMedia2) {
   const auto media2 = ReadProfiles(ParseXml(Envelope12(
       "<tr2:GetProfilesResponse><tr2:Profiles token=\"m\"><tr2:Name>M2</tr2:Name>"
       "<tr2:Configurations><tr2:VideoEncoder><tt:Encoding>H265</tt:Encoding><tt:Resolution>"
-      "<tt:Width>640</tt:Width><tt:Height>360</tt:Height></tt:Resolution></tr2:VideoEncoder>"
+      "<tt:Width>\n        640\n      </tt:Width><tt:Height>360</tt:Height></tt:Resolution>"
+      "</tr2:VideoEncoder>"
       "</tr2:Configurations></tr2:Profiles></tr2:GetProfilesResponse>")));
   ASSERT_EQ(media2.size(), 1u);
   EXPECT_EQ(media2[0].encoding, "H265");

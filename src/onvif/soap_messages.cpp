@@ -24,7 +24,7 @@ SoapRequest Request(const char* service, const char* operation, const std::strin
 
 int Number(const XmlElement* e, std::string_view local) {
   if (e == nullptr) return -1;
-  const std::string_view digits = e->TextOf(local);
+  const std::string_view digits = text::TrimXml(e->TextOf(local));
   if (!text::AllDigits(digits) || digits.size() > 9) return -1;
   int n = 0;
   for (char c : digits) n = n * 10 + (c - '0');
