@@ -9,6 +9,7 @@ Prints the HTTP port on its first line, then serves until its standard input clo
 """
 import argparse
 import base64
+import calendar
 import hashlib
 import http.server
 import os
@@ -66,7 +67,15 @@ class Device:
             base64.b64decode(nonce) + created.encode() + self.args.password.encode()).digest())
         if password.text.encode() != expected:
             return False
-        when = time.mktime(time.strptime(created, "%Y-%m-%dT%H:%M:%SZ")) - time.timezone
+        # xsd:dateTime as clients write it: "2026-12-16T23:00:00Z", with or without a fraction
+        # of a second ("...:00.625Z") or an offset ("...+00:00").
+        match = re.fullmatch(r"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)(\.\d+)?(Z|[+-]\d\d:\d\d)", created)
+        if match is None:
+            return False
+        when = calendar.timegm(time.strptime(match.group(1), "%Y-%m-%dT%H:%M:%S"))
+        if match.group(3) != "Z":
+            sign = 1 if match.group(3)[0] == "+" else -1
+            when -= sign * (int(match.group(3)[1:3]) * 3600 + int(match.group(3)[4:6]) * 60)
         return abs(when - self.now()) < 300  # on the device's clock
 
     def stream_uri(self, token):
@@ -112,9 +121,21 @@ class Device:
                 f"{host}/onvif/media</tt:XAddr></tt:Media></tds:Capabilities>"
                 "</tds:GetCapabilitiesResponse>")
         media2 = root.find("s:Body/{http://www.onvif.org/ver20/media/wsdl}" + operation, NS)
+        profiles = [("perfil_1", "Principal", "H264", 1920, 1080),
+                    ("perfil_2", "Secundário", "H265", 640, 360)]
+        if operation == "GetProfile":  # one profile, by its token, as ONVIF clients ask for it
+            token = root.findtext(".//{*}ProfileToken", "")
+            chosen = [p for p in profiles if p[0] == token]
+            if not chosen:
+                return fault("ter:NoProfile", "no such profile")
+            t, n, e, w, h = chosen[0]
+            return ENVELOPE.format(
+                f'<trt:GetProfileResponse><trt:Profile token="{t}" fixed="true"><tt:Name>{n}'
+                "</tt:Name><tt:VideoEncoderConfiguration token=\"v\"><tt:Name>v</tt:Name>"
+                f"<tt:Encoding>{'H264' if e == 'H264' else 'JPEG'}</tt:Encoding><tt:Resolution>"
+                f"<tt:Width>{w}</tt:Width><tt:Height>{h}</tt:Height></tt:Resolution>"
+                "</tt:VideoEncoderConfiguration></trt:Profile></trt:GetProfileResponse>")
         if operation == "GetProfiles":
-            profiles = [("perfil_1", "Principal", "H264", 1920, 1080),
-                        ("perfil_2", "Secundário", "H265", 640, 360)]
             if media2 is not None:
                 return ENVELOPE.format("<tr2:GetProfilesResponse>" + "".join(
                     f'<tr2:Profiles token="{t}" fixed="true"><tr2:Name>{n}</tr2:Name>'
@@ -259,10 +280,14 @@ def main():
     parser.add_argument("--fault-on")
     parser.add_argument("--bad-uri", choices=["blank", "scheme"])
     parser.add_argument("--discovery", action="store_true")
+    parser.add_argument("--http-port", type=int, default=0,
+                        help="the port to serve on (0: any free one); clients that take only "
+                             "an IP need 80")
     args = parser.parse_args()
     port_holder = [0]
     device = Device(args, port_holder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(device))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.http_port),
+                                             make_handler(device))
     port_holder[0] = server.server_address[1]
     threading.Thread(target=server.serve_forever, daemon=True).start()
     if args.discovery:

@@ -268,5 +268,41 @@ print(json.dumps({{"port": port, "found": [found.returncode, found.stdout.decode
                          ["perfil_1", "perfil_2"])
 
 
+    def test_a_real_onvif_client_takes_the_emulator_as_a_camera(self):
+        # Debian's libonvif client (onvif-util): what its discovery finds and the stream address
+        # it asks for are the emulator's, so the emulator speaks ONVIF as clients expect, not
+        # only as rtspurl does. Its login probes by multicast too: only in the namespace.
+        import shutil
+        if shutil.which("onvif-util") is None:
+            self.skipTest("no onvif-util (Debian's onvif-tools)")
+        script = f'''
+import subprocess, sys, time
+device = subprocess.Popen([sys.executable, {os.path.join(HERE, "onvif_emulator.py")!r},
+    "--user", {USER!r}, "--password", {PASSWORD!r}, "--rtsp-port", "5554", "--http-port", "80",
+    "--discovery"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+device.stdout.readline()
+found = subprocess.run(["onvif-util", "-a"], capture_output=True, text=True, timeout=30)
+login = subprocess.Popen(["onvif-util", "-u", {USER!r}, "-p", {PASSWORD!r}, "127.0.0.1"],
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         text=True)
+for command in ("get rtsp", "get profiles", "quit"):
+    time.sleep(2)  # it reads its commands as a person types them
+    login.stdin.write(command + "\\n")
+    login.stdin.flush()
+out = login.communicate(timeout=30)[0]
+device.stdin.close()
+device.wait(30)
+print(found.stdout)
+print(out)
+'''
+        done = self.in_namespace(script)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        out = done.stdout.decode("utf-8", "replace")
+        self.assertIn("127.0.0.1 (Câmera do Portão EMU-1)", out)
+        self.assertIn("successfully connected to host", out)
+        self.assertIn("rtsp://127.0.0.1:5554/h264/ch1/main/av_stream", out)
+        self.assertIn("Token 1: perfil_2", out)
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
