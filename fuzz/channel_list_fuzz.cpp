@@ -11,6 +11,15 @@ using namespace gerador::cli;
 
 namespace {
 
+// Blanks (space, tab, the CR of a CR LF) around an item or around a range's '-' are no part of
+// it: "1, 2" and "5 - 8" are lists.
+std::string_view WithoutBlanks(std::string_view s) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const std::size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
 // How many channels a well-formed list names, counted apart from the code under test: one per
 // number, to - from + 1 per range. 0 when it is malformed.
 unsigned long long ExpectedCount(std::string_view value) {
@@ -18,16 +27,16 @@ unsigned long long ExpectedCount(std::string_view value) {
   for (std::size_t start = 0; start <= value.size();) {
     std::size_t end = value.find(',', start);
     if (end == std::string_view::npos) end = value.size();
-    const std::string_view item = value.substr(start, end - start);
+    const std::string_view item = WithoutBlanks(value.substr(start, end - start));
     const std::size_t dash = item.find('-');
     unsigned long long from = 0, to = 0;
-    const std::string_view a = item.substr(0, dash);
+    const std::string_view a = WithoutBlanks(item.substr(0, dash));
     const auto r1 = std::from_chars(a.data(), a.data() + a.size(), from);
     if (a.empty() || r1.ec != std::errc() || r1.ptr != a.data() + a.size()) return 0;
     if (dash == std::string_view::npos) {
       to = from;
     } else {
-      const std::string_view b = item.substr(dash + 1);
+      const std::string_view b = WithoutBlanks(item.substr(dash + 1));
       const auto r2 = std::from_chars(b.data(), b.data() + b.size(), to);
       if (b.empty() || r2.ec != std::errc() || r2.ptr != b.data() + b.size() || from > to) return 0;
     }

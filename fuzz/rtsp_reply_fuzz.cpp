@@ -1,6 +1,6 @@
 // Any bytes from a device: the reply parser gives the same items whether they come whole or in
 // reads of a few bytes (the chunk size is the first byte); a probe fed them ends once, its detail
-// never holding the password; the SDP parser reads any body.
+// never holding the password, as typed or percent-encoded; the SDP parser reads any body.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -73,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!probe.done()) probe.Closed();
   if (!probe.done() || transport.closes != 1) std::abort();
-  // Whatever the device echoes, the detail never holds the password.
-  if (probe.outcome().detail.find(target.secret) != std::string::npos) std::abort();
+  // Whatever the device echoes, the detail never holds the password, as typed or as the
+  // address carries it.
+  for (const char* form : {"Zq9#seg", "Zq9%23seg"}) {
+    if (probe.outcome().detail.find(form) != std::string::npos) std::abort();
+  }
 
   (void)gerador::rtsp::ParseSdp(bytes);
   return 0;

@@ -1,40 +1,75 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with Debian's clang under ASan and UBSan and runs each for a
-# bounded time: fuzz/run.sh [SECONDS_EACH]. Corpora and crashes stay under build/fuzz.
+# Builds the libFuzzer targets (CMake preset "fuzz": Debian's clang, ASan and UBSan) and runs each
+# from its checked-in seeds, then says what each one found:
+#   fuzz/run.sh [SECONDS]   each target for SECONDS (60), its corpus kept in build/fuzz/corpus-*
+#   fuzz/run.sh --runs [N]  each target N inputs (or its count below) with a fixed seed, from the
+#                           seeds alone: the same inputs on every machine; what ./test runs
+# Exits 1 when any target found something; its input is in build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
-out=build/fuzz
-mkdir -p "$out"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
 
-build() {  # build NAME SOURCES...
-  local name=$1
-  shift
-  clang++ "${flags[@]}" "$@" -o "$out/$name"
+mode=time
+amount=${1:-60}
+if [ "${1:-}" = --runs ]; then
+  mode=runs
+  amount=${2:-0}
+fi
+[[ $amount =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh [SECONDS] | --runs N" >&2; exit 2; }
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+out=$PWD/build/fuzz
+bin=$out/fuzz
+mkdir -p "$out/artifacts" "$out/logs"
+
+# Each target and the inputs it runs in ./test: about 20 s each on this project's 2-core machine.
+declare -A runs_in_test=([csv_reader]=100000 [channel_list]=50000 [layout_definition]=200000
+                         [rtsp_reply]=100000 [onvif_reply]=150000)
+targets=(csv_reader channel_list layout_definition rtsp_reply onvif_reply)
+seeds() {  # seeds TARGET: the files a target starts from
+  if [ "$1" = layout_definition ]; then
+    echo src/ui/frmPrincipal.layout tests/data/*.layout
+  else
+    echo fuzz/seeds/"$1"/*
+  fi
 }
-build csv_reader_fuzz fuzz/csv_reader_fuzz.cpp src/cli/csv_reader.cpp
-build channel_list_fuzz fuzz/channel_list_fuzz.cpp src/cli/channel_list.cpp
-build layout_definition_fuzz fuzz/layout_definition_fuzz.cpp src/ui/layout_definition.cpp
-build rtsp_reply_fuzz fuzz/rtsp_reply_fuzz.cpp src/rtsp/reply_parser.cpp src/rtsp/sdp.cpp \
-  src/rtsp/probe.cpp src/rtsp/authentication.cpp src/rtsp/crypto.cpp src/rtsp/crypto_nettle.cpp \
-  -lnettle
-build onvif_reply_fuzz fuzz/onvif_reply_fuzz.cpp src/onvif/http_reply.cpp src/onvif/xml_builder.cpp \
-  src/onvif/xml_document.cpp src/onvif/xml_expat.cpp src/onvif/soap_messages.cpp \
-  src/onvif/device_client.cpp src/onvif/ws_discovery.cpp src/onvif/http_client.cpp \
-  src/rtsp/authentication.cpp src/rtsp/reply_parser.cpp src/rtsp/crypto.cpp src/rtsp/crypto_nettle.cpp \
-  -lexpat -lnettle
 
-# Corpora start from the checked-in seeds, which ./test also runs through fuzz/seed_driver.cpp.
-for target in csv_reader channel_list rtsp_reply onvif_reply; do
-  mkdir -p "$out/corpus-${target}_fuzz"
-  cp fuzz/seeds/$target/* "$out/corpus-${target}_fuzz/"
+results=()
+failures=0
+for target in "${targets[@]}"; do
+  if [ $mode = runs ]; then
+    corpus=$(mktemp -d "$out/corpus-run-XXXXXX")  # fresh, so every run starts alike
+    count=$amount
+    [ "$count" -gt 0 ] || count=${runs_in_test[$target]}
+    limit=(-runs="$count" -seed=1)
+  else
+    corpus=$out/corpus-$target
+    mkdir -p "$corpus"
+    limit=(-max_total_time="$amount")
+  fi
+  # shellcheck disable=SC2046
+  cp $(seeds "$target") "$corpus/"
+  log=$out/logs/$target.log
+  echo "== ${target}_fuzz: ${limit[*]}"
+  start=$(date +%s%N)
+  status=0
+  "$bin/${target}_fuzz" "${limit[@]}" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/$target-" "$corpus" >"$log" 2>&1 || status=$?
+  ms=$((($(date +%s%N) - start) / 1000000))
+  [ $mode = runs ] && rm -rf "$corpus"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ $status -eq 0 ]; then
+    verdict="nothing found"
+  else
+    failures=$((failures + 1))
+    artifact=$(sed -n 's/.*Test unit written to \([^ ]*\).*/\1/p' "$log" | tail -1)
+    verdict="FOUND (exit $status): ${artifact:-no input written}; log $log"
+    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | head -5 || true
+  fi
+  results+=("$(printf '%-18s %9s runs %4d.%d s  %s' "$target" "${runs:-?}" $((ms / 1000)) $((ms % 1000 / 100)) "$verdict")")
 done
-mkdir -p "$out/corpus-layout_definition_fuzz"
-cp src/ui/frmPrincipal.layout tests/data/*.layout "$out/corpus-layout_definition_fuzz/"
 
-for target in csv_reader_fuzz channel_list_fuzz layout_definition_fuzz rtsp_reply_fuzz onvif_reply_fuzz; do
-  echo "== $target, ${seconds}s"
-  (cd "$out" && ./"$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-      "corpus-$target" 2>&1 | grep -E 'stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY|Done' || true)
-done
+echo "== fuzz results"
+printf '%s\n' "${results[@]}"
+echo "fuzz: $((${#targets[@]} - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -90,6 +90,7 @@ TEST(ChannelListTest, ExpandsRangesInOrder) {
       {"abc", {"abc"}},
       {"1-3 ", {"1", "2", "3"}},  // blanks around a list, or its items, are no part of it
       {" 1 , 2- 3", {"1", "2", "3"}},
+      {"1,3,05-\t8", {"1", "3", "05", "06", "07", "08"}},  // a tab is a blank like a space
       {"ch-1", {"ch-1"}},  // not meant as a list: one channel, verbatim
       {"1-4", {"1", "2", "3", "4"}},
       {"1,3,5-8", {"1", "3", "5", "6", "7", "8"}},
@@ -218,6 +219,28 @@ TEST(CsvReaderTest, GivesTheSameRecordsWhateverTheReadSizes) {
             (std::vector<std::string>{"\xEF\xBB"
                                       "x",
                                       "y"}));
+}
+
+// The separator is the header line's, and the header line ends at the first line break outside
+// quotes, however the input is pieced: a pipe must read a file as the disk does.
+TEST(CsvReaderTest, FindsTheSameSeparatorWhateverTheReadSizes) {
+  const std::pair<std::string, char> cases[] = {
+      {"ip;porta;canal\n1,2;3\n", ';'},
+      {"ip\tporta\n", '\t'},
+      {"ip,porta\n;;;;\n", ','},            // the second line does not count
+      {"\"nota\nlonga\";ip;porta\n", ';'},  // a quoted break in the header cell
+      {"\"a\n\"2\tb\"\"-\n,,,\n", '\t'},    // the same, separators after it
+      {"\"a;b\nc;d\",ip\n", ','},           // separators inside quotes do not count
+      {"ip;porta", ';'},                    // no line end at all
+  };
+  for (const auto& [text, separator] : cases) {
+    std::istringstream whole(text);
+    EXPECT_EQ(CsvReader(whole).DetectSeparator(), separator) << text;
+    for (std::size_t chunk : {1, 2, 3}) {
+      testing::ChunkedInput in(text, chunk);
+      EXPECT_EQ(CsvReader(in).DetectSeparator(), separator) << text << " in reads of " << chunk;
+    }
+  }
 }
 
 TEST(CsvReaderTest, SkipsAMalformedRecordAndGoesOn) {

@@ -439,6 +439,15 @@ TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
          {401, {{"www-authenticate", "Digest realm=\"r\", nonce=\"n\""}}, ""}}},
        rtsp::Verdict::kPasswordRefused,
        "HTTP 401 em GetDeviceInformation"},
+      {"the password echoed in a Fault, percent-encoded",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation",
+         {500,
+          {},
+          Envelope12("<env:Fault><env:Reason><env:Text>senha s%65gredo errada</env:Text>"
+                     "</env:Reason></env:Fault>")}}},
+       rtsp::Verdict::kError,
+       "SOAP Fault em GetDeviceInformation: senha *** errada"},
       {"no media service",
        {{"GetSystemDateAndTime", Ok(kTime)},
         {"GetDeviceInformation", Ok(kInformation)},
@@ -462,6 +471,20 @@ TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
         << c.name << ": " << report.outcome.detail;
     EXPECT_EQ(report.outcome.detail.find("segredo"), std::string::npos);
   }
+}
+
+TEST(DeviceClientTest, AStreamAddressThatEchoesThePasswordIsRefusedWithoutIt) {
+  RecordedDevice device({{"GetSystemDateAndTime", Ok(kTime)},
+                         {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetServices", Ok(kServices)},
+                         {"GetProfiles", Ok(kProfiles)},
+                         {"GetStreamUri", Ok(Uri("http://admin:segredo@10.0.0.9/a"))},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/b"))}});
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  ASSERT_EQ(report.streams.size(), 2u);
+  ASSERT_TRUE(report.streams[0].problem.has_value());
+  EXPECT_EQ(report.streams[0].problem->detail,
+            "o aparelho deu um endereço que não é rtsp://: \"http://admin:***@10.0.0.9/a\"");
 }
 
 TEST(DeviceClientTest, AClockRefusedWithAFaultLeavesOurs) {

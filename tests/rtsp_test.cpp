@@ -10,6 +10,7 @@
 #include "rtsp/probe.h"
 #include "rtsp/reply_parser.h"
 #include "rtsp/sdp.h"
+#include "rtsp/secret_mask.h"
 
 namespace gerador::rtsp {
 namespace {
@@ -797,7 +798,7 @@ TEST(ProbeTest, EachRefusalHasItsVerdict) {
        Verdict::kPasswordRefused,
        "DESCRIBE: RTSP/1.0 401 Unauthorized, sem usuário e senha"},
       {"no scheme to answer with",
-       Credentials{"a", "b"},
+       Credentials{"admin", "s3nh@:x"},
        {"RTSP/1.0 401 Unauthorized\r\nCSeq: 2\r\nWWW-Authenticate: Bearer x\r\n\r\n"},
        Verdict::kError,
        "DESCRIBE: RTSP/1.0 401 Unauthorized: o aparelho pede autenticação bearer, que não é "
@@ -891,6 +892,55 @@ TEST(ProbeTest, EachRefusalHasItsVerdict) {
     EXPECT_EQ(c.probe.outcome().verdict, r.verdict) << r.name;
     EXPECT_EQ(c.probe.outcome().detail, r.detail) << r.name;
     EXPECT_EQ(c.transport.closes, 1) << r.name;
+  }
+}
+
+TEST(SecretMaskTest, CatchesThePasswordInEveryFormADeviceMayEchoIt) {
+  const struct {
+    const char* secret;
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"s3nh@:x", "401 s3nh@:x", "401 ***"},
+      {"s3nh@:x", "401 s3nh%40%3Ax", "401 ***"},        // percent-encoded, as the address has it
+      {"s3nh@:x", "401 %73%33nh%40%3ax!", "401 ***!"},  // any byte, either case of hex
+      {"senha\xC3\xA7", "401 senha?? de novo", "401 *** de novo"},  // as Printable shows it
+      {"100%", "a 100% b 100%25 c", "a *** b *** c"},               // a '%' of its own, and encoded
+      {"ab", "abab a b", "****** a b"},
+      {"ab", "nada aqui", "nada aqui"},
+      {"", "RTSP/1.0 401", "RTSP/1.0 401"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskSecret(c.text, c.secret), c.masked) << c.text;
+}
+
+// Whatever a device echoes, and wherever the detail quotes it (the status line, the challenge,
+// the Transport header, a redirect, a reply that cannot be read), the password is not there, as
+// typed or percent-encoded.
+TEST(ProbeTest, NoDetailHoldsThePasswordWhereverTheDeviceEchoesIt) {
+  const std::string secret = "Zq9#seg";
+  for (const std::string& echoed : {secret, std::string("Zq9%23seg"), std::string("Zq9%23s%65g")}) {
+    const std::vector<std::vector<std::string>> conversations = {
+        {kChallenge, "RTSP/1.0 401 no " + echoed + "\r\nCSeq: 3\r\n\r\n"},
+        {"RTSP/1.0 401 Unauthorized\r\nCSeq: 2\r\nWWW-Authenticate: Digest realm=\"r\", "
+         "nonce=\"n\", qop=\"auth0 403 " +
+         echoed + "\"\r\n\r\n"},
+        {Describe(2),
+         "RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 1\r\nTransport: RTP/AVP;" + echoed + "\r\n\r\n"},
+        {"RTSP/1.0 302 Moved\r\nCSeq: 2\r\nLocation: http://" + echoed + "/\r\n\r\n"},
+        {"RTSP/1.0 200 OK\r\nCSeq: 2\r\n" + echoed + "\r\n\r\n"},
+        {"HTTP/1.1 400 " + echoed + "\r\n\r\n"},
+    };
+    for (const auto& replies : conversations) {
+      Conversation c(Device(Credentials{"admin", secret}));
+      c.Reply(kOptionsOk);
+      for (const std::string& reply : replies) c.Reply(reply);
+      ASSERT_TRUE(c.probe.done()) << replies.back();
+      const std::string& detail = c.probe.outcome().detail;
+      EXPECT_NE(detail.find("***"), std::string::npos) << detail;
+      for (const char* form : {"Zq9#seg", "Zq9%23seg", "Zq9%23s%65g", "Zq9"}) {
+        EXPECT_EQ(detail.find(form), std::string::npos) << detail;
+      }
+    }
   }
 }
 

@@ -15,6 +15,7 @@ packages=(
   onvif-tools                                                       # a real ONVIF client (libonvif)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   rtsp-server-perl                                                  # a UDP-only RTSP relay
+  clang libclang-rt-dev                                             # libFuzzer (fuzz/run.sh)
 )
 
 missing=()

@@ -2,9 +2,10 @@
 
 // Channel lists: "1-16", "1,3,5-8", or one channel. A value with a ',', or with a '-' after a
 // leading digit, is meant as a list and must be one: each item a number or a range FROM-TO with
-// FROM <= TO, blanks around them allowed ("1, 2"), zero-padded to FROM's width when FROM has
-// leading zeros ("01-03" gives 01 02 03). Any other value is one channel, verbatim, as the window
-// takes it.
+// FROM <= TO, zero-padded to FROM's width when FROM has leading zeros ("01-03" gives 01 02 03).
+// Blanks (space, tab) around an item and around a range's '-' are no part of it: "1, 2" and
+// "5 - 8" are lists, as a person types them. Any other value is one channel, verbatim, as the
+// window takes it.
 
 #include <stdexcept>
 #include <string>

@@ -28,24 +28,28 @@ void CsvReader::SetSeparator(char separator) {
 }
 
 char CsvReader::DetectSeparator() {
-  // The first line whole in the buffer: move what is there to the front, then read on.
+  // The first line whole in the buffer: move what is there to the front, then read on until its
+  // end, which is the first line break outside quotes (a quoted header cell may hold one), so
+  // that the answer is the same however the input is pieced.
   if (next_ != buffer_.data()) {
     const std::size_t kept = static_cast<std::size_t>(end_ - next_);
     std::copy(next_, end_, buffer_.data());
     next_ = buffer_.data();
     end_ = next_ + kept;
   }
-  while (std::find(next_, end_, '\n') == end_ && end_ != buffer_.data() + buffer_.size() &&
-         ReadMore()) {
-  }
   std::size_t commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
-  for (const char* p = next_; p != end_ && (quoted || *p != '\n'); ++p) {
-    if (*p == '"') quoted = !quoted;
-    if (quoted) continue;
-    commas += *p == ',';
-    semicolons += *p == ';';
-    tabs += *p == '\t';
+  const char* p = next_;
+  for (;;) {
+    for (; p != end_ && (quoted || *p != '\n'); ++p) {
+      if (*p == '"') quoted = !quoted;
+      if (quoted) continue;
+      commas += *p == ',';
+      semicolons += *p == ';';
+      tabs += *p == '\t';
+    }
+    // The buffer keeps its place as it fills, so p stays where the scan got to.
+    if (p != end_ || end_ == buffer_.data() + buffer_.size() || !ReadMore()) break;
   }
   if (semicolons > commas && semicolons >= tabs) return ';';
   if (tabs > commas && tabs > semicolons) return '\t';

@@ -25,7 +25,8 @@ class CsvReader {
   // The separator of the fields from here on; ',' unless set.
   void SetSeparator(char separator);
   // The separator the first line uses most, outside quotes: ';' or a tab, else ','. Reads ahead
-  // up to the end of the first line (at most the buffer's size), and consumes nothing.
+  // up to the end of the first line, a line break outside quotes (at most the buffer's size),
+  // and consumes nothing.
   char DetectSeparator();
 
   // Reads the next record into fields. kMalformed: the record broke the format (error() says

@@ -1,6 +1,7 @@
 #include "onvif/device_client.h"
 
 #include "rtsp/reply_parser.h"
+#include "rtsp/secret_mask.h"
 #include "text/ascii_text.h"
 
 namespace gerador::onvif {
@@ -177,6 +178,12 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                                               std::to_string(report.streams.size()) + " perfis"};
   } catch (const Refusal& refusal) {
     report.outcome = refusal.outcome;
+  }
+  // The details quote the device (a Fault's reason, an address), which may echo the password.
+  report.outcome.detail = rtsp::MaskSecret(report.outcome.detail, login.password);
+  for (ProfileStream& stream : report.streams) {
+    if (stream.problem)
+      stream.problem->detail = rtsp::MaskSecret(stream.problem->detail, login.password);
   }
   return report;
 }

@@ -58,7 +58,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
   Exchange(asio::io_context& io, const HttpUrl& url, std::string request,
            std::chrono::milliseconds limit)
-      : io_(io), url_(url), request_(std::move(request)), resolver_(io), socket_(io), timer_(io) {
+      : url_(url), request_(std::move(request)), resolver_(io), socket_(io), timer_(io) {
     timer_.expires_after(limit);
   }
 
@@ -131,7 +131,6 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     socket_.close(ignored);
   }
 
-  asio::io_context& io_;
   HttpUrl url_;
   std::string request_;
   tcp::resolver resolver_;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rtsp/sdp.h"
+#include "rtsp/secret_mask.h"
 #include "text/ascii_text.h"
 
 namespace gerador::rtsp {
@@ -74,17 +75,8 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
 Probe::Probe(Target target, Transport& transport, std::function<std::string()> makeCnonce)
     : target_(std::move(target)), transport_(transport), makeCnonce_(std::move(makeCnonce)) {}
 
-std::string Probe::Masked(std::string text) const {
-  if (target_.secret.empty()) return text;
-  for (std::size_t at = text.find(target_.secret); at != std::string::npos;
-       at = text.find(target_.secret, at + 3)) {
-    text.replace(at, target_.secret.size(), "***");
-  }
-  return text;
-}
-
 std::string Probe::Seen(std::string_view text) const {
-  return Printable(Masked(std::string(text)));
+  return Printable(text);
 }
 
 std::string Probe::StepMethod() const {
@@ -132,8 +124,9 @@ void Probe::Received(std::string_view bytes) {
         OnFrame(parser_.frameChannel(), parser_.frame());
         break;
       case ReplyParser::Event::kError:
-        // The parser quotes what it could not read, which may be the password echoed back.
-        Finish(Verdict::kError, StepMethod() + ": " + Masked(parser_.error()));
+        // The parser quotes what it could not read, which may be the password echoed back:
+        // Finish masks it.
+        Finish(Verdict::kError, StepMethod() + ": " + parser_.error());
         return;
     }
   }
@@ -352,7 +345,9 @@ void Probe::Finish(Verdict verdict, std::string detail) {
   // After a redirect, the detail says where it ended (the address holds no password).
   if (!visited_.empty()) detail += " (redirecionado para " + Seen(target_.uri) + ")";
   done_ = true;
-  outcome_ = {verdict, std::move(detail)};
+  // Every detail quotes the device somewhere (a status line, a challenge, a header), and a device
+  // may echo what it was sent: the one place the password is masked, so no message can forget.
+  outcome_ = {verdict, MaskSecret(detail, target_.secret)};
   transport_.Close();
 }
 

@@ -86,9 +86,8 @@ class Probe {
   void Redirect(const Reply& reply);
   void Streaming(const char* carrier);  // an RTP packet of the track came
   void Finish(Verdict verdict, std::string detail);
-  // Text the device sent, fit for the detail: printable, cut short, the password masked.
+  // Text the device sent, fit for the detail: printable, cut short. Finish masks the password.
   std::string Seen(std::string_view text) const;
-  std::string Masked(std::string text) const;
   std::string StatusOf(const Reply& reply) const;
   std::string StepMethod() const;  // the method whose reply is awaited
 
