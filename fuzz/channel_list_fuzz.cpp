@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cli/channel_list.h"
+#include "cli/addresses/channel_list.h"
 
 using namespace gerador::cli;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../tests/chunked_input.h"
-#include "cli/csv_reader.h"
+#include "cli/sheets/csv_reader.h"
 
 using gerador::cli::CsvField;
 using gerador::cli::CsvReader;

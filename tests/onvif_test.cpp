@@ -343,13 +343,16 @@ const Clock kNow = [] {
   return std::chrono::system_clock::time_point(std::chrono::seconds(1797462000));
 };
 
+// A whole conversation with a device whose two profiles give these stream addresses.
+std::vector<RecordedDevice::Answer> TwoProfiles(const std::string& first,
+                                                const std::string& second) {
+  return {{"GetSystemDateAndTime", Ok(kTime)}, {"GetDeviceInformation", Ok(kInformation)},
+          {"GetServices", Ok(kServices)},      {"GetProfiles", Ok(kProfiles)},
+          {"GetStreamUri", Ok(Uri(first))},    {"GetStreamUri", Ok(Uri(second))}};
+}
+
 TEST(DeviceClientTest, AsksInOrderWithTheTokenOnTheDevicesClock) {
-  RecordedDevice device({{"GetSystemDateAndTime", Ok(kTime)},
-                         {"GetDeviceInformation", Ok(kInformation)},
-                         {"GetServices", Ok(kServices)},
-                         {"GetProfiles", Ok(kProfiles)},
-                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/a"))},
-                         {"GetStreamUri", Ok(Uri("rtsp ://10.0.0.9/b"))}});
+  RecordedDevice device(TwoProfiles("rtsp://10.0.0.9/a", "rtsp ://10.0.0.9/b"));
   const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
   ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
   EXPECT_TRUE(report.media2);
@@ -474,12 +477,7 @@ TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
 }
 
 TEST(DeviceClientTest, AStreamAddressThatEchoesThePasswordIsRefusedWithoutIt) {
-  RecordedDevice device({{"GetSystemDateAndTime", Ok(kTime)},
-                         {"GetDeviceInformation", Ok(kInformation)},
-                         {"GetServices", Ok(kServices)},
-                         {"GetProfiles", Ok(kProfiles)},
-                         {"GetStreamUri", Ok(Uri("http://admin:segredo@10.0.0.9/a"))},
-                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/b"))}});
+  RecordedDevice device(TwoProfiles("http://admin:segredo@10.0.0.9/a", "rtsp://10.0.0.9/b"));
   const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
   ASSERT_EQ(report.streams.size(), 2u);
   ASSERT_TRUE(report.streams[0].problem.has_value());

@@ -5,18 +5,35 @@ namespace {
 
 std::unique_ptr<AddressSink> SinkFor(const Options& o, Environment& env, RecordWriter& writer,
                                      Testing testing) {
+  const TestSettings settings = TestSettingsOf(o);
   switch (testing) {
     case Testing::kNo:
       return std::make_unique<WritingSink>(writer, env);
     case Testing::kInputOrder:
-      return std::make_unique<AddressTester>(o, env, writer, TestOrder::kInputOrder);
+      return std::make_unique<AddressTester>(settings, env, writer, TestOrder::kInputOrder);
     case Testing::kOkFirst:
-      return std::make_unique<AddressTester>(o, env, writer, TestOrder::kOkFirst);
+      return std::make_unique<AddressTester>(settings, env, writer, TestOrder::kOkFirst);
   }
   return nullptr;
 }
 
 }  // namespace
+
+Request RequestFromOptions(const Options& o, const std::string& password) {
+  Request r;
+  r[kFabricante] = o.fabricante.value_or("");
+  r[kIp] = o.ip.value_or("");
+  r[kPorta] = o.porta.value_or(std::string(kDefaultPort));
+  r[kUsuario] = o.usuario.value_or("");
+  r[kSenha] = password;
+  r[kCanal] = o.canal.value_or("");
+  r[kStream] = o.stream.value_or(std::string(kDefaultStream));
+  return r;
+}
+
+TestSettings TestSettingsOf(const Options& o) {
+  return {o.transport, o.parallel, o.timeLimitSeconds};
+}
 
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
   shape.tested = tested;
@@ -29,6 +46,6 @@ AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Te
     : writer_(
           MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, testing != Testing::kNo))),
       sink_(SinkFor(o, env, *writer_, testing)),
-      maker_(o, env, *sink_) {}
+      maker_(o.codificar, env, *sink_) {}
 
 }  // namespace gerador::cli

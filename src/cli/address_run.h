@@ -5,13 +5,20 @@
 
 #include <memory>
 
-#include "cli/address_maker.h"
-#include "cli/address_tester.h"
+#include "cli/addresses/address_maker.h"
+#include "cli/options.h"
+#include "cli/testing/address_tester.h"
 
 namespace gerador::cli {
 
 // Whether a run asks the device for its addresses, and in which order it writes them then.
 enum class Testing { kNo, kInputOrder, kOkFirst };
+
+// The request the options make: their values, the password read, and the defaults.
+Request RequestFromOptions(const Options& o, const std::string& password);
+
+// How the options ask for the addresses, when the run tests them.
+TestSettings TestSettingsOf(const Options& o);
 
 // What every mode's output shares: a verdict when tested, the CSV's separator and mark.
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested);

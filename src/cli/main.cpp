@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_sink.h"
 #include "cli/rtspurl.h"
-#include "cli/system_io.h"
-#include "cli/terminal.h"
+#include "cli/system/output_sink.h"
+#include "cli/system/system_io.h"
+#include "cli/system/terminal.h"
 
 #ifdef _WIN32
 #include <windows.h>

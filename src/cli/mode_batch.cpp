@@ -2,12 +2,12 @@
 #include <fstream>
 
 #include "cli/address_run.h"
-#include "cli/csv_reader.h"
-#include "cli/manufacturer_names.h"
+#include "cli/addresses/manufacturer_names.h"
 #include "cli/modes.h"
-#include "cli/spreadsheet_dates.h"
-#include "cli/system_io.h"
-#include "cli/windows_1252.h"
+#include "cli/sheets/csv_reader.h"
+#include "cli/sheets/spreadsheet_dates.h"
+#include "cli/sheets/windows_1252.h"
+#include "cli/system/system_io.h"
 #include "text/ascii_text.h"
 #include "text/utf8.h"
 

@@ -1,12 +1,12 @@
 #include <chrono>
 #include <cmath>
 
-#include "cli/address_maker.h"
 #include "cli/address_run.h"
-#include "cli/address_tester.h"
+#include "cli/addresses/address_maker.h"
+#include "cli/addresses/onvif_records.h"
+#include "cli/addresses/stream_names.h"
 #include "cli/modes.h"
-#include "cli/onvif_records.h"
-#include "cli/stream_names.h"
+#include "cli/testing/address_tester.h"
 #include "text/ascii_text.h"
 #include "url/url_layouts.h"
 
@@ -20,7 +20,7 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
   shape.textShowsColumns = true;
   const std::unique_ptr<RecordWriter> writer =
       MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, true));
-  AddressTester tester(o, env, *writer, TestOrder::kOkFirst);
+  AddressTester tester(TestSettingsOf(o), env, *writer, TestOrder::kOkFirst);
 
   const std::string user = o.usuario.value_or("");
   onvif::HttpUrl service;
@@ -45,7 +45,7 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
     }
   }
 
-  AddressMaker maker(o, env, tester);
+  AddressMaker maker(o.codificar, env, tester);
   maker.QuietAboutIgnoredFields();
   Request request = RequestFromOptions(o, password);
   request[kStream] = kBothStreamsName;

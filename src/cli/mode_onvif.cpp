@@ -1,10 +1,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "cli/address_tester.h"
+#include "cli/address_run.h"
+#include "cli/addresses/onvif_records.h"
 #include "cli/modes.h"
-#include "cli/onvif_records.h"
-#include "cli/output_check.h"
+#include "cli/system/output_check.h"
+#include "cli/testing/address_tester.h"
 #include "rtsp/probe.h"
 #include "text/ascii_text.h"
 
@@ -21,7 +22,7 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
                  const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
   const std::string user = o.usuario.value_or("");
   const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, OnvifShape(o.testar));
-  AddressTester tester(o, env, *writer, TestOrder::kInputOrder);
+  AddressTester tester(TestSettingsOf(o), env, *writer, TestOrder::kInputOrder);
   int code = kExitOk;
   for (const auto& [where, device] : devices) {
     if (device.outcome.verdict != rtsp::Verdict::kOk) {

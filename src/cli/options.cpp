@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/field_site.h"
-#include "cli/manufacturer_names.h"
-#include "cli/record_writer.h"
+#include "cli/addresses/field_site.h"
+#include "cli/addresses/manufacturer_names.h"
+#include "cli/addresses/stream_names.h"
+#include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
-#include "cli/stream_names.h"
-#include "cli/text_wrap.h"
+#include "cli/wording/text_wrap.h"
 #include "text/ascii_text.h"
 #include "url/url_layouts.h"
 

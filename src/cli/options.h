@@ -3,19 +3,14 @@
 // rtspurl's command line: GNU-style long options, "--name value" or "--name=value".
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "cli/defaults.h"
+#include "cli/addresses/defaults.h"
+#include "cli/system/usage_error.h"
 #include "rtsp/probe.h"
 
 namespace gerador::cli {
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 enum class PasswordSource { kNone, kStdin, kEnv, kTerminal };
 

@@ -1,9 +1,9 @@
 #include "cli/rtspurl.h"
 
-#include "cli/manufacturer_names.h"
+#include "cli/addresses/manufacturer_names.h"
 #include "cli/modes.h"
 #include "cli/options.h"
-#include "cli/output_check.h"
+#include "cli/system/output_check.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {

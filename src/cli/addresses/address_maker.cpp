@@ -1,0 +1,109 @@
+#include "cli/addresses/address_maker.h"
+
+#include "cli/addresses/address_warnings.h"
+#include "cli/addresses/channel_list.h"
+#include "cli/addresses/defaults.h"
+#include "cli/addresses/field_site.h"
+#include "cli/addresses/manufacturer_names.h"
+#include "cli/addresses/stream_names.h"
+#include "cli/addresses/url_encoding.h"
+#include "cli/wording/text_wrap.h"
+#include "url/compose_url.h"
+
+namespace gerador::cli {
+namespace {
+
+// The fields an entry's address may leave out, with their columns.
+constexpr std::pair<Column, std::string TURLFields::*> kLoginAndChannel[] = {
+    {kUsuario, &TURLFields::Usuario}, {kSenha, &TURLFields::Senha}, {kCanal, &TURLFields::Canal}};
+
+}  // namespace
+
+void AddressMaker::Make(const Request& values, long line) {
+  if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
+  const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
+  if (!position) {
+    throw RequestError("fabricante desconhecido: \"" + values[kFabricante] +
+                       "\"; os válidos são: " + ManufacturerNames());
+  }
+  const auto streams = FindStreams(values[kStream].empty() ? kDefaultStream : values[kStream]);
+  if (!streams) {
+    throw RequestError("stream desconhecido: \"" + values[kStream] + "\" (" + StreamChoiceNames() +
+                       ")");
+  }
+  const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
+  bool oneChannel = !IsChannelList(values[kCanal]);
+  if (!oneChannel) {
+    try {
+      channels_ = ExpandChannels(values[kCanal]);
+    } catch (const ChannelListError& e) {
+      throw RequestError(e.what());
+    }
+  }
+
+  if (line > 0) warned_.clear();
+  // An entry whose address has no channel gives each address once, whatever the channels.
+  const bool hasChannel = SiteOf(*entry.layout, &TURLFields::Canal) != Site::kAbsent;
+  oneChannel = oneChannel || !hasChannel;
+  if (warnIgnored_) {
+    std::vector<std::string> ignored;
+    for (const auto& [column, field] : kLoginAndChannel) {
+      if (!values[column].empty() && SiteOf(*entry.layout, field) == Site::kAbsent) {
+        ignored.emplace_back(ColumnLabel(column));
+      }
+    }
+    // Once a run for each entry: a device list gives most rows the same login.
+    if (!ignored.empty() && warnedIgnored_.insert(*position).second) {
+      Say("o endereço de " + std::string(entry.text) + " não leva " +
+              JoinAlternatives(ignored, "nem") + ": " + (ignored.size() > 1 ? "ficam" : "fica") +
+              " de fora" + (line > 0 ? " (nesta linha e nas seguintes)" : ""),
+          line);
+    }
+  }
+  typed_.FabricanteIndex = *position;
+  typed_.IP = values[kIp];
+  typed_.Porta = values[kPorta];
+  typed_.Usuario = values[kUsuario];
+  typed_.Senha = values[kSenha];
+  typed_.Canal = oneChannel || channels_.empty() ? values[kCanal] : channels_.front();
+  composed_ = typed_;
+  if (encode_) {
+    EncodeFields(composed_);
+  } else {
+    for (const std::string& problem : AddressWarnings(composed_)) Say(problem, line);
+  }
+
+  const bool withValues = sink_.NeedsValues();
+  if (withValues) {
+    record_.values.assign(values.begin(), values.end());
+    record_.values[kFabricante] = entry.text;
+    if (!hasChannel) record_.values[kCanal].clear();
+  }
+  const std::size_t count = oneChannel ? 1 : channels_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!oneChannel) {
+      composed_.Canal = typed_.Canal = channels_[i];
+      if (withValues) record_.values[kCanal] = channels_[i];
+    }
+    for (std::int32_t stream : *streams) {
+      composed_.StreamIndex = typed_.StreamIndex = stream;
+      if (withValues) record_.values[kStream] = StreamName(stream);
+      record_.url = *ComposeURL(composed_);
+      if (const std::string tooLong = LengthWarning(record_.url); !tooLong.empty()) {
+        Say(tooLong, line);
+      }
+      sink_.Take(record_, composed_, typed_);
+    }
+  }
+}
+
+// Each warning once: for one address, though several manufacturers' addresses share it; for a
+// CSV row, once in that row (warned_ is emptied at each row).
+void AddressMaker::Say(const std::string& problem, long line) {
+  if (!warned_.insert(problem).second) return;
+  env_.err << "rtspurl: aviso: ";
+  if (line > 0) env_.err << "linha " << line << ": ";
+  env_.err << problem << "\n";
+}
+
+}  // namespace gerador::cli

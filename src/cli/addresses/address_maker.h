@@ -1,0 +1,46 @@
+#pragma once
+
+// Makes every address one request asks for (each channel of a list, each stream) and hands them
+// to a sink, with the warnings about what a player or the device would misread.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/addresses/request.h"
+#include "cli/output/address_sink.h"
+#include "cli/system/environment.h"
+
+namespace gerador::cli {
+
+class AddressMaker {
+ public:
+  // encode: user, password and the fields in the path percent-encoded (--codificar), in place of
+  // the warnings about what a player would misread.
+  AddressMaker(bool encode, Environment& env, AddressSink& sink)
+      : encode_(encode), env_(env), sink_(sink) {}
+
+  // Every address of one request; `line` (0: none) names the CSV line in warnings. Throws
+  // RequestError for a value no address can be made from.
+  void Make(const Request& values, long line);
+
+  // No warning that an entry leaves out the channel, user or password given: for discovery,
+  // where they are meant for the other entries.
+  void QuietAboutIgnoredFields() { warnIgnored_ = false; }
+
+ private:
+  void Say(const std::string& problem, long line);
+
+  bool encode_;
+  Environment& env_;
+  AddressSink& sink_;
+  std::set<std::string> warned_;
+  std::set<std::int32_t> warnedIgnored_;  // entries already said to leave fields out, once a run
+  bool warnIgnored_ = true;
+  // Reused from request to request, so a batch does not allocate them again for every address.
+  TURLFields typed_, composed_;
+  Record record_;
+  std::vector<std::string> channels_;
+};
+
+}  // namespace gerador::cli

@@ -1,0 +1,229 @@
+#include "cli/addresses/address_warnings.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "cli/addresses/field_site.h"
+#include "text/ascii_text.h"
+#include "url/url_layouts.h"
+
+namespace gerador::cli {
+namespace {
+
+// What each byte may be to a player or the device; a field's classes are found in one pass.
+enum CharClass : unsigned {
+  kAt = 1u << 0,           // '@'
+  kColon = 1u << 1,        // ':'
+  kSlash = 1u << 2,        // '/'
+  kQuestion = 1u << 3,     // '?'
+  kHash = 1u << 4,         // '#'
+  kPercent = 1u << 5,      // '%'
+  kAmpOrEquals = 1u << 6,  // '&', '='
+  kBlank = 1u << 7,        // ' '
+  kControl = 1u << 8,      // below 0x20, and DEL
+  // What Go's net/url refuses in user and password: it takes letters, digits and
+  // - . _ : ~ ! $ & ' ( ) * + , ; = % @ ('/', '?', '#' and control characters have rules of
+  // their own).
+  kGoRefuses = 1u << 9,  // a blank, a byte outside ASCII, " < > [ ] \ ^ ` { | }
+};
+
+constexpr std::array<unsigned, 256> kClasses = [] {
+  std::array<unsigned, 256> t{};
+  t['@'] = kAt;
+  t[':'] = kColon;
+  t['/'] = kSlash;
+  t['?'] = kQuestion;
+  t['#'] = kHash;
+  t['%'] = kPercent;
+  t['&'] = t['='] = kAmpOrEquals;
+  t[' '] = kBlank | kGoRefuses;
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = kControl;
+  t[0x7F] = kControl;
+  for (unsigned char c : std::string_view("\"<>[]\\^`{|}")) t[c] |= kGoRefuses;
+  for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = kGoRefuses;
+  return t;
+}();
+
+unsigned ClassesIn(std::string_view text) {
+  unsigned found = 0;
+  for (char c : text) found |= kClasses[static_cast<unsigned char>(c)];
+  return found;
+}
+
+bool PercentEscape(std::string_view t) {  // %XX, which every player decodes
+  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+    if (t[i] == '%' && text::IsHexDigit(t[i + 1]) && text::IsHexDigit(t[i + 2])) return true;
+  }
+  return false;
+}
+
+bool LonePercent(std::string_view t) {  // '%' without two hex digits
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '%' &&
+        !(i + 2 < t.size() && text::IsHexDigit(t[i + 1]) && text::IsHexDigit(t[i + 2])))
+      return true;
+  }
+  return false;
+}
+
+bool NotBracketed(std::string_view t) {
+  return !text::IsBracketed(t);
+}
+
+bool NotAPort(std::string_view t) {
+  return !text::PortNumber(t);
+}
+
+// Each row: the sites it applies to, the classes of characters it looks for (0: whatever the
+// text holds), a closer look where the class alone does not decide, and the warning after the
+// field's name.
+struct Rule {
+  unsigned sites;
+  unsigned classes;
+  bool (*closer)(std::string_view text);
+  const char* warning;
+};
+
+constexpr unsigned kUser = static_cast<unsigned>(Site::kUser);
+constexpr unsigned kHost = static_cast<unsigned>(Site::kHost);
+constexpr unsigned kPort = static_cast<unsigned>(Site::kPort);
+constexpr unsigned kParameter = static_cast<unsigned>(Site::kParameter);
+
+#define HELPS_ENCODING "; use --codificar"
+#define PATH_ENCODING "; --codificar só ajuda se o aparelho decodificar o próprio caminho"
+
+constexpr Rule kRules[] = {
+    // User and password before the host.
+    {kUserinfo, kAt, nullptr,
+     "contém '@': o GStreamer lê outro host (separa no primeiro '@')" HELPS_ENCODING},
+    {kUser, kColon, nullptr,
+     "contém ':': todos os players leem outro usuário e outra senha (separam no primeiro "
+     "':')" HELPS_ENCODING},
+    {kUserinfo, kSlash, nullptr,
+     "contém '/': todos os players leem outro host (o endereço do aparelho acaba no primeiro "
+     "'/')" HELPS_ENCODING},
+    {kUserinfo, kQuestion, nullptr,
+     "contém '?': FFmpeg, GStreamer, VLC e Go leem outro host (a consulta começa no "
+     "'?')" HELPS_ENCODING},
+    {kUserinfo, kHash, nullptr,
+     "contém '#': FFmpeg, VLC e Go leem outro host (cortam o endereço no '#')" HELPS_ENCODING},
+    {kUserinfo, kPercent, PercentEscape,
+     "contém %XX: todos os players o decodificam e mandam ao aparelho outro texto" HELPS_ENCODING},
+    {kUserinfo, kPercent, LonePercent,
+     "contém '%' sem dois dígitos hexadecimais: Go e GStreamer recusam o endereço" HELPS_ENCODING},
+    {kUserinfo, kGoRefuses, nullptr,
+     "contém espaço, letra fora do ASCII ou \" < > [ ] \\ ^ ` { | }: ferramentas em Go "
+     "(MediaMTX, go2rtc) recusam o endereço" HELPS_ENCODING},
+    {kUserinfo, kControl, nullptr,
+     "contém quebra de linha ou caractere de controle: o endereço se quebra" HELPS_ENCODING},
+    // Fields in the path or the query, which the device reads itself.
+    // In a path segment '&' and '=' are plain characters; among parameters they separate them.
+    {kParameter, kAmpOrEquals, nullptr,
+     "contém '&' ou '=': o aparelho lê outros parâmetros" PATH_ENCODING},
+    {kAfterHost, kQuestion, nullptr,
+     "contém '?': o aparelho lê outro caminho e outra consulta" PATH_ENCODING},
+    {kAfterHost, kSlash, nullptr, "contém '/': o aparelho lê outro caminho" PATH_ENCODING},
+    {kAfterHost, kHash, nullptr,
+     "contém '#': o FFmpeg o manda como está, mas VLC, Go e aparelhos que leem o endereço como "
+     "URL cortam ali (respondem 404)" PATH_ENCODING},
+    {kAfterHost, kBlank, nullptr,
+     "contém espaço: o pedido RTSP (método, endereço, versão) se quebra" PATH_ENCODING},
+    {kAfterHost, kControl, nullptr,
+     "contém quebra de linha ou caractere de controle: o pedido RTSP se quebra" PATH_ENCODING},
+    // The host and the port.
+    {kHost, kBlank, nullptr, "contém espaço: os players leem outro host"},
+    {kHost, kSlash | kQuestion | kHash | kAt, nullptr,
+     "contém '/', '?', '#' ou '@': os players leem outro host"},
+    {kHost, kColon, NotBracketed,
+     "é um IPv6 sem colchetes: os players leem outro host e outra porta" HELPS_ENCODING},
+    {kHost, kControl, nullptr,
+     "contém quebra de linha ou caractere de controle: o endereço se quebra"},
+    {kPort, 0, NotAPort, "não é um número de 1 a 65535: os players usam outra porta"},
+};
+
+#undef HELPS_ENCODING
+#undef PATH_ENCODING
+
+struct NamedField {
+  const char* name;  // as messages call it
+  std::string TURLFields::*field;
+};
+
+constexpr NamedField kFields[] = {{"IP", &TURLFields::IP},
+                                  {"porta", &TURLFields::Porta},
+                                  {"usuário", &TURLFields::Usuario},
+                                  {"senha", &TURLFields::Senha},
+                                  {"canal", &TURLFields::Canal}};
+
+// The classes some rule of a site looks for, and whether one of its rules looks at every text.
+unsigned LookedFor(unsigned site) {
+  unsigned classes = 0;
+  for (const Rule& rule : kRules) {
+    if (rule.sites & site) classes |= rule.classes;
+  }
+  return classes;
+}
+
+bool LooksAtEveryText(unsigned site) {
+  for (const Rule& rule : kRules) {
+    if ((rule.sites & site) && rule.classes == 0) return true;
+  }
+  return false;
+}
+
+// Where a field sits, with what the rules there look for.
+struct FieldPlan {
+  unsigned site = 0;
+  unsigned lookedFor = 0;         // the classes some rule of the site looks for
+  bool looksAtEveryText = false;  // a rule of the site looks whatever the text holds
+};
+
+// Per manufacturer position, found once, as batches ask on every row.
+const std::array<FieldPlan, std::size(kFields)>& PlansFor(std::int32_t position) {
+  static const auto kPlans = [] {
+    std::array<std::array<FieldPlan, std::size(kFields)>, kManufacturers.size()> plans{};
+    for (std::size_t m = 0; m < kManufacturers.size(); ++m) {
+      for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        FieldPlan& plan = plans[m][i];
+        plan.site = static_cast<unsigned>(SiteOf(*kManufacturers[m].layout, kFields[i].field));
+        plan.lookedFor = LookedFor(plan.site);
+        plan.looksAtEveryText = LooksAtEveryText(plan.site);
+      }
+    }
+    return plans;
+  }();
+  return kPlans[static_cast<std::size_t>(position)];
+}
+
+}  // namespace
+
+std::string LengthWarning(std::string_view address) {
+  if (address.size() <= kFfmpegAddressLimit) return {};
+  return "o endereço tem mais de " + std::to_string(kFfmpegAddressLimit) +
+         " caracteres: players baseados no FFmpeg o cortam";
+}
+
+std::vector<std::string> AddressWarnings(const TURLFields& fields) {
+  std::vector<std::string> out;
+  const auto& plans = PlansFor(fields.FabricanteIndex);
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    const NamedField& f = kFields[i];
+    const FieldPlan& plan = plans[i];
+    const unsigned site = plan.site;
+    if (site == 0) continue;
+    const std::string& text = fields.*f.field;
+    const unsigned found = ClassesIn(text);
+    // Most fields hold nothing any rule looks for: one test, not a pass over the rules.
+    if ((found & plan.lookedFor) == 0 && !plan.looksAtEveryText) continue;
+    for (const Rule& rule : kRules) {
+      if (!(rule.sites & site)) continue;
+      if (rule.classes != 0 && !(found & rule.classes)) continue;
+      if (rule.closer != nullptr && !rule.closer(text)) continue;
+      out.push_back(std::string(f.name) + " " + rule.warning);
+    }
+  }
+  return out;
+}
+
+}  // namespace gerador::cli

@@ -1,0 +1,76 @@
+#include "cli/addresses/manufacturer_names.h"
+
+#include <array>
+#include <charconv>
+
+#include "url/url_layouts.h"
+
+namespace gerador::cli {
+
+namespace {
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::string ShortName(std::string_view entryText) {
+  std::string out;
+  bool dash = false;
+  for (char c : Fold(entryText)) {
+    if (IsAlnum(c)) {
+      if (dash && !out.empty()) out += '-';
+      out += c;
+      dash = false;
+    } else {
+      dash = true;
+    }
+  }
+  return out;
+}
+
+std::optional<std::int32_t> FindManufacturer(std::string_view name) {
+  // A position of the list, written without leading zeros.
+  std::size_t position = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), position);
+  if (error == std::errc() && end == name.data() + name.size() && (name == "0" || name[0] != '0')) {
+    if (position < kManufacturers.size()) return static_cast<std::int32_t>(position);
+    return std::nullopt;
+  }
+  struct Names {
+    std::string folded, shortName;
+  };
+  // Folded once: batches look a name up on every row.
+  static const auto kNames = [] {
+    std::array<Names, kManufacturers.size()> names;
+    for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+      names[i] = {Fold(kManufacturers[i].text), ShortName(kManufacturers[i].text)};
+    }
+    return names;
+  }();
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (name == kNames[i].shortName || name == kManufacturers[i].text) {
+      return static_cast<std::int32_t>(i);  // as written in most files: no folding needed
+    }
+  }
+  const std::string folded = Fold(name);
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (folded == kNames[i].folded || folded == kNames[i].shortName) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ManufacturerNames() {
+  std::string out;
+  for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += std::to_string(i) + " \"" + std::string(kManufacturers[i].text) + "\" (" +
+           ShortName(kManufacturers[i].text) + ")";
+  }
+  return out;
+}
+
+}  // namespace gerador::cli

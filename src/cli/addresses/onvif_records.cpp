@@ -1,0 +1,116 @@
+#include "cli/addresses/onvif_records.h"
+
+#include "cli/addresses/url_encoding.h"
+
+namespace gerador::cli {
+namespace {
+
+std::vector<std::size_t> Indices(std::size_t count) {
+  std::vector<std::size_t> all(count);
+  for (std::size_t i = 0; i < count; ++i) all[i] = i;
+  return all;
+}
+
+// What a device sends is written as text: a control character would break a line or a cell.
+std::string Clean(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+OutputShape OnvifShape(bool tested) {
+  OutputShape shape;
+  shape.names.assign(std::begin(kOnvifColumns), std::end(kOnvifColumns));
+  shape.csvColumns = shape.objectColumns = Indices(kOnvifColumnCount);
+  shape.textColumns = {kOnvifPerfil, kOnvifCodificacao, kOnvifResolucao};
+  shape.textShowsColumns = true;
+  shape.tested = tested;
+  shape.title = [](const Record& r) {
+    return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo] + " " + r.values[kOnvifPerfil];
+  };
+  return shape;
+}
+
+OutputShape FoundShape() {
+  OutputShape shape;
+  shape.names.assign(std::begin(kFoundColumns), std::end(kFoundColumns));
+  shape.csvColumns = shape.objectColumns = Indices(kFoundColumnCount);
+  shape.textColumns = {kFoundNome, kFoundHardware, kFoundLocal};
+  shape.textShowsColumns = true;
+  shape.title = [](const Record& r) {
+    return r.values[kFoundNome] + " " + r.values[kFoundHardware];
+  };
+  return shape;
+}
+
+std::string WithLogin(const std::string& address, const std::string& user,
+                      const std::string& password) {
+  if (user.empty() && password.empty()) return address;
+  const std::size_t schemeEnd = address.find("://");
+  if (schemeEnd == std::string::npos) return address;
+  const std::size_t hostStart = schemeEnd + 3;
+  const std::size_t authorityEnd =
+      std::min(address.find_first_of("/?#", hostStart), address.size());
+  const std::size_t at = address.rfind('@', authorityEnd);
+  const std::size_t host = at != std::string::npos && at >= hostStart ? at + 1 : hostStart;
+  return address.substr(0, hostStart) + PercentEncode(user) + ":" + PercentEncode(password) + "@" +
+         address.substr(host);
+}
+
+Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStream& stream,
+                    const std::string& user, const std::string& password) {
+  Record r;
+  r.values.resize(kOnvifColumnCount);
+  r.values[kOnvifFabricante] = Clean(device.information.manufacturer);
+  r.values[kOnvifModelo] = Clean(device.information.model);
+  r.values[kOnvifPerfil] = Clean(stream.profile.name);
+  r.values[kOnvifToken] = Clean(stream.profile.token);
+  r.values[kOnvifCodificacao] = Clean(stream.profile.encoding);
+  if (stream.profile.width > 0 && stream.profile.height > 0) {
+    r.values[kOnvifResolucao] =
+        std::to_string(stream.profile.width) + "x" + std::to_string(stream.profile.height);
+  }
+  r.values[kOnvifUrlAparelho] = stream.problem ? std::string() : stream.address;
+  r.url = stream.problem ? std::string() : WithLogin(stream.address, user, password);
+  if (stream.problem) r.outcome = *stream.problem;
+  return r;
+}
+
+std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStream& stream,
+                                                         const std::string& user,
+                                                         const std::string& password,
+                                                         rtsp::TransportChoice transport) {
+  if (stream.problem) return *stream.problem;
+  const std::optional<rtsp::AddressParts> parts = rtsp::SplitAddress(stream.address);
+  if (!parts) {
+    return rtsp::Outcome{rtsp::Verdict::kError,
+                         "o endereço do aparelho não tem host ou porta legível"};
+  }
+  rtsp::Target target;
+  target.host = std::string(parts->host);
+  target.port = parts->port;
+  target.uri = parts->uri;
+  if (!user.empty() || !password.empty()) target.credentials = rtsp::Credentials{user, password};
+  target.secret = password;
+  target.transport = transport;
+  return target;
+}
+
+Record FoundRecord(const onvif::FoundDevice& device) {
+  Record r;
+  r.values.resize(kFoundColumnCount);
+  r.values[kFoundNome] = device.name;
+  r.values[kFoundHardware] = device.hardware;
+  r.values[kFoundLocal] = device.location;
+  r.values[kFoundEndpoint] = device.endpoint;
+  for (const std::string& xaddr : device.xaddrs) {
+    r.values[kFoundEnderecos] += (r.values[kFoundEnderecos].empty() ? "" : " ") + xaddr;
+  }
+  r.url = device.xaddrs.empty() ? std::string() : device.xaddrs.front();
+  return r;
+}
+
+}  // namespace gerador::cli

@@ -1,0 +1,63 @@
+#pragma once
+
+// What rtspurl writes of a device's own addresses (--onvif) and of the devices found
+// (--procurar): their columns, and the records.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/output/record_writer.h"
+#include "onvif/device_client.h"
+#include "onvif/ws_discovery.h"
+#include "rtsp/probe.h"
+
+namespace gerador::cli {
+
+// The columns of a device's stream, before the url (the address with user and password).
+enum OnvifColumn : std::size_t {
+  kOnvifFabricante,
+  kOnvifModelo,
+  kOnvifPerfil,
+  kOnvifToken,
+  kOnvifCodificacao,
+  kOnvifResolucao,
+  kOnvifUrlAparelho,
+  kOnvifColumnCount
+};
+inline constexpr std::string_view kOnvifColumns[] = {
+    "fabricante", "modelo", "perfil", "token", "codificacao", "resolucao", "url_aparelho"};
+static_assert(std::size(kOnvifColumns) == kOnvifColumnCount);
+
+// The columns of a device found, before the url (its first device service address).
+enum FoundColumn : std::size_t {
+  kFoundNome,
+  kFoundHardware,
+  kFoundLocal,
+  kFoundEndpoint,
+  kFoundEnderecos,
+  kFoundColumnCount
+};
+inline constexpr std::string_view kFoundColumns[] = {"nome", "hardware", "local", "endpoint",
+                                                     "enderecos"};
+static_assert(std::size(kFoundColumns) == kFoundColumnCount);
+
+OutputShape OnvifShape(bool tested);
+OutputShape FoundShape();
+
+// The device's address with the user and password put in before the host, percent-encoded (the
+// device's own address is a URL, so encoding is right); as it is without a login.
+std::string WithLogin(const std::string& address, const std::string& user,
+                      const std::string& password);
+
+// What --testar asks for a device's own address: the address itself, with the login given.
+std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStream& stream,
+                                                         const std::string& user,
+                                                         const std::string& password,
+                                                         rtsp::TransportChoice transport);
+
+Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStream& stream,
+                    const std::string& user, const std::string& password);
+Record FoundRecord(const onvif::FoundDevice& device);
+
+}  // namespace gerador::cli

@@ -1,0 +1,83 @@
+#pragma once
+
+// The output formats: one address per line, CSV with the input columns plus url, an M3U
+// playlist, or JSON Lines.
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <string_view>
+
+#include "rtsp/verdicts.h"
+
+namespace gerador::cli {
+
+// The columns of a request, in the order CSV headers and JSON objects use: Column names a
+// position in kColumns.
+enum Column : std::size_t { kFabricante, kIp, kPorta, kUsuario, kSenha, kCanal, kStream };
+inline constexpr const char* kColumns[] = {"fabricante", "ip",    "porta", "usuario",
+                                           "senha",      "canal", "stream"};
+constexpr std::size_t kColumnCount = std::size(kColumns);
+static_assert(kColumnCount == kStream + 1);
+
+// What messages call each column's value.
+inline constexpr std::string_view kColumnLabels[] = {"fabricante", "IP",    "porta", "usuário",
+                                                     "senha",      "canal", "stream"};
+static_assert(std::size(kColumnLabels) == kColumnCount);
+constexpr std::string_view ColumnLabel(std::size_t column) {
+  return kColumnLabels[column];
+}
+
+// "fabricante, ip, porta, usuario, senha, canal, stream", for the usage text and messages.
+std::string ColumnNames();
+
+// One address with the values it was made from (values[i] is column kColumns[i]; fabricante is
+// the entry text, stream "primario" or "secundario").
+struct Record {
+  std::vector<std::string> values;
+  std::string url;
+  rtsp::Outcome outcome;  // with --testar: what the device answered
+};
+
+// What a writer shows of each record.
+struct OutputShape {
+  // The name of each value column (a CSV header, a JSON key): the request's columns unless set.
+  std::vector<std::string_view> names{std::begin(kColumns), std::end(kColumns)};
+  std::vector<std::size_t> csvColumns;     // the value columns CSV shows, in order
+  std::vector<std::size_t> objectColumns;  // the ones each JSON object holds
+  std::vector<std::size_t> textColumns;    // the ones plain text puts before the url
+  bool textShowsColumns = false;           // plain text shows textColumns (objectColumns if none)
+  // An M3U entry's title; a request's "fabricante ip canal stream" unless set.
+  std::function<std::string(const Record&)> title;
+  bool tested = false;  // each record carries a verdict and its detail
+  char csvSeparator = ',';
+  bool csvByteOrderMark = false;  // CSV starts with a UTF-8 BOM, which Excel needs to read UTF-8
+};
+
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  virtual void Write(const Record& record) = 0;
+  // Whether Write reads record.values (plain text needs the url alone).
+  virtual bool NeedsValues() const { return true; }
+};
+
+// The output formats, by the name --formato takes.
+bool IsFormat(std::string_view name);
+// "texto, csv, m3u ou json", for messages.
+std::string FormatNames();
+// The same with what --help says of each: "texto (padrão), ..., json (JSON Lines)".
+std::string FormatDescriptions();
+
+// A writer of a format IsFormat knows ("": the default, the first listed).
+std::unique_ptr<RecordWriter> MakeWriter(std::string_view format, std::ostream& out,
+                                         OutputShape shape);
+
+// A JSON string literal for UTF-8 text; invalid bytes become U+FFFD, so the result is always
+// valid JSON.
+std::string JsonString(const std::string& text);
+
+}  // namespace gerador::cli

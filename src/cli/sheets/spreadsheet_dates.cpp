@@ -1,0 +1,72 @@
+#include "cli/sheets/spreadsheet_dates.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cli/wording/fold.h"
+#include "text/ascii_text.h"
+
+namespace gerador::cli {
+namespace {
+
+// The abbreviations spreadsheets write, Portuguese and English, by month.
+constexpr std::string_view kMonths[12][2] = {
+    {"jan", "jan"}, {"fev", "feb"}, {"mar", "mar"}, {"abr", "apr"}, {"mai", "may"}, {"jun", "jun"},
+    {"jul", "jul"}, {"ago", "aug"}, {"set", "sep"}, {"out", "oct"}, {"nov", "nov"}, {"dez", "dec"},
+};
+
+std::optional<unsigned> Month(std::string_view part) {
+  const std::string folded = Fold(part);
+  for (unsigned m = 0; m < 12; ++m) {
+    for (std::string_view name : kMonths[m]) {
+      if (folded == name) return m + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<unsigned> Number(std::string_view part, std::size_t maxDigits) {
+  if (!text::AllDigits(part) || part.size() > maxDigits) return std::nullopt;
+  unsigned n = 0;
+  for (char c : part) n = n * 10 + static_cast<unsigned>(c - '0');
+  return n;
+}
+
+std::string Range(unsigned a, unsigned b) {
+  return std::to_string(std::min(a, b)) + "-" + std::to_string(std::max(a, b));
+}
+
+}  // namespace
+
+std::optional<std::string> RangeBehindDate(std::string_view cell) {
+  cell = text::Trim(cell);
+  // Read for every row of a batch: most cells are plain numbers, no date at all.
+  if (cell.find_first_of("/-") == std::string_view::npos) return std::nullopt;
+  const char separator = cell.find('/') != std::string_view::npos ? '/' : '-';
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = cell.find(separator, start);
+    parts.push_back(cell.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (parts.size() == 2) {  // a month's name and a day or a year: "16/jan", "jan/16", "4-Jan"
+    const std::optional<unsigned> first = Month(parts[0]), second = Month(parts[1]);
+    if (first.has_value() == second.has_value()) return std::nullopt;
+    std::optional<unsigned> n = Number(first ? parts[1] : parts[0], 4);
+    if (n && *n > 99) n = *n % 100;  // "jan/2016": the year's two digits were typed
+    if (!n || *n == 0) return std::nullopt;
+    return Range(first ? *first : *second, *n);
+  }
+  if (parts.size() == 3) {  // all numbers: "01/04/2024" (day, month, year) or "2024-01-16"
+    const bool yearFirst = parts[0].size() == 4;
+    const auto a = Number(parts[yearFirst ? 1 : 0], 2), b = Number(parts[yearFirst ? 2 : 1], 2);
+    const auto year = Number(parts[yearFirst ? 0 : 2], 4);
+    if (!a || !b || !year || *a == 0 || *b == 0 || (*a > 12 && *b > 12)) return std::nullopt;
+    if (std::min(*a, *b) > 12 || std::max(*a, *b) > 31) return std::nullopt;
+    return Range(*a, *b);
+  }
+  return std::nullopt;
+}
+
+}  // namespace gerador::cli

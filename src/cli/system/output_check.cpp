@@ -1,0 +1,13 @@
+#include "cli/system/output_check.h"
+
+namespace gerador::cli {
+
+void CheckOutput(Environment& env) {
+  if (env.out) return;
+  if (env.outputReaderGone && env.outputReaderGone()) throw OutputReaderGone();
+  const std::string reason = env.outputFailure ? env.outputFailure() : std::string();
+  throw OutputError("não foi possível escrever a saída" +
+                    (reason.empty() ? std::string() : ": " + reason));
+}
+
+}  // namespace gerador::cli

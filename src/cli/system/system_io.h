@@ -1,0 +1,32 @@
+#pragma once
+
+// What rtspurl takes from the system: its standard output and error, its environment, and the
+// way a UTF-8 file name becomes a path. On Windows every text crosses as UTF-16.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/system/output_sink.h"
+
+namespace gerador::cli {
+
+// Standard output (1) or error (2): a console gets whole characters through the console's own
+// wide API, a file or a pipe the UTF-8 bytes unchanged.
+std::unique_ptr<OutputSink> StandardSink(int which);
+
+// The variable's value as UTF-8, nullopt when it is not set. Throws UsageError when it is not
+// valid text (Windows: not valid UTF-16), rather than guessing.
+std::optional<std::string> EnvironmentVariable(const std::string& name);
+
+// Why the file a UTF-8 name names cannot be read, in the system's words and language (a folder:
+// "é uma pasta, não um arquivo"); nullopt when it can.
+std::optional<std::string> WhyUnreadable(const std::string& name);
+
+// The path a UTF-8 file name names.
+inline std::filesystem::path PathFromUtf8(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace gerador::cli
