@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written = "x\n";  // a first line, so a BOM-like field stays data
     for (std::size_t i = 0; i < r.fields.size(); ++i) {
       if (i > 0) written += separator;
-      written += CsvField(r.fields[i], separator);
+      written += CsvField(r.fields[i]);
     }
     written += crlf ? "\r\n" : "\n";
     crlf = !crlf;

@@ -209,11 +209,19 @@ class SpreadsheetFilesTest(unittest.TestCase):
          ["rtsp://h:554/user=&password=&channel=&stream=0.sdp"],
          "rtspurl: aviso: o arquivo não é UTF-8 (a linha 2 não é); lido como Windows-1252, como o "
          "Excel salva CSV"),
-        ("A channel range the spreadsheet made a date",
-         "fabricante;ip;canal\r\nhikvision;h;16/jan\r\n".encode("cp1252"), [],
-         ["rtsp://:@h:554/h264/ch16/jan/main/av_stream"],
-         "rtspurl: aviso: linha 2: o canal \"16/jan\" parece uma data que a planilha fez do "
-         "intervalo \"1-16\"; na planilha, escreva o intervalo como texto ('1-16)"),
+        ("A channel range the spreadsheet made a date: that row is refused",
+         "fabricante;ip;canal\r\nhikvision;h;16/jan\r\nhikvision;h;2\r\n".encode("cp1252"), [],
+         ["rtsp://:@h:554/h264/ch2/main/av_stream"],
+         "rtspurl: linha 2: o canal \"16/jan\" é uma data que a planilha fez do intervalo \"1-16\"; "
+         "na planilha, formate a coluna canal como texto ou escreva o intervalo com um apóstrofo "
+         "antes ('1-16); linha ignorada", 1),
+        ("Excel's Unicode text: UTF-16 LE with its mark, tabs, CR LF, a column of its own",
+         "\ufefffabricante\tip\tcanal\tlocal\r\nGenérico 1\tcâmera\t'1-2\tPortão\r\n"
+         .encode("utf-16-le"), [],
+         ["rtsp://câmera:554/user=&password=&channel=1&stream=0.sdp",
+          "rtsp://câmera:554/user=&password=&channel=2&stream=0.sdp"],
+         "rtspurl: aviso: linha 2: apóstrofo do começo de canal removido: a planilha o usa para "
+         "marcar a célula como texto"),
         ("Blanks around cells, an empty port cell",
          b"fabricante,ip,porta\r\nhikvision , h,\r\n", ["--porta", "8554"],
          ["rtsp://:@h:8554/h264/ch/main/av_stream"],
@@ -229,13 +237,21 @@ class SpreadsheetFilesTest(unittest.TestCase):
                                   stdin=subprocess.DEVNULL, timeout=120)
 
     def test_each_file_gives_its_addresses(self):
-        for name, content, args, addresses, first_error in self.FILES:
+        for name, content, args, addresses, first_error, *code in self.FILES:
             with self.subTest(file=name):
                 done = self.run_on(content, *args)
                 err = done.stderr.decode("utf-8")
-                self.assertEqual(done.returncode, 0, err)
+                self.assertEqual(done.returncode, code[0] if code else 0, err)
                 self.assertEqual(done.stdout.decode("utf-8").splitlines(), addresses)
                 self.assertEqual(err.splitlines()[0] if err else "", first_error)
+
+    def test_the_pair_for_excel_reads_a_comma_file_and_guards_formulas(self):
+        content = "fabricante,ip,usuario\r\nhikvision,h,=1+1\r\n".encode("utf-8")
+        done = self.run_on(content, "--formato", "csv", "--separador", ";", "--bom")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = list(csv.reader(io.StringIO(done.stdout.decode("utf-8-sig"), newline=""),
+                               delimiter=";"))
+        self.assertEqual(rows[1][:3], ["Hikvision", "h", "'=1+1"])
 
     def test_the_pair_for_excel_in_portuguese(self):
         # --separador ';' --bom: Excel in Portuguese opens it with its columns and accents.

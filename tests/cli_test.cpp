@@ -243,6 +243,53 @@ TEST(CsvReaderTest, FindsTheSameSeparatorWhateverTheReadSizes) {
   }
 }
 
+// Bytes of UTF-16 text with its mark, as Excel saves "Texto Unicode" (little-endian) or others
+// the other way round.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// UTF-16 with a mark reads as the same text in UTF-8 does, in either byte order and however it
+// is pieced (a unit or a surrogate pair split between reads); what is not UTF-16 becomes U+FFFD.
+TEST(CsvReaderTest, ReadsUtf16AsUtf8) {
+  const std::u16string text = u"fabricante\tip\r\nGenérico 1\t\"c\u00e2m\U0001F4F7\"\r\n";
+  const std::vector<std::vector<std::string>> expected = {{"fabricante", "ip"},
+                                                          {"Genérico 1", "câm\xF0\x9F\x93\xB7"}};
+  for (bool big : {false, true}) {
+    const std::string bytes = Utf16Bytes(text, big);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, bytes.size()}) {
+      testing::ChunkedInput in(bytes, chunk);
+      CsvReader reader(in);
+      EXPECT_EQ(reader.DetectSeparator(), '\t');
+      reader.SetSeparator('\t');
+      std::vector<std::vector<std::string>> rows;
+      std::vector<std::string> fields;
+      while (reader.Next(fields) == CsvReader::Result::kRecord) rows.push_back(fields);
+      EXPECT_EQ(rows, expected) << (big ? "big-endian" : "little-endian") << ", reads of " << chunk;
+    }
+  }
+  // A lone surrogate, and a last unit cut in half.
+  const std::string broken = Utf16Bytes(
+                                 u"a\xD800"
+                                 u"b",
+                                 false) +
+                             "c";
+  for (std::size_t chunk : {std::size_t{1}, broken.size()}) {
+    testing::ChunkedInput in(broken, chunk);
+    CsvReader reader(in);
+    std::vector<std::string> fields;
+    ASSERT_EQ(reader.Next(fields), CsvReader::Result::kRecord);
+    EXPECT_EQ(fields, std::vector<std::string>{"a\xEF\xBF\xBD"
+                                               "b\xEF\xBF\xBD"});
+  }
+}
+
 TEST(CsvReaderTest, SkipsAMalformedRecordAndGoesOn) {
   const auto rows = ReadAll("a\"b,c\nok,1\n\"x\"y,2\nok,3\n\"open,4\n");
   using R = CsvReader::Result;
@@ -262,6 +309,21 @@ TEST(CsvReaderTest, WritesFieldsItCanReadBack) {
     ASSERT_EQ(rows.size(), 1u) << text;
     EXPECT_EQ(rows[0].fields, (std::vector<std::string>{text, text}));
   }
+}
+
+// Whatever separator a file uses, a spreadsheet's import may split on any of the three: a field
+// holding one is quoted. For a spreadsheet, a cell it would run as a formula becomes text.
+TEST(CsvReaderTest, QuotesEverySeparatorAndGuardsFormulasForSpreadsheets) {
+  const std::pair<const char*, const char*> fields[] = {
+      {"a,b", "\"a,b\""}, {"a;b", "\"a;b\""}, {"a\tb", "\"a\tb\""}, {"x", "x"}, {"=1+1", "=1+1"},
+  };
+  for (const auto& [text, written] : fields) EXPECT_EQ(CsvField(text), written) << text;
+  const std::pair<const char*, const char*> cells[] = {
+      {"=1+1", "'=1+1"}, {"+55 11", "'+55 11"}, {"-3", "'-3"},    {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},   {"\rx", "'\rx"},       {"1-16", "1-16"}, {"rtsp://h/", "rtsp://h/"},
+      {"", ""},
+  };
+  for (const auto& [text, shown] : cells) EXPECT_EQ(SpreadsheetText(text), shown) << text;
 }
 
 // --- Encoding ------------------------------------------------------------------------------------
@@ -835,7 +897,15 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--csv", "-", "--separador", "|"}, "--separador precisa de ',', ';' ou tab: \"|\"\n"},
       {{"--fabricante", "1", "--ip", "h", "--bom"}, "--bom só vale com --formato csv\n"},
       {{"--fabricante", "1", "--ip", "h", "--separador", ";"},
-       "--separador só vale com --csv ou --formato csv\n"},
+       "--separador é o do CSV escrito e só vale com --formato csv; o do CSV lido é "
+       "--separador-entrada\n"},
+      {{"--csv", "-", "--separador", ";"},  // a ';' file read with the old meaning
+       "--separador é o do CSV escrito e só vale com --formato csv; o do CSV lido é "
+       "--separador-entrada\n"},
+      {{"--fabricante", "1", "--ip", "h", "--separador-entrada", ";"},
+       "--separador-entrada só vale com --csv\n"},
+      {{"--csv", "-", "--separador-entrada", "|"},
+       "--separador-entrada precisa de ',', ';' ou tab: \"|\"\n"},
       {{"--csv", "/"},
        "não foi possível ler \"/\": é uma pasta, não um arquivo; confira o nome "
        "e a pasta do arquivo\n"},
@@ -879,13 +949,18 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
        "fabricante;ip;canal\r\nGenérico 1;10.0.0.1;\"1;2\"\r\n",
        "rtsp://10.0.0.1:554/user=&password=&channel=1;2&stream=0.sdp\n",
        ""},
+      {"Excel's Unicode text: UTF-16 with its mark, tabs",
+       {},
+       Utf16Bytes(u"fabricante\tip\tusuario\r\nhikvision\t10.0.0.1\tJoão\r\n", false),
+       "rtsp://João:@10.0.0.1:554/h264/ch/main/av_stream\n",
+       "rtspurl: aviso: linha 2: usuário contém espaço, letra fora do ASCII"},
       {"Tab-separated",
        {},
        "fabricante\tip\r\nhikvision\t10.0.0.1\r\n",
        "rtsp://:@10.0.0.1:554/h264/ch/main/av_stream\n",
        ""},
       {"The separator given wins",
-       {"--separador", ";"},
+       {"--separador-entrada", ";"},
        "fabricante;ip\nhikvision;h,1\n",
        "rtsp://:@h,1:554/h264/ch/main/av_stream\n",
        ""},
@@ -907,14 +982,32 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
        "fabricante,ip,usuario\nhikvision,h,a b\n",
        "rtsp://a b:@h:554/h264/ch/main/av_stream\n",
        "rtspurl: aviso: linha 2: usuário contém"},
-      {"A channel made a date",
+      {"The apostrophe that marks a cell as text goes, once said",
        {},
-       "fabricante,ip,canal\nhikvision,h,16/jan\n",
-       "rtsp://:@h:554/h264/ch16/jan/main/av_stream\n",
-       "rtspurl: aviso: linha 2: o canal \"16/jan\" parece uma data que a planilha fez do "
-       "intervalo "
-       "\"1-16\"; na planilha, escreva o intervalo como texto ('1-16)\n"
-       "rtspurl: aviso: linha 2: canal contém '/'"},
+       "fabricante,ip,canal,senha\nhikvision,h,'1-2,'segredo\nhikvision,h,'03,x\n",
+       "rtsp://:'segredo@h:554/h264/ch1/main/av_stream\n"
+       "rtsp://:'segredo@h:554/h264/ch2/main/av_stream\nrtsp://:x@h:554/h264/ch03/main/av_stream\n",
+       "rtspurl: aviso: linha 2: apóstrofo do começo de canal removido: a planilha o usa para "
+       "marcar a célula como texto\n"
+       "rtspurl: aviso: apóstrofo do começo de canal removido: a planilha o usa para marcar a "
+       "célula como texto: em 2 linhas, a primeira a 2\n"},
+      {"A warning of every row is said once, with the count at the end",
+       {},
+       "fabricante,ip\nhikvision, h\nhikvision, h\n\nhikvision,h\nhikvision,h \n",
+       "rtsp://:@h:554/h264/ch/main/av_stream\nrtsp://:@h:554/h264/ch/main/av_stream\n"
+       "rtsp://:@h:554/h264/ch/main/av_stream\nrtsp://:@h:554/h264/ch/main/av_stream\n",
+       "rtspurl: aviso: linha 2: espaços em volta de IP removidos\n"
+       "rtspurl: aviso: espaços em volta de IP removidos: em 3 linhas, a primeira a 2\n"},
+      {"A blank line of a one-column file is skipped like any other",
+       {"--fabricante", "hikvision"},
+       "ip\nh1\n\nh2\n",
+       "rtsp://:@h1:554/h264/ch/main/av_stream\nrtsp://:@h2:554/h264/ch/main/av_stream\n",
+       ""},
+      {"Format names in any case",
+       {"--formato", "M3U"},
+       "fabricante,ip\nhikvision,h\n",
+       "#EXTM3U\n#EXTINF:-1,Hikvision h primario\nrtsp://:@h:554/h264/ch/main/av_stream\n",
+       ""},
       {"An entry without channel or login",
        {"--stream", "ambos"},
        "fabricante,ip,usuario,senha,canal\nmotorola-cam-ip,h,u,p,1-4\nmotorola-cam-ip,h,,,\n"
@@ -924,14 +1017,21 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
        "rtspurl: aviso: linha 2: o endereço de Motorola CAM. IP não leva usuário, senha nem "
        "canal: ficam de fora (nesta linha e nas seguintes)\n"},
   };
-  // A header that the separator given does not split says which one the file seems to use.
-  const Outcome forced =
-      Rtspurl({"--csv", "-", "--separador", ","}, "fabricante;ip\nhikvision;h\n");
-  EXPECT_EQ(forced.code, 2);
-  EXPECT_EQ(forced.err.substr(0, forced.err.find('\n')),
-            "rtspurl: coluna desconhecida no cabeçalho: \"fabricante;ip\" (use fabricante, ip, "
-            "porta, usuario, senha, canal, stream); o separador lido é ',': se o arquivo usa ';', "
-            "use --separador ';'");
+  // A header that the separator given does not read says which one the header uses.
+  const std::pair<std::string, std::string> forced[] = {
+      {"fabricante;ip\nhikvision;h\n",
+       "rtspurl: o cabeçalho não tem nenhuma das colunas fabricante, ip, porta, usuario, senha, "
+       "canal, stream: \"fabricante;ip\"; o separador lido é ',', mas o cabeçalho usa ';': use "
+       "--separador-entrada ';'"},
+      {"\"fabricante\";\"ip\"\nhikvision;h\n",
+       "rtspurl: o cabeçalho do CSV não pôde ser lido: texto depois das aspas de fechamento; o "
+       "separador lido é ',', mas o cabeçalho usa ';': use --separador-entrada ';'"},
+  };
+  for (const auto& [csv, message] : forced) {
+    const Outcome r = Rtspurl({"--csv", "-", "--separador-entrada", ","}, csv);
+    EXPECT_EQ(r.code, 2) << csv;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), message);
+  }
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--csv", "-"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -946,11 +1046,121 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
   }
 }
 
+// A channel cell that a spreadsheet made a date is never an address: its row is refused with the
+// range it likely was and how to keep it as text, with no other word about the cell, and the
+// rows after it go on.
+TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
+  const std::pair<const char*, const char*> dates[] = {
+      {"16/jan", "1-16"},
+      {"jan/16", "1-16"},
+      {"Jan-16", "1-16"},
+      {"16-Jan", "1-16"},
+      {"1-Apr", "1-4"},
+      {"01/04/2026", "1-4"},
+      {"2026-01-16", "1-16"},
+      {"2026-01-16 00:00:00", "1-16"},
+      {"16/01/2026 00:00", "1-16"},
+  };
+  for (const auto& [date, range] : dates) {
+    const Outcome r = Rtspurl({"--csv", "-"}, std::string("fabricante,ip,canal\nhikvision,h,") +
+                                                  date + "\nhikvision,h,2\n");
+    EXPECT_EQ(r.code, 1) << date;
+    EXPECT_EQ(r.out, "rtsp://:@h:554/h264/ch2/main/av_stream\n") << date;
+    EXPECT_EQ(r.err,
+              std::string("rtspurl: linha 2: o canal \"") + date +
+                  "\" é uma data que a planilha fez do intervalo \"" + range +
+                  "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo "
+                  "com um apóstrofo antes ('" +
+                  range + "); linha ignorada\n");
+  }
+  // What only looks like one stays a channel.
+  for (const char* channel : {"ch-1", "1/2", "16/xyz"}) {
+    const Outcome r = Rtspurl({"--csv", "-", "--formato", "json"},
+                              std::string("fabricante,ip,canal\nintelbras,h,") + channel + "\n");
+    EXPECT_EQ(r.code, 0) << channel << ": " << r.err;
+    EXPECT_NE(r.out.find(std::string("channel=") + channel), std::string::npos) << r.out;
+  }
+}
+
+// The Excel pair reads a ',' file and writes ';' with the mark, a formula as text; without
+// --bom the cells are exact, for programs.
+TEST(RtspurlTest, TheSpreadsheetsCsvFromAnyFile) {
+  const std::string csv = "fabricante,ip,usuario\nhikvision,h,=1+1\n";
+  const Outcome excel =
+      Rtspurl({"--csv", "-", "--formato", "csv", "--separador", ";", "--bom"}, csv);
+  EXPECT_EQ(excel.code, 0) << excel.err;
+  EXPECT_EQ(excel.out,
+            "\xEF\xBB\xBF"
+            "fabricante;ip;usuario;url\r\nHikvision;h;'=1+1;rtsp://=1+1:@h:554/h264/ch/main/"
+            "av_stream\r\n");
+  const Outcome exact = Rtspurl({"--csv", "-", "--formato", "csv"}, csv);
+  EXPECT_EQ(exact.out,
+            "fabricante,ip,usuario,url\r\nHikvision,h,=1+1,rtsp://=1+1:@h:554/h264/ch/main/"
+            "av_stream\r\n");
+}
+
+// Columns rtspurl does not read are kept, as they came, after its own in CSV and JSON; "nome"
+// names the camera in a playlist; a known column written another way is read, with a note.
+TEST(RtspurlTest, ExtraColumnsGoAlong) {
+  const std::string csv =
+      "Local, IP ,fabricante,Usuário,nome,,observação\n"
+      "Portão, 10.0.0.1,hikvision,u,Câmera 1,x,\"a, b\"\n"
+      "Garagem,10.0.0.2,hikvision,u,,y,\n";
+  const Outcome json = Rtspurl({"--csv", "-", "--formato", "json"}, csv);
+  EXPECT_EQ(json.code, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"fabricante\":\"Hikvision\",\"ip\":\"10.0.0.1\",\"porta\":\"554\",\"usuario\":\"u\","
+            "\"senha\":\"\",\"canal\":\"\",\"stream\":\"primario\",\"Local\":\"Portão\","
+            "\"nome\":\"Câmera 1\",\"observação\":\"a, b\",\"url\":\"rtsp://u:@10.0.0.1:554/h264/"
+            "ch/main/av_stream\"}\n"
+            "{\"fabricante\":\"Hikvision\",\"ip\":\"10.0.0.2\",\"porta\":\"554\",\"usuario\":\"u\","
+            "\"senha\":\"\",\"canal\":\"\",\"stream\":\"primario\",\"Local\":\"Garagem\","
+            "\"nome\":\"\",\"observação\":\"\",\"url\":\"rtsp://u:@10.0.0.2:554/h264/ch/main/"
+            "av_stream\"}\n");
+  EXPECT_EQ(json.err,
+            "rtspurl: aviso: linha 1: coluna \" IP \" lida como ip\n"
+            "rtspurl: aviso: linha 1: coluna \"Usuário\" lida como usuario\n"
+            "rtspurl: aviso: linha 1: a coluna 6 do cabeçalho não tem nome: ignorada\n"
+            "rtspurl: aviso: linha 2: espaços em volta de IP removidos\n");
+  const Outcome table = Rtspurl({"--csv", "-", "--formato", "csv"}, csv);
+  EXPECT_EQ(table.out.substr(0, table.out.find("\r\n", table.out.find("\r\n") + 2)),
+            "ip,fabricante,usuario,Local,nome,observação,url\r\n"
+            "10.0.0.1,Hikvision,u,Portão,Câmera 1,\"a, b\",rtsp://u:@10.0.0.1:554/h264/ch/main/"
+            "av_stream");
+  const Outcome playlist = Rtspurl({"--csv", "-", "--formato", "m3u"}, csv);
+  EXPECT_EQ(playlist.out,
+            "#EXTM3U\n#EXTINF:-1,Câmera 1 primario\nrtsp://u:@10.0.0.1:554/h264/ch/main/av_stream\n"
+            "#EXTINF:-1,10.0.0.2 primario\nrtsp://u:@10.0.0.2:554/h264/ch/main/av_stream\n");
+}
+
+// A list without a device in it is said, not taken for success.
+TEST(RtspurlTest, AListWithoutRowsIsAUsageError) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"",
+       "rtspurl: o CSV está vazio: a primeira linha deve ser o cabeçalho, com as colunas "
+       "fabricante, ip, porta, usuario, senha, canal, stream\n"},
+      {"fabricante,ip\r\n",
+       "rtspurl: o CSV só tem o cabeçalho: nenhuma linha de aparelho para "
+       "gerar endereços\n"},
+      {"fabricante,ip\n\n\n",
+       "rtspurl: o CSV só tem o cabeçalho: nenhuma linha de aparelho para "
+       "gerar endereços\n"},
+  };
+  for (const auto& [csv, message] : cases) {
+    const Outcome r = Rtspurl({"--csv", "-"}, csv);
+    EXPECT_EQ(r.code, 2) << csv;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), message) << csv;
+  }
+}
+
 TEST(RtspurlTest, HeadersPastTheReadBufferAndTestsOfNothing) {
   // A first line longer than what is read ahead to find the separator.
   const Outcome wide = Rtspurl({"--csv", "-"}, std::string(70000, 'x') + ";ip\nhikvision;h\n");
   EXPECT_EQ(wide.code, 2);
-  EXPECT_EQ(wide.err.rfind("rtspurl: coluna desconhecida no cabeçalho: \"xxx", 0), 0u)
+  EXPECT_EQ(wide.err.rfind("rtspurl: o cabeçalho não tem nenhuma das colunas fabricante, ip, "
+                           "porta, usuario, senha, canal, stream: \"xxx",
+                           0),
+            0u)
       << wide.err.substr(0, 80);
   // Every row skipped: nothing tested, so no summary.
   const Outcome none = Rtspurl({"--csv", "-", "--testar"}, "fabricante,ip\nnenhum,h\n");
@@ -1078,8 +1288,9 @@ TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
 }
 
 TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {
-  EXPECT_EQ(Rtspurl({"--csv", "-"}, "fabricante,host\n1,h\n").code, 2);
+  EXPECT_EQ(Rtspurl({"--csv", "-"}, "host,local\n1,h\n").code, 2);
   EXPECT_EQ(Rtspurl({"--csv", "-"}, "ip,ip\n1,h\n").code, 2);
+  EXPECT_EQ(Rtspurl({"--csv", "-"}, "ip,local,local\n1,h,i\n").code, 2);
   EXPECT_EQ(Rtspurl({"--csv", "-"}, "").code, 2);
   // A missing fabricante column takes the option; no option and no column: every row is bad.
   EXPECT_EQ(Rtspurl({"--csv", "-", "--fabricante", "5"}, "ip\nh\n").out, "rtsp://h:554/profile1\n");

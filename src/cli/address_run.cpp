@@ -39,6 +39,7 @@ OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
   shape.tested = tested;
   shape.csvSeparator = o.separator.value_or(',');
   shape.csvByteOrderMark = o.bom;
+  shape.csvForSpreadsheets = o.bom;  // --bom is the spreadsheets' CSV
   return shape;
 }
 

@@ -28,8 +28,11 @@ class AddressRun {
   AddressRun(const Options& o, Environment& env, OutputShape shape, Testing testing);
 
   AddressMaker& maker() { return maker_; }
-  // After the last request: the exit code for the run's addresses.
-  int Finish() { return sink_->Finish(); }
+  // After the last request: the warnings' counts, then the exit code for the run's addresses.
+  int Finish() {
+    maker_.warnings().Finish();
+    return sink_->Finish();
+  }
 
  private:
   std::unique_ptr<RecordWriter> writer_;

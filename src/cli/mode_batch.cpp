@@ -8,6 +8,8 @@
 #include "cli/sheets/spreadsheet_dates.h"
 #include "cli/sheets/windows_1252.h"
 #include "cli/system/system_io.h"
+#include "cli/system/warnings.h"
+#include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
 #include "text/utf8.h"
 
@@ -18,30 +20,58 @@ std::string SeparatorName(char separator) {
   return separator == '\t' ? "tab" : "'" + std::string(1, separator) + "'";
 }
 
-// The column of each header field; an error message when the header is not one rtspurl reads.
-std::string ReadHeader(const std::vector<std::string>& fields, char separator,
-                       std::vector<std::size_t>& columns) {
-  for (const std::string& name : fields) {
-    const auto it = std::find(std::begin(kColumns), std::end(kColumns), Fold(text::Trim(name)));
-    if (it == std::end(kColumns)) {
-      std::string message =
-          "coluna desconhecida no cabeçalho: \"" + name + "\" (use " + ColumnNames() + ")";
-      for (const char other : {',', ';', '\t'}) {
-        if (other != separator && name.find(other) != std::string::npos) {
-          message += "; o separador lido é " + SeparatorName(separator) + ": se o arquivo usa " +
-                     SeparatorName(other) + ", use --separador " + SeparatorName(other);
-          break;
-        }
+// What each header field is: one of the request's columns, one kept as it came (a site, a
+// name, a note), or nothing (a column without a name).
+struct Header {
+  static constexpr std::size_t kSkipped = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> columns;  // per input field: a Column, kColumnCount + an extra, kSkipped
+  std::vector<std::string> extraNames;
+};
+
+// The header, or an error message when it repeats a column. A known column written another
+// way ("Usuário", " IP") is matched with a note; a column rtspurl does not know is kept.
+std::string ReadHeader(const std::vector<std::string>& fields, Warnings& warnings, Header& header) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string& name = fields[i];
+    const std::string_view trimmed = text::Trim(name);
+    const auto it = std::find(std::begin(kColumns), std::end(kColumns), Fold(trimmed));
+    std::size_t column = Header::kSkipped;
+    if (it != std::end(kColumns)) {
+      column = static_cast<std::size_t>(it - std::begin(kColumns));
+      if (name != *it) warnings.Say("coluna \"" + name + "\" lida como " + *it, 1);
+    } else if (trimmed.empty()) {
+      warnings.Say("a coluna " + std::to_string(i + 1) + " do cabeçalho não tem nome: ignorada", 1);
+    } else {
+      const auto same = std::find(header.extraNames.begin(), header.extraNames.end(), trimmed);
+      if (same == header.extraNames.end()) {
+        column = kColumnCount + header.extraNames.size();
+        header.extraNames.emplace_back(trimmed);
+      } else {
+        column = kColumnCount + static_cast<std::size_t>(same - header.extraNames.begin());
       }
-      return message;
     }
-    const auto column = static_cast<std::size_t>(it - std::begin(kColumns));
-    if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
+    if (column != Header::kSkipped &&
+        std::find(header.columns.begin(), header.columns.end(), column) != header.columns.end()) {
       return "coluna repetida no cabeçalho: \"" + name + "\"";
     }
-    columns.push_back(column);
+    header.columns.push_back(column);
+  }
+  if (std::none_of(header.columns.begin(), header.columns.end(),
+                   [](std::size_t c) { return c < kColumnCount; })) {
+    return "o cabeçalho não tem nenhuma das colunas " + ColumnNames() + ": \"" +
+           rtsp::Printable(fields.front(), 40) + (fields.size() > 1 ? "\"..." : "\"");
   }
   return {};
+}
+
+// A spreadsheet marks a cell as text with a leading apostrophe ('1-16, '0123, '=x), and some
+// save it so: the mark goes where what follows would be read as a number, a date or a formula.
+// Elsewhere an apostrophe is the cell's own ("'segredo" as a password).
+bool IsTextMark(std::string_view cell) {
+  if (cell.size() < 2 || cell.front() != '\'') return false;
+  const char next = cell[1];
+  return text::IsDigit(next) || next == '-' || next == '+' || next == '=' || next == '@' ||
+         RangeBehindDate(cell.substr(1)).has_value();
 }
 
 // Reads the file's text as UTF-8 until a record is not, then as Windows-1252 (what Excel in
@@ -83,46 +113,82 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     in = &file;
   }
   CsvReader reader(*in, &env.out);
-  const char separator = o.separator ? *o.separator : reader.DetectSeparator();
+  const char found = reader.DetectSeparator();
+  const char separator = o.inputSeparator.value_or(found);
   reader.SetSeparator(separator);
+  // A header the separator given does not read says which one the header uses.
+  const std::string hint = separator == found
+                               ? std::string()
+                               : "; o separador lido é " + SeparatorName(separator) +
+                                     ", mas o cabeçalho usa " + SeparatorName(found) +
+                                     ": use --separador-entrada " + SeparatorName(found);
   FileText fileText(env);
   std::vector<std::string> fields;
-  if (reader.Next(fields) != CsvReader::Result::kRecord) {
-    throw UsageError("o CSV não tem cabeçalho válido" +
-                     (reader.error().empty() ? std::string() : ": " + reader.error()));
+  switch (reader.Next(fields)) {
+    case CsvReader::Result::kEnd:
+      throw UsageError("o CSV está vazio: a primeira linha deve ser o cabeçalho, com as colunas " +
+                       ColumnNames());
+    case CsvReader::Result::kMalformed:
+      throw UsageError("o cabeçalho do CSV não pôde ser lido: " + reader.error() + hint);
+    case CsvReader::Result::kRecord:
+      break;
   }
   fileText.Decode(fields, reader.line());
-  std::vector<std::size_t> columns;  // per input field, its column
-  if (const std::string error = ReadHeader(fields, separator, columns); !error.empty()) {
-    throw UsageError(error);
+  Warnings headerNotes(env.err);
+  Header header;
+  if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
+    throw UsageError(error + hint);
   }
+  const std::vector<std::size_t>& columns = header.columns;
 
+  // The request's columns the file has, in its order, then the others as they came.
   OutputShape shape;
-  shape.csvColumns = columns;
+  for (std::size_t c : columns) {
+    if (c < kColumnCount) shape.csvColumns.push_back(c);
+  }
   for (std::size_t c = 0; c < kColumnCount; ++c) shape.objectColumns.push_back(c);
+  for (std::size_t e = 0; e < header.extraNames.size(); ++e) {
+    shape.names.push_back(header.extraNames[e]);
+    shape.csvColumns.push_back(kColumnCount + e);
+    shape.objectColumns.push_back(kColumnCount + e);
+  }
+  // A "nome" column names each camera in a playlist.
+  const auto nome = std::find_if(header.extraNames.begin(), header.extraNames.end(),
+                                 [](const std::string& n) { return Fold(n) == "nome"; });
+  if (nome != header.extraNames.end()) {
+    const std::size_t at =
+        kColumnCount + static_cast<std::size_t>(nome - header.extraNames.begin());
+    shape.title = [at](const Record& r) {
+      const std::string& name = r.values[at].empty() ? r.values[kIp] : r.values[at];
+      return name + (r.values[kCanal].empty() ? "" : " canal " + r.values[kCanal]) + " " +
+             r.values[kStream];
+    };
+  }
   AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
 
   const Request defaults = RequestFromOptions(o, password);
   Request values = defaults;
+  std::vector<std::string> extra(header.extraNames.size());
+  Warnings& warnings = run.maker().warnings();
   int exitCode = kExitOk;
+  bool anyRow = false;
   for (;;) {
     const CsvReader::Result result = reader.Next(fields);
     if (result == CsvReader::Result::kEnd) break;
     const long line = reader.line();
-    const auto say = [&](const std::string& what, const char* kind) {
-      env.err << "rtspurl: " << kind << "linha " << line << ": " << what << "\n";
-    };
-    if (result == CsvReader::Result::kMalformed) {
-      say(reader.error() + "; linha ignorada", "");
+    const auto skip = [&](const std::string& why) {
+      env.err << "rtspurl: linha " << line << ": " << why << "; linha ignorada\n";
       exitCode = kExitRowsSkipped;
+    };
+    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns
+    anyRow = true;
+    if (result == CsvReader::Result::kMalformed) {
+      skip(reader.error());
       continue;
     }
-    if (fields.size() == 1 && fields[0].empty() && columns.size() > 1) continue;  // blank line
     if (fields.size() != columns.size()) {
-      say(std::to_string(fields.size()) + " campos, o cabeçalho tem " +
-              std::to_string(columns.size()) + "; linha ignorada",
-          "");
-      exitCode = kExitRowsSkipped;
+      skip(std::to_string(fields.size()) + " campos, o cabeçalho tem " +
+           std::to_string(columns.size()));
       continue;
     }
     fileText.Decode(fields, line);
@@ -130,11 +196,22 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     // value or the default.
     for (std::size_t i = 0; i < columns.size(); ++i) {
       std::string& cell = fields[i];
+      if (columns[i] == Header::kSkipped) continue;
+      if (columns[i] >= kColumnCount) {  // kept as it came
+        extra[columns[i] - kColumnCount].swap(cell);
+        continue;
+      }
       const std::string_view trimmed = text::Trim(cell);
       if (trimmed.size() != cell.size()) {
-        say("espaços em volta de " + std::string(ColumnLabel(columns[i])) + " removidos",
-            "aviso: ");
+        warnings.Say("espaços em volta de " + std::string(ColumnLabel(columns[i])) + " removidos",
+                     line);
         cell = std::string(trimmed);
+      }
+      if (IsTextMark(cell)) {
+        warnings.Say("apóstrofo do começo de " + std::string(ColumnLabel(columns[i])) +
+                         " removido: a planilha o usa para marcar a célula como texto",
+                     line);
+        cell.erase(0, 1);
       }
       if (cell.empty()) {
         values[columns[i]] = defaults[columns[i]];
@@ -142,17 +219,23 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
         values[columns[i]].swap(cell);
       }
     }
+    // A date is no channel anyone meant: the row goes, with the range it likely was.
     if (const std::optional<std::string> range = RangeBehindDate(values[kCanal])) {
-      say("o canal \"" + values[kCanal] + "\" parece uma data que a planilha fez do intervalo \"" +
-              *range + "\"; na planilha, escreva o intervalo como texto ('" + *range + ")",
-          "aviso: ");
+      skip("o canal \"" + values[kCanal] + "\" é uma data que a planilha fez do intervalo \"" +
+           *range +
+           "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo com um "
+           "apóstrofo antes ('" +
+           *range + ")");
+      continue;
     }
     try {
-      run.maker().Make(values, line);
+      run.maker().Make(values, line, extra);
     } catch (const RequestError& e) {
-      say(std::string(e.what()) + "; linha ignorada", "");
-      exitCode = kExitRowsSkipped;
+      skip(e.what());
     }
+  }
+  if (!anyRow) {
+    throw UsageError("o CSV só tem o cabeçalho: nenhuma linha de aparelho para gerar endereços");
   }
   return std::max(exitCode, run.Finish());
 }

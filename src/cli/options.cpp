@@ -34,7 +34,7 @@ std::string FormatNamed(const std::string& name);
 std::string Decimal(double value);
 void SetPasswordSource(Options& o, PasswordSource source);
 std::string TransportHelp();
-void SetSeparator(Options& o, const std::string& value);
+char SeparatorNamed(const char* option, const std::string& value);
 void SetTransport(Options& o, const std::string& name);
 
 // The entries whose user and password go after the host, where only the device decodes them:
@@ -102,25 +102,30 @@ const KnownOption kOptions[] = {
      [](O o, V) { SetPasswordSource(o, PasswordSource::kTerminal); }},
     {"csv", "ARQUIVO", Section::kOutput,
      [] {
-       return "gera um endereço por linha de um CSV (UTF-8, com cabeçalho de colunas " +
+       return "gera um endereço por linha de um CSV como as planilhas o salvam (UTF-8, "
+              "Windows-1252 ou UTF-16; separado por ',', ';' ou tab), com cabeçalho de colunas " +
               ColumnNames() +
-              "; '-' lê a entrada padrão); as opções acima valem para as colunas que faltam";
+              " (e outras, como local e nome, que vão junto no CSV e no JSON); '-' lê a entrada "
+              "padrão; as opções acima valem para as colunas e as células que faltam";
      },
      [](O o, V v) { o.csvFile = v; }},
     {"formato", "F", Section::kOutput, FormatDescriptions,
      [](O o, V v) { o.format = FormatNamed(v); }},
-    {"separador", "S", Section::kOutput,
+    {"separador-entrada", "S", Section::kOutput,
      [] {
-       return S(
-           "o separador do CSV: ',', ';' ou tab; o do CSV lido é o que o cabeçalho usa, o do "
-           "escrito é ',' sem esta opção");
+       return S("o separador do CSV lido: ',', ';' ou tab; sem esta opção, o que o cabeçalho usa");
      },
-     SetSeparator},
+     [](O o, V v) { o.inputSeparator = SeparatorNamed("--separador-entrada", v); }},
+    {"separador", "S", Section::kOutput,
+     [] { return S("o separador do CSV escrito: ',' (padrão), ';' ou tab"); },
+     [](O o, V v) { o.separator = SeparatorNamed("--separador", v); }},
     {"bom", "", Section::kOutput,
      [] {
        return S(
-           "começa o CSV escrito com a marca UTF-8 (BOM); com --separador ';' o Excel em "
-           "português abre o arquivo com as colunas e os acentos certos");
+           "CSV para planilhas: começa com a marca UTF-8 (BOM) e escreve como texto, com um "
+           "apóstrofo antes, a célula que a planilha leria como fórmula (começada por = + - @); "
+           "com --separador ';' o Excel em português abre o arquivo com as colunas e os acentos "
+           "certos");
      },
      [](O o, V) { o.bom = true; }},
     {"codificar", "", Section::kOutput,
@@ -196,14 +201,10 @@ constexpr TransportName kTransports[] = {
     {"udp", rtsp::TransportChoice::kUdp},
 };
 
-void SetSeparator(Options& o, const std::string& value) {
-  if (value == "," || value == ";") {
-    o.separator = value[0];
-  } else if (value == "tab" || value == "\t") {
-    o.separator = '\t';
-  } else {
-    throw UsageError("--separador precisa de ',', ';' ou tab: \"" + value + "\"");
-  }
+char SeparatorNamed(const char* option, const std::string& value) {
+  if (value == "," || value == ";") return value[0];
+  if (Fold(value) == "tab" || value == "\t") return '\t';
+  throw UsageError(std::string(option) + " precisa de ',', ';' ou tab: \"" + value + "\"");
 }
 
 std::string TransportHelp() {
@@ -226,10 +227,11 @@ void SetTransport(Options& o, const std::string& name) {
 }
 
 std::string FormatNamed(const std::string& name) {
-  if (!IsFormat(name)) {
+  const std::string folded = Fold(name);  // "CSV" as "csv"
+  if (!IsFormat(folded)) {
     throw UsageError("formato desconhecido: \"" + name + "\" (" + FormatNames() + ")");
   }
-  return name;
+  return folded;
 }
 
 // "2", "2.5" or "2,5" seconds, above 0 and at most an hour.
@@ -407,9 +409,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   const bool csvOut = o.format == "csv";
   if (o.bom && !csvOut) throw UsageError("--bom só vale com --formato csv");
-  if (o.separator && !csvOut && !o.csvFile) {
-    throw UsageError("--separador só vale com --csv ou --formato csv");
+  if (o.separator && !csvOut) {
+    throw UsageError(
+        "--separador é o do CSV escrito e só vale com --formato csv; o do CSV lido é "
+        "--separador-entrada");
   }
+  if (o.inputSeparator && !o.csvFile) throw UsageError("--separador-entrada só vale com --csv");
   if (o.descobrir) {
     if (o.fabricante) throw UsageError("--descobrir testa todos os fabricantes: tire --fabricante");
     if (o.stream) throw UsageError("--descobrir testa os dois streams: tire --stream");

@@ -19,7 +19,7 @@ constexpr std::pair<Column, std::string TURLFields::*> kLoginAndChannel[] = {
 
 }  // namespace
 
-void AddressMaker::Make(const Request& values, long line) {
+void AddressMaker::Make(const Request& values, long line, const std::vector<std::string>& extra) {
   if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
   const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
   if (!position) {
@@ -41,7 +41,6 @@ void AddressMaker::Make(const Request& values, long line) {
     }
   }
 
-  if (line > 0) warned_.clear();
   // An entry whose address has no channel gives each address once, whatever the channels.
   const bool hasChannel = SiteOf(*entry.layout, &TURLFields::Canal) != Site::kAbsent;
   oneChannel = oneChannel || !hasChannel;
@@ -76,6 +75,7 @@ void AddressMaker::Make(const Request& values, long line) {
   const bool withValues = sink_.NeedsValues();
   if (withValues) {
     record_.values.assign(values.begin(), values.end());
+    record_.values.insert(record_.values.end(), extra.begin(), extra.end());
     record_.values[kFabricante] = entry.text;
     if (!hasChannel) record_.values[kCanal].clear();
   }
@@ -97,13 +97,8 @@ void AddressMaker::Make(const Request& values, long line) {
   }
 }
 
-// Each warning once: for one address, though several manufacturers' addresses share it; for a
-// CSV row, once in that row (warned_ is emptied at each row).
 void AddressMaker::Say(const std::string& problem, long line) {
-  if (!warned_.insert(problem).second) return;
-  env_.err << "rtspurl: aviso: ";
-  if (line > 0) env_.err << "linha " << line << ": ";
-  env_.err << problem << "\n";
+  warnings_.Say(problem, line);
 }
 
 }  // namespace gerador::cli

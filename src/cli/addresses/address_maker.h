@@ -10,6 +10,7 @@
 #include "cli/addresses/request.h"
 #include "cli/output/address_sink.h"
 #include "cli/system/environment.h"
+#include "cli/system/warnings.h"
 
 namespace gerador::cli {
 
@@ -18,11 +19,15 @@ class AddressMaker {
   // encode: user, password and the fields in the path percent-encoded (--codificar), in place of
   // the warnings about what a player would misread.
   AddressMaker(bool encode, Environment& env, AddressSink& sink)
-      : encode_(encode), env_(env), sink_(sink) {}
+      : encode_(encode), env_(env), sink_(sink), warnings_(env.err) {}
 
-  // Every address of one request; `line` (0: none) names the CSV line in warnings. Throws
-  // RequestError for a value no address can be made from.
-  void Make(const Request& values, long line);
+  // Every address of one request; `line` (0: none) names the CSV line in warnings; `extra`, the
+  // values of columns rtspurl does not read, go along in each record after the request's own.
+  // Throws RequestError for a value no address can be made from.
+  void Make(const Request& values, long line, const std::vector<std::string>& extra = {});
+
+  // What the run warns of, each kind once; the batch's own warnings go there too.
+  Warnings& warnings() { return warnings_; }
 
   // No warning that an entry leaves out the channel, user or password given: for discovery,
   // where they are meant for the other entries.
@@ -34,7 +39,7 @@ class AddressMaker {
   bool encode_;
   Environment& env_;
   AddressSink& sink_;
-  std::set<std::string> warned_;
+  Warnings warnings_;
   std::set<std::int32_t> warnedIgnored_;  // entries already said to leave fields out, once a run
   bool warnIgnored_ = true;
   // Reused from request to request, so a batch does not allocate them again for every address.

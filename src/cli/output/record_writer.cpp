@@ -35,22 +35,26 @@ class CsvWriter : public RecordWriter {
   CsvWriter(std::ostream& out, OutputShape shape)
       : out_(out), shape_(std::move(shape)), separator_(shape_.csvSeparator) {
     if (shape_.csvByteOrderMark) out_ << "\xEF\xBB\xBF";
-    for (std::size_t c : shape_.csvColumns) out_ << shape_.names[c] << separator_;
+    for (std::size_t c : shape_.csvColumns) out_ << Field(shape_.names[c]) << separator_;
     out_ << "url";
     if (shape_.tested) out_ << separator_ << "resultado" << separator_ << "detalhe";
     out_ << "\r\n";
   }
   void Write(const Record& r) override {
-    for (std::size_t c : shape_.csvColumns) out_ << CsvField(r.values[c], separator_) << separator_;
-    out_ << CsvField(r.url, separator_);
+    for (std::size_t c : shape_.csvColumns) out_ << Field(r.values[c]) << separator_;
+    out_ << Field(r.url);
     if (shape_.tested) {
-      out_ << separator_ << CsvField(std::string(rtsp::VerdictName(r.outcome.verdict)), separator_)
-           << separator_ << CsvField(r.outcome.detail, separator_);
+      out_ << separator_ << Field(std::string(rtsp::VerdictName(r.outcome.verdict))) << separator_
+           << Field(r.outcome.detail);
     }
     out_ << "\r\n";
   }
 
  private:
+  std::string Field(const std::string& text) const {
+    return CsvField(shape_.csvForSpreadsheets ? SpreadsheetText(text) : text);
+  }
+
   std::ostream& out_;
   OutputShape shape_;
   char separator_;
@@ -96,7 +100,7 @@ class JsonWriter : public RecordWriter {
   void Write(const Record& r) override {
     out_ << '{';
     for (std::size_t c : shape_.objectColumns) {
-      out_ << '"' << shape_.names[c] << "\":" << JsonString(r.values[c]) << ',';
+      out_ << JsonString(shape_.names[c]) << ':' << JsonString(r.values[c]) << ',';
     }
     out_ << "\"url\":" << JsonString(r.url);
     if (shape_.tested) {

@@ -45,7 +45,7 @@ struct Record {
 // What a writer shows of each record.
 struct OutputShape {
   // The name of each value column (a CSV header, a JSON key): the request's columns unless set.
-  std::vector<std::string_view> names{std::begin(kColumns), std::end(kColumns)};
+  std::vector<std::string> names{std::begin(kColumns), std::end(kColumns)};
   std::vector<std::size_t> csvColumns;     // the value columns CSV shows, in order
   std::vector<std::size_t> objectColumns;  // the ones each JSON object holds
   std::vector<std::size_t> textColumns;    // the ones plain text puts before the url
@@ -55,6 +55,9 @@ struct OutputShape {
   bool tested = false;  // each record carries a verdict and its detail
   char csvSeparator = ',';
   bool csvByteOrderMark = false;  // CSV starts with a UTF-8 BOM, which Excel needs to read UTF-8
+  // CSV for a spreadsheet to open: a cell it would run as a formula is written as text. Without
+  // it the cells are exact, for programs.
+  bool csvForSpreadsheets = false;
 };
 
 class RecordWriter {

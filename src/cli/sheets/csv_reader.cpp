@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "cli/sheets/utf16_bytes.h"
+
 namespace gerador::cli {
 
 CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
@@ -12,11 +14,18 @@ CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
   // The mark may come in reads of one or two bytes (a slow pipe): read until three are here or
   // the input ends, then look.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  static constexpr std::string_view kLittleEndianMark = "\xFF\xFE", kBigEndianMark = "\xFE\xFF";
   next_ = end_ = buffer_.data();
   while (end_ - next_ < 3 && ReadMore()) {
   }
-  if (std::string_view(next_, static_cast<std::size_t>(end_ - next_)).starts_with(kByteOrderMark)) {
+  const std::string_view start(next_, static_cast<std::size_t>(end_ - next_));
+  if (start.starts_with(kByteOrderMark)) {
     next_ += kByteOrderMark.size();
+  } else if (start.starts_with(kLittleEndianMark) || start.starts_with(kBigEndianMark)) {
+    // UTF-16, as Excel saves "Texto Unicode": from here on every read is converted to UTF-8.
+    utf16_ = start.starts_with(kLittleEndianMark) ? Utf16::kLittleEndian : Utf16::kBigEndian;
+    raw_.assign(start.substr(2));
+    next_ = end_ = buffer_.data();
   }
 }
 
@@ -56,18 +65,53 @@ char CsvReader::DetectSeparator() {
   return ',';
 }
 
-bool CsvReader::ReadMore() {
+std::size_t CsvReader::ReadSome(char* to, std::size_t most) {
   // What the stream has at hand, waiting only when it has nothing: rows piped in slowly come out
   // as they arrive.
   std::streambuf* source = in_.rdbuf();
-  if (source == nullptr) return false;
+  if (source == nullptr || most == 0) return 0;
   if (flushBeforeWaiting_ != nullptr && source->in_avail() <= 0) flushBeforeWaiting_->flush();
-  if (source->sgetc() == EOF) return false;
-  char* const limit = buffer_.data() + buffer_.size();
-  const std::streamsize ready = std::clamp<std::streamsize>(
-      source->in_avail(), 1, static_cast<std::streamsize>(limit - end_));
-  end_ += source->sgetn(end_, ready);
-  return true;
+  if (source->sgetc() == EOF) return 0;
+  const std::streamsize ready =
+      std::clamp<std::streamsize>(source->in_avail(), 1, static_cast<std::streamsize>(most));
+  return static_cast<std::size_t>(source->sgetn(to, ready));
+}
+
+bool CsvReader::ReadMore() {
+  const auto room = static_cast<std::size_t>(buffer_.data() + buffer_.size() - end_);
+  if (utf16_ == Utf16::kNo) {
+    const std::size_t n = ReadSome(end_, room);
+    end_ += n;
+    return n > 0;
+  }
+  // UTF-16: whole units are converted, each into at most 3 bytes; a unit split between reads,
+  // or the first half of a surrogate pair, waits for the rest, so pieces read as the whole.
+  const bool big = utf16_ == Utf16::kBigEndian;
+  const auto highSurrogateAt = [&](std::size_t at) {
+    const auto lead = static_cast<unsigned char>(raw_[big ? at : at + 1]);
+    return lead >= 0xD8 && lead <= 0xDB;
+  };
+  for (;;) {
+    std::size_t take = std::min(raw_.size(), room / 3 * 2) & ~std::size_t{1};
+    if (take > 0 && highSurrogateAt(take - 2)) take -= 2;
+    if (take > 0) {
+      const std::string text = Utf8FromUtf16(std::string_view(raw_).substr(0, take), big);
+      end_ = std::copy(text.begin(), text.end(), end_);
+      raw_.erase(0, take);
+      return true;
+    }
+    if (room < 6) return false;  // the buffer is full: DetectSeparator reads no further
+    char more[4096];
+    const std::size_t n = ReadSome(more, sizeof more);
+    if (n == 0) {
+      if (raw_.empty()) return false;
+      // The input ended inside a unit or a pair: what is left is one replacement character.
+      raw_.clear();
+      end_ = std::copy_n("\xEF\xBF\xBD", 3, end_);
+      return true;
+    }
+    raw_.append(more, n);
+  }
 }
 
 bool CsvReader::Refill() {
@@ -148,15 +192,21 @@ CsvReader::Result CsvReader::Next(std::vector<std::string>& fields) {
   }
 }
 
-std::string CsvField(const std::string& text, char separator) {
-  const char special[] = {separator, '"', '\r', '\n', '\0'};
-  if (text.find_first_of(special) == std::string::npos) return text;
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",;\t\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
   return out + "\"";
+}
+
+std::string SpreadsheetText(const std::string& text) {
+  if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos) {
+    return text;
+  }
+  return "'" + text;
 }
 
 }  // namespace gerador::cli

@@ -2,7 +2,8 @@
 
 // A streaming RFC 4180 reader: fields separated by ',' (or ';' or a tab, as spreadsheets save
 // them), records by CRLF or LF, fields in double quotes may hold the separator, line breaks and
-// "" for a quote. A UTF-8 BOM at the start is skipped.
+// "" for a quote. A UTF-8 BOM at the start is skipped; after a UTF-16 one (either byte order),
+// the text is read as UTF-8 all the same.
 
 #include <array>
 
@@ -52,13 +53,20 @@ class CsvReader {
   }
   // Empties the buffer and reads into it; false at the end of the input.
   bool Refill();
-  // Appends what the stream has (at least one byte) to the buffer; false at the end of the input.
+  // Appends what the stream has (at least one byte) to the buffer, as UTF-8; false at the end of
+  // the input.
   bool ReadMore();
+  // Reads what the stream has, at most `most` bytes, into `to`: at least one, 0 at the end.
+  std::size_t ReadSome(char* to, std::size_t most);
   // Appends the run of characters that cannot end an unquoted field, and skips it.
   void TakePlainRun(std::string& field);
   void SkipRestOfLine(int c);
 
+  enum class Utf16 { kNo, kLittleEndian, kBigEndian };
+
   std::istream& in_;
+  Utf16 utf16_ = Utf16::kNo;
+  std::string raw_;  // UTF-16 bytes read and not yet converted
   char separator_ = ',';
   std::array<bool, 256> endsRun_{};  // what ends a run of plain characters
   std::ostream* flushBeforeWaiting_;
@@ -70,7 +78,12 @@ class CsvReader {
   std::string error_;
 };
 
-// One CSV field as RFC 4180 writes it: quoted when it holds the separator, '"', CR or LF.
-std::string CsvField(const std::string& text, char separator = ',');
+// One CSV field as RFC 4180 writes it: quoted when it holds '"', CR, LF or any separator a
+// spreadsheet may split on (',', ';', a tab), whichever the file uses.
+std::string CsvField(const std::string& text);
+
+// A cell a spreadsheet would run as a formula (one that begins with '=', '+', '-', '@', a tab or
+// a CR) shown as text instead, with the leading apostrophe OWASP advises against CSV injection.
+std::string SpreadsheetText(const std::string& text);
 
 }  // namespace gerador::cli

@@ -42,6 +42,16 @@ std::optional<std::string> RangeBehindDate(std::string_view cell) {
   cell = text::Trim(cell);
   // Read for every row of a batch: most cells are plain numbers, no date at all.
   if (cell.find_first_of("/-") == std::string_view::npos) return std::nullopt;
+  // A date cell saved with its time ("2026-01-16 00:00:00", "16/01/2026 00:00"): the time goes.
+  if (const std::size_t blank = cell.find(' '); blank != std::string_view::npos) {
+    const std::string_view time = text::Trim(cell.substr(blank));
+    const bool isTime =
+        (time.size() == 5 || time.size() == 8) && time[2] == ':' &&
+        (time.size() == 5 || time[5] == ':') &&
+        std::all_of(time.begin(), time.end(), [](char c) { return text::IsDigit(c) || c == ':'; });
+    if (!isTime) return std::nullopt;
+    cell = cell.substr(0, blank);
+  }
   const char separator = cell.find('/') != std::string_view::npos ? '/' : '-';
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // A channel range typed in a spreadsheet cell ("1-16") is often taken for a date and saved as
-// one ("16/jan", "jan/16", "01/04/2024", "2024-01-16"). Such a cell is no channel anyone meant.
+// one ("16/jan", "jan/16", "Jan-16", "1-Apr", "01/04/2024", "2024-01-16", with or without a
+// time: "2024-01-16 00:00:00"). Such a cell is no channel anyone meant.
 
 #include <optional>
 #include <string>

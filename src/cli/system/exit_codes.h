@@ -21,7 +21,7 @@ struct ExitCodeRow {
 inline constexpr ExitCodeRow kExitCodes[] = {
     {kExitOk, "tudo escrito"},
     {kExitRowsSkipped, "alguma linha do CSV foi ignorada"},
-    {kExitUsage, "uso incorreto"},
+    {kExitUsage, "uso incorreto (também um CSV vazio ou só com o cabeçalho)"},
     {kExitRuntimeError,
      "não foi possível escrever a saída (disco cheio...; sem mensagem quando quem lê fecha o pipe, "
      "como | head) ou outro erro de execução"},
