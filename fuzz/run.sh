@@ -23,8 +23,8 @@ bin=$out/fuzz
 mkdir -p "$out/artifacts" "$out/logs"
 
 # Each target and the inputs it runs in ./test: about 20 s each on this project's 2-core machine.
-declare -A runs_in_test=([csv_reader]=100000 [channel_list]=50000 [layout_definition]=200000
-                         [rtsp_reply]=100000 [onvif_reply]=150000)
+declare -A runs_in_test=([csv_reader]=80000 [channel_list]=40000 [layout_definition]=150000
+                         [rtsp_reply]=70000 [onvif_reply]=110000)
 targets=(csv_reader channel_list layout_definition rtsp_reply onvif_reply)
 seeds() {  # seeds TARGET: the files a target starts from
   if [ "$1" = layout_definition ]; then

@@ -1060,6 +1060,7 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
       {"2026-01-16", "1-16"},
       {"2026-01-16 00:00:00", "1-16"},
       {"16/01/2026 00:00", "1-16"},
+      {"2026-01-16 0:00:00", "1-16"},  // as LibreOffice saves a date cell
   };
   for (const auto& [date, range] : dates) {
     const Outcome r = Rtspurl({"--csv", "-"}, std::string("fabricante,ip,canal\nhikvision,h,") +
@@ -1074,7 +1075,7 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
                   range + "); linha ignorada\n");
   }
   // What only looks like one stays a channel.
-  for (const char* channel : {"ch-1", "1/2", "16/xyz"}) {
+  for (const char* channel : {"ch-1", "1/2", "16/xyz", "16/jan 0:0", "16/jan x:00"}) {
     const Outcome r = Rtspurl({"--csv", "-", "--formato", "json"},
                               std::string("fabricante,ip,canal\nintelbras,h,") + channel + "\n");
     EXPECT_EQ(r.code, 0) << channel << ": " << r.err;

@@ -16,6 +16,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   rtsp-server-perl                                                  # a UDP-only RTSP relay
   clang libclang-rt-dev                                             # libFuzzer (fuzz/run.sh)
+  libreoffice-calc-nogui python3-openpyxl                           # device lists as Calc saves them
 )
 
 missing=()

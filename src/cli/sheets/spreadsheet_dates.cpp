@@ -32,6 +32,16 @@ std::optional<unsigned> Number(std::string_view part, std::size_t maxDigits) {
   return n;
 }
 
+// H:MM or HH:MM, with or without :SS.
+bool IsTimeOfDay(std::string_view t) {
+  const std::size_t colon = t.find(':');
+  if (colon != 1 && colon != 2) return false;
+  const std::string_view rest = t.substr(colon);  // ":MM" or ":MM:SS"
+  return text::AllDigits(t.substr(0, colon)) && (rest.size() == 3 || rest.size() == 6) &&
+         text::AllDigits(rest.substr(1, 2)) &&
+         (rest.size() == 3 || (rest[3] == ':' && text::AllDigits(rest.substr(4))));
+}
+
 std::string Range(unsigned a, unsigned b) {
   return std::to_string(std::min(a, b)) + "-" + std::to_string(std::max(a, b));
 }
@@ -42,14 +52,10 @@ std::optional<std::string> RangeBehindDate(std::string_view cell) {
   cell = text::Trim(cell);
   // Read for every row of a batch: most cells are plain numbers, no date at all.
   if (cell.find_first_of("/-") == std::string_view::npos) return std::nullopt;
-  // A date cell saved with its time ("2026-01-16 00:00:00", "16/01/2026 00:00"): the time goes.
+  // A date cell saved with its time ("2026-01-16 00:00:00", "2026-01-16 0:00:00" as LibreOffice
+  // writes it, "16/01/2026 00:00"): the time goes.
   if (const std::size_t blank = cell.find(' '); blank != std::string_view::npos) {
-    const std::string_view time = text::Trim(cell.substr(blank));
-    const bool isTime =
-        (time.size() == 5 || time.size() == 8) && time[2] == ':' &&
-        (time.size() == 5 || time[5] == ':') &&
-        std::all_of(time.begin(), time.end(), [](char c) { return text::IsDigit(c) || c == ':'; });
-    if (!isTime) return std::nullopt;
+    if (!IsTimeOfDay(text::Trim(cell.substr(blank)))) return std::nullopt;
     cell = cell.substr(0, blank);
   }
   const char separator = cell.find('/') != std::string_view::npos ? '/' : '-';

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""rtspurl against the spreadsheet program users have: a sheet made with openpyxl (typed cells, a
+real date cell, accents, columns of the site's own) saved as CSV by LibreOffice Calc with the
+filters Excel users pick, read by rtspurl; and rtspurl's CSV opened again in LibreOffice and read
+back with openpyxl. Debian's python3 (python3-openpyxl) and libreoffice-calc-nogui, headless, with
+a private profile. A LibreOffice that does not start fails the test.
+
+Usage: spreadsheet_apps_test.py [EMULATOR...] RTSPURL
+"""
+import datetime
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import openpyxl
+
+COMMAND = sys.argv[1:]
+SOFFICE = shutil.which("soffice") or "/usr/bin/soffice"
+
+# LibreOffice's CSV filter tokens: field separator, text delimiter, character set, first line.
+EXPORTS = [
+    ("';' and Windows-1252, Excel's CSV in Portuguese", "59,34,1,1"),
+    ("',' and UTF-8", "44,34,76,1"),
+    ("tab and UTF-16, Excel's Unicode text", "9,34,65535,1"),
+]
+
+ROWS = [
+    ["fabricante", "ip", "porta", "usuario", "canal", "local", "nome"],
+    ["Genérico 1", "10.0.0.1", 554, "usuário", "1-2", "Portão", "Câmera da frente"],
+    ["hikvision", "10.0.0.2", 8554, "admin", datetime.datetime(2026, 1, 16), "Garagem", "Fundos"],
+    ["intelbras", "10.0.0.3", 554, "admin", 3, "Recepção", ""],
+]
+
+
+class LibreOffice:
+    def __init__(self, work):
+        self.work = work
+        self.profile = "file://" + os.path.join(work, "profile")
+
+    def convert(self, source, to, outdir, infilter=None):
+        args = [SOFFICE, f"-env:UserInstallation={self.profile}", "--headless", "--norestore"]
+        if infilter:
+            args.append(f"--infilter={infilter}")
+        done = subprocess.run(args + ["--convert-to", to, "--outdir", outdir, source],
+                              capture_output=True, stdin=subprocess.DEVNULL, timeout=180)
+        name = os.path.splitext(os.path.basename(source))[0] + "." + to.split(":")[0]
+        result = os.path.join(outdir, name)
+        if done.returncode != 0 or not os.path.exists(result):
+            raise AssertionError(f"LibreOffice did not convert {source} to {to}: "
+                                 f"{done.returncode} {done.stdout!r} {done.stderr!r}")
+        return result
+
+
+def rtspurl(*args):
+    return subprocess.run(COMMAND + list(args), capture_output=True, stdin=subprocess.DEVNULL,
+                          timeout=120)
+
+
+class SpreadsheetAppsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="planilhas-")
+        cls.office = LibreOffice(cls.work)
+        book = openpyxl.Workbook()
+        sheet = book.active
+        for row in ROWS:
+            sheet.append(row)
+        sheet.cell(row=3, column=5).number_format = "yyyy-mm-dd"
+        cls.sheet = os.path.join(cls.work, "aparelhos.xlsx")
+        book.save(cls.sheet)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_each_csv_libreoffice_saves_is_read_right(self):
+        for name, tokens in EXPORTS:
+            with self.subTest(export=name):
+                outdir = os.path.join(self.work, tokens.replace(",", "-"))
+                csv_file = self.office.convert(self.sheet,
+                                               f"csv:Text - txt - csv (StarCalc):{tokens}", outdir)
+                done = rtspurl("--csv", csv_file, "--formato", "json")
+                err = done.stderr.decode("utf-8")
+                # The date row is refused, the others give their addresses with their own columns.
+                self.assertEqual(done.returncode, 1, err)
+                self.assertIn("rtspurl: linha 3: o canal \"2026-01-16", err)
+                self.assertIn("do intervalo \"1-16\"", err)
+                records = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+                self.assertEqual([(r["url"], r["local"], r["nome"]) for r in records], [
+                    ("rtsp://10.0.0.1:554/user=usuário&password=&channel=1&stream=0.sdp",
+                     "Portão", "Câmera da frente"),
+                    ("rtsp://10.0.0.1:554/user=usuário&password=&channel=2&stream=0.sdp",
+                     "Portão", "Câmera da frente"),
+                    ("rtsp://admin:@10.0.0.3:554/cam/realmonitor?channel=3&subtype=0",
+                     "Recepção", ""),
+                ])
+
+    def test_rtspurls_csv_opens_in_libreoffice_as_text(self):
+        source = os.path.join(self.work, "entrada.csv")
+        with open(source, "w", encoding="utf-8", newline="") as f:
+            f.write("fabricante,ip,usuario,local\r\nhikvision,h,=1+1,+55 11 ação\r\n")
+        for args, separator, formulas in [
+                (["--separador", ";", "--bom"], "59", 0),  # for spreadsheets: no formula runs
+                ([], "44", 1),  # exact, for programs: LibreOffice runs the formula
+        ]:
+            with self.subTest(args=args):
+                done = rtspurl("--csv", source, "--formato", "csv", *args)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                written = os.path.join(self.work, "saida.csv")
+                with open(written, "wb") as f:
+                    f.write(done.stdout)
+                book = openpyxl.load_workbook(self.office.convert(
+                    written, "xlsx", os.path.join(self.work, "de-volta"),
+                    infilter=f"CSV:{separator},34,76,1"))
+                cells = list(book.active.iter_rows(values_only=False))
+                self.assertEqual([c.value for c in cells[0]],
+                                 ["fabricante", "ip", "usuario", "local", "url"])
+                self.assertEqual(cells[1][0].value, "Hikvision")
+                self.assertIn("ação", cells[1][3].value)
+                self.assertEqual(sum(c.data_type == "f" for row in cells for c in row), formulas)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
