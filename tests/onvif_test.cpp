@@ -400,6 +400,48 @@ TEST(DeviceClientTest, AnswersHttpDigestWhenTheDeviceAsks) {
   }
 }
 
+// HTTP Basic over plain HTTP is the password in the clear: sent only when the user allows it;
+// a device that also offers Digest gets Digest either way.
+TEST(DeviceClientTest, BasicOverHttpOnlyWhenAllowed) {
+  const auto authorizations = [](const RecordedDevice& device) {
+    std::vector<std::string> sent;
+    for (const RecordedDevice::Asked& a : device.asked) {
+      for (const auto& [name, value] : a.headers) {
+        if (name == "Authorization") sent.push_back(value.substr(0, value.find(' ')));
+      }
+    }
+    return sent;
+  };
+  const HttpReply basicOnly{401, {{"www-authenticate", "Basic realm=\"cam\""}}, ""};
+  RecordedDevice refused(
+      {{"GetSystemDateAndTime", Ok(kTime)}, {"GetDeviceInformation", basicOnly}});
+  const DeviceReport report = AskDevice(refused, kService, {"admin", "segredo"}, kNow);
+  EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kError);
+  EXPECT_EQ(report.outcome.detail,
+            "HTTP 401 em GetDeviceInformation: o aparelho só aceita a senha em texto claro (HTTP "
+            "Basic sem criptografia); para mandá-la assim mesmo, use --permitir-http-basic");
+  EXPECT_TRUE(authorizations(refused).empty());
+
+  std::vector<RecordedDevice::Answer> answers =
+      TwoProfiles("rtsp://10.0.0.9/a", "rtsp://10.0.0.9/b");
+  answers.insert(answers.begin() + 1, {"GetDeviceInformation", basicOnly});
+  RecordedDevice allowed(answers);
+  EXPECT_EQ(
+      AskDevice(allowed, kService, {"admin", "segredo"}, kNow, HttpBasic::kAllowed).outcome.verdict,
+      rtsp::Verdict::kOk);
+  EXPECT_EQ(authorizations(allowed), std::vector<std::string>(5, "Basic"));
+
+  const HttpReply both{401,
+                       {{"www-authenticate", "Basic realm=\"cam\""},
+                        {"www-authenticate", "Digest realm=\"cam\", nonce=\"n\""}},
+                       ""};
+  answers[1] = {"GetDeviceInformation", both};
+  RecordedDevice digest(answers);
+  EXPECT_EQ(AskDevice(digest, kService, {"admin", "segredo"}, kNow).outcome.verdict,
+            rtsp::Verdict::kOk);
+  EXPECT_EQ(authorizations(digest), std::vector<std::string>(5, "Digest"));
+}
+
 TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
   struct Case {
     const char* name;

@@ -31,6 +31,10 @@ Request RequestFromOptions(const Options& o, const std::string& password) {
   return r;
 }
 
+onvif::HttpBasic HttpBasicOf(const Options& o) {
+  return o.allowHttpBasic ? onvif::HttpBasic::kAllowed : onvif::HttpBasic::kRefused;
+}
+
 TestSettings TestSettingsOf(const Options& o) {
   return {o.transport, o.parallel, o.timeLimitSeconds};
 }

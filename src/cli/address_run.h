@@ -8,6 +8,7 @@
 #include "cli/addresses/address_maker.h"
 #include "cli/options.h"
 #include "cli/testing/address_tester.h"
+#include "onvif/device_client.h"
 
 namespace gerador::cli {
 
@@ -19,6 +20,9 @@ Request RequestFromOptions(const Options& o, const std::string& password);
 
 // How the options ask for the addresses, when the run tests them.
 TestSettings TestSettingsOf(const Options& o);
+
+// Whether the options let an ONVIF login go as HTTP Basic.
+onvif::HttpBasic HttpBasicOf(const Options& o);
 
 // What every mode's output shares: a verdict when tested, the CSV's separator and mark.
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested);

@@ -29,8 +29,8 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
   service.path = o.caminhoOnvif.value_or(std::string(kDefaultOnvifPath));
   onvif::NetworkTransport transport(
       std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000)));
-  const onvif::DeviceReport device =
-      onvif::AskDevice(transport, service, {user, password}, std::chrono::system_clock::now);
+  const onvif::DeviceReport device = onvif::AskDevice(
+      transport, service, {user, password}, std::chrono::system_clock::now, HttpBasicOf(o));
   if (device.outcome.verdict == rtsp::Verdict::kOk) {
     for (const onvif::ProfileStream& stream : device.streams) {
       const Record own = StreamRecord(device, stream, user, password);

@@ -60,8 +60,9 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
   service.port = o.portaOnvif.value_or(std::string(kDefaultOnvifPort));
   service.path = o.caminhoOnvif.value_or(std::string(kDefaultOnvifPath));
   onvif::NetworkTransport transport(Limit(o));
-  const onvif::DeviceReport report = onvif::AskDevice(
-      transport, service, {o.usuario.value_or(""), password}, std::chrono::system_clock::now);
+  const onvif::DeviceReport report =
+      onvif::AskDevice(transport, service, {o.usuario.value_or(""), password},
+                       std::chrono::system_clock::now, HttpBasicOf(o));
   return WriteStreams(o, env, password, {{"o aparelho " + *o.ip, report}});
 }
 
@@ -94,7 +95,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
     }
     devices.emplace_back(where,
                          onvif::AskDevice(transport, *service, {o.usuario.value_or(""), password},
-                                          std::chrono::system_clock::now));
+                                          std::chrono::system_clock::now, HttpBasicOf(o)));
   }
   if (found.empty()) {
     env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";

@@ -168,6 +168,14 @@ const KnownOption kOptions[] = {
     {"caminho-onvif", "C", Section::kDevice,
      [] { return "caminho do serviço ONVIF (padrão " + S(kDefaultOnvifPath) + ")"; },
      [](O o, V v) { o.caminhoOnvif = v; }},
+    {"permitir-http-basic", "", Section::kDevice,
+     [] {
+       return S(
+           "manda usuário e senha ao aparelho que só os aceita em HTTP Basic, sem "
+           "criptografia (ONVIF): quem estiver na rede pode lê-los; sem esta opção, o aparelho "
+           "que pede isso recebe um erro");
+     },
+     [](O o, V) { o.allowHttpBasic = true; }},
     {"procurar", "", Section::kDevice,
      [] {
        return S(

@@ -1,5 +1,7 @@
 #include "onvif/device_client.h"
 
+#include <algorithm>
+
 #include "rtsp/reply_parser.h"
 #include "rtsp/secret_mask.h"
 #include "text/ascii_text.h"
@@ -21,8 +23,9 @@ std::string Printable(std::string_view text, std::size_t limit = 120) {
 
 class Session {
  public:
-  Session(SoapTransport& transport, const rtsp::Credentials& login, const Clock& now)
-      : transport_(transport), login_(login), now_(now) {}
+  Session(SoapTransport& transport, const rtsp::Credentials& login, const Clock& now,
+          HttpBasic basic)
+      : transport_(transport), login_(login), now_(now), basic_(basic) {}
 
   void SetClockOffset(std::chrono::seconds offset) { offset_ = offset; }
 
@@ -34,9 +37,23 @@ class Session {
             : std::nullopt;
     HttpReply reply = Send(url, request, token);
     if (reply.status == 401 && withLogin && !authenticator_) {
+      std::vector<rtsp::Challenge> challenges =
+          rtsp::ParseChallenges(reply.Values("www-authenticate"));
+      // Basic over plain HTTP gives the password to whoever is on the path: only when allowed.
+      const auto basic = [](const rtsp::Challenge& c) { return c.scheme == "basic"; };
+      if (basic_ == HttpBasic::kRefused &&
+          std::any_of(challenges.begin(), challenges.end(), basic)) {
+        std::erase_if(challenges, basic);
+        if (challenges.empty()) {
+          throw Refusal(
+              {rtsp::Verdict::kError,
+               "HTTP 401 em " + Operation(request) +
+                   ": o aparelho só aceita a senha em texto claro (HTTP Basic sem "
+                   "criptografia); para mandá-la assim mesmo, use --permitir-http-basic"});
+        }
+      }
       std::string why;
-      authenticator_ = rtsp::Authenticator::Choose(
-          rtsp::ParseChallenges(reply.Values("www-authenticate")), login_, why);
+      authenticator_ = rtsp::Authenticator::Choose(challenges, login_, why);
       if (!authenticator_) {
         throw Refusal({rtsp::Verdict::kPasswordRefused,
                        "HTTP 401 em " + Operation(request) + (why.empty() ? "" : ": " + why)});
@@ -97,6 +114,7 @@ class Session {
   SoapTransport& transport_;
   rtsp::Credentials login_;
   const Clock& now_;
+  HttpBasic basic_;
   std::chrono::seconds offset_{0};
   std::optional<rtsp::Authenticator> authenticator_;
 };
@@ -124,9 +142,9 @@ std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
 }
 
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
-                       const rtsp::Credentials& login, const Clock& now) {
+                       const rtsp::Credentials& login, const Clock& now, HttpBasic basic) {
   DeviceReport report;
-  Session session(transport, login, now);
+  Session session(transport, login, now, basic);
   try {
     // The device's clock first, without a login: the token's time must be the device's. A
     // device that answers it with a Fault is asked on, on our clock.

@@ -57,9 +57,14 @@ struct DeviceReport {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+// Whether a device that takes its login only as HTTP Basic (the password in the clear, Base64 is
+// no cipher) over plain HTTP gets it: only when the user says so.
+enum class HttpBasic { kRefused, kAllowed };
+
 // Never throws for what the device answers; the password never goes in a detail.
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
-                       const rtsp::Credentials& login, const Clock& now);
+                       const rtsp::Credentials& login, const Clock& now,
+                       HttpBasic basic = HttpBasic::kRefused);
 
 // Why an address from GetStreamUri cannot be used, or nullopt when it can.
 std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address);
