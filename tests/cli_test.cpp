@@ -1134,6 +1134,40 @@ TEST(RtspurlTest, ExtraColumnsGoAlong) {
             "#EXTINF:-1,10.0.0.2 primario\nrtsp://u:@10.0.0.2:554/h264/ch/main/av_stream\n");
 }
 
+// An IP pasted with its port, scheme or path is refused with the fields to give instead, on the
+// command line and in a CSV; a host alone, IPv6 included, is taken.
+TEST(RtspurlTest, AnIpPastedWithMoreIsRefusedWithTheRemedy) {
+  const std::pair<const char*, const char*> pasted[] = {
+      {"127.0.0.1:8554",
+       "traz a porta, que o endereço já escreve: use --ip 127.0.0.1 --porta 8554"},
+      {"[fe80::1]:8554",
+       "traz a porta, que o endereço já escreve: use --ip [fe80::1] --porta 8554"},
+      {"rtsp://127.0.0.1", "traz o esquema rtsp://, que o endereço já escreve: use --ip 127.0.0.1"},
+      {"http://10.0.0.1:8080/live",
+       "traz o esquema http://, a porta e um caminho, que o endereço já escreve: use --ip "
+       "10.0.0.1 --porta 8080"},
+      {"10.0.0.1/live", "traz um caminho, que o endereço já escreve: use --ip 10.0.0.1"},
+      {"cam.local:", "traz a porta, que o endereço já escreve: use --ip cam.local"},
+  };
+  for (const auto& [ip, why] : pasted) {
+    const Outcome r = Rtspurl({"--fabricante", "hikvision", "--ip", ip});
+    EXPECT_EQ(r.code, 2) << ip;
+    EXPECT_EQ(r.out, "") << ip;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              std::string("rtspurl: o IP \"") + ip + "\" " + why);
+  }
+  for (const char* host : {"10.0.0.1", "cam.local", "[fe80::1]", "fe80::1"}) {
+    EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", host}).code, 0) << host;
+  }
+  const Outcome row =
+      Rtspurl({"--csv", "-", "--fabricante", "hikvision"}, "ip\n127.0.0.1:8554\n10.0.0.2\n");
+  EXPECT_EQ(row.code, 1);
+  EXPECT_EQ(row.out, "rtsp://:@10.0.0.2:554/h264/ch/main/av_stream\n");
+  EXPECT_EQ(row.err,
+            "rtspurl: linha 2: o IP \"127.0.0.1:8554\" traz a porta, que o endereço já escreve: "
+            "escreva na coluna ip só 127.0.0.1 e na coluna porta 8554; linha ignorada\n");
+}
+
 // A list without a device in it is said, not taken for success.
 TEST(RtspurlTest, AListWithoutRowsIsAUsageError) {
   const std::pair<std::string, std::string> cases[] = {

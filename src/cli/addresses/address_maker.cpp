@@ -5,6 +5,7 @@
 #include "cli/addresses/defaults.h"
 #include "cli/addresses/field_site.h"
 #include "cli/addresses/manufacturer_names.h"
+#include "cli/addresses/pasted_host.h"
 #include "cli/addresses/stream_names.h"
 #include "cli/addresses/url_encoding.h"
 #include "cli/wording/text_wrap.h"
@@ -30,6 +31,9 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
   if (!streams) {
     throw RequestError("stream desconhecido: \"" + values[kStream] + "\" (" + StreamChoiceNames() +
                        ")");
+  }
+  if (const std::optional<PastedHost> pasted = SplitPastedHost(values[kIp])) {
+    throw RequestError(PastedHostRemedy(values[kIp], *pasted, line));
   }
   const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
   bool oneChannel = !IsChannelList(values[kCanal]);
