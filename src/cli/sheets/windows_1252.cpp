@@ -7,9 +7,7 @@
 
 #include "text/utf16.h"
 #else
-#include <iconv.h>
-
-#include <cerrno>
+#include "cli/sheets/iconv_converter.h"
 #endif
 
 namespace gerador::cli {
@@ -28,47 +26,8 @@ std::string Utf8FromWindows1252(std::string_view bytes) {
 
 #else
 
-namespace {
-
-// One converter for the run: opening one costs more than converting a field.
-class Converter {
- public:
-  Converter() : cd_(iconv_open("UTF-8", "CP1252")) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error("o sistema não converte Windows-1252 (iconv)");
-    }
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  std::string Convert(std::string_view bytes) {
-    std::string out;
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char buffer[1024];
-    while (inLeft > 0) {
-      char* to = buffer;
-      std::size_t toLeft = sizeof buffer;
-      const std::size_t done = iconv(cd_, &in, &inLeft, &to, &toLeft);
-      out.append(buffer, static_cast<std::size_t>(to - buffer));
-      if (done != static_cast<std::size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
-      out += "\xEF\xBF\xBD";  // a byte the code page leaves undefined
-      ++in;
-      --inLeft;
-    }
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-}  // namespace
-
 std::string Utf8FromWindows1252(std::string_view bytes) {
-  static Converter converter;
+  static IconvConverter converter("CP1252", 1, "o sistema não converte Windows-1252 (iconv)");
   return converter.Convert(bytes);
 }
 
