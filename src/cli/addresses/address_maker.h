@@ -19,7 +19,7 @@ class AddressMaker {
   // encode: user, password and the fields in the path percent-encoded (--codificar), in place of
   // the warnings about what a player would misread.
   AddressMaker(bool encode, Environment& env, AddressSink& sink)
-      : encode_(encode), env_(env), sink_(sink), warnings_(env.err) {}
+      : encode_(encode), sink_(sink), warnings_(env.err) {}
 
   // Every address of one request; `line` (0: none) names the CSV line in warnings; `extra`, the
   // values of columns rtspurl does not read, go along in each record after the request's own.
@@ -37,7 +37,6 @@ class AddressMaker {
   void Say(const std::string& problem, long line);
 
   bool encode_;
-  Environment& env_;
   AddressSink& sink_;
   Warnings warnings_;
   std::set<std::int32_t> warnedIgnored_;  // entries already said to leave fields out, once a run
