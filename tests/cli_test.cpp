@@ -1185,7 +1185,10 @@ TEST(RtspurlTest, AListWithoutRowsIsAUsageError) {
     const Outcome r = Rtspurl({"--csv", "-"}, csv);
     EXPECT_EQ(r.code, 2) << csv;
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), message) << csv;
-  }
+  }  // A broken row is a row, not a blank line, even when what was read of it is one empty field.
+  const Outcome broken = Rtspurl({"--csv", "-"}, "fabricante,ip\n,\"x\"y\n");
+  EXPECT_EQ(broken.code, 1);
+  EXPECT_EQ(broken.err, "rtspurl: linha 2: texto depois das aspas de fechamento; linha ignorada\n");
 }
 
 TEST(RtspurlTest, HeadersPastTheReadBufferAndTestsOfNothing) {

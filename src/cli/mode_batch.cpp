@@ -180,12 +180,13 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
       env.err << "rtspurl: linha " << line << ": " << why << "; linha ignorada\n";
       exitCode = kExitRowsSkipped;
     };
-    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns
-    anyRow = true;
     if (result == CsvReader::Result::kMalformed) {
+      anyRow = true;
       skip(reader.error());
       continue;
     }
+    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns
+    anyRow = true;
     if (fields.size() != columns.size()) {
       skip(std::to_string(fields.size()) + " campos, o cabeçalho tem " +
            std::to_string(columns.size()));
