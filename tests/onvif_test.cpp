@@ -225,6 +225,21 @@ TEST(HttpReplyTest, ReadsEveryBodyKindInPiecesAndRefusesTheBroken) {
       {"a chunk size without its line end",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(2000, '0'), false,
        HttpReplyReader::State::kFailed, 0, ""},
+      // The bounds hold at the limit and one past it, whole or in pieces alike.
+      {"a head that ends at the limit",
+       "HTTP/1.1 200 OK\r\nX: " + std::string(kMaxHttpHead - 20, 'x') + "\r\n\r\nok", true,
+       HttpReplyReader::State::kDone, 200, "ok"},
+      {"a head that ends one past it",
+       "HTTP/1.1 200 OK\r\nX: " + std::string(kMaxHttpHead - 19, 'x') + "\r\n\r\nok", true,
+       HttpReplyReader::State::kFailed, 0, ""},
+      {"a chunk size line at the limit",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;" + std::string(1022, 'x') +
+           "\r\nhello\r\n0\r\n\r\n",
+       false, HttpReplyReader::State::kDone, 200, "hello"},
+      {"a chunk size line one past it",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;" + std::string(1023, 'x') +
+           "\r\nhello\r\n0\r\n\r\n",
+       false, HttpReplyReader::State::kFailed, 0, ""},
       {"chunks past the body limit",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffff\r\n" +
            std::string(0xfffff, 'x') + "\r\nfffff\r\n",

@@ -39,9 +39,11 @@ HttpReplyReader::State HttpReplyReader::Feed(std::string_view bytes) {
 }
 
 HttpReplyReader::State HttpReplyReader::ReadHead() {
+  // The bound is on where the head ends, however the bytes come: without its end in sight, the
+  // head ends at the earliest where the last three bytes could begin it.
   const std::size_t end = pending_.find("\r\n\r\n");
   if (end == std::string::npos) {
-    if (pending_.size() > kMaxHttpHead) return Fail("cabeçalho HTTP grande demais");
+    if (pending_.size() > kMaxHttpHead + 3) return Fail("cabeçalho HTTP grande demais");
     return State::kMore;
   }
   if (end > kMaxHttpHead) return Fail("cabeçalho HTTP grande demais");
@@ -90,10 +92,13 @@ HttpReplyReader::State HttpReplyReader::ReadBody() {
     return State::kMore;
   }
   for (;;) {  // chunks: "SIZE\r\nDATA\r\n", ending with a chunk of size 0
+    // A size line is at most kMaxSizeLine bytes, whether its end has come yet or not.
+    constexpr std::size_t kMaxSizeLine = 1024;
     const std::size_t lineEnd = pending_.find("\r\n");
     if (lineEnd == std::string::npos) {
-      return pending_.size() > 1024 ? Fail("pedaço HTTP malformado") : State::kMore;
+      return pending_.size() > kMaxSizeLine + 1 ? Fail("pedaço HTTP malformado") : State::kMore;
     }
+    if (lineEnd > kMaxSizeLine) return Fail("pedaço HTTP malformado");
     const std::string_view sizeText = std::string_view(pending_).substr(0, lineEnd);
     std::size_t size = 0, digits = 0;
     for (char c : sizeText) {
