@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (CMake preset "fuzz": Debian's clang, ASan and UBSan) and runs each
 # from its checked-in seeds, then says what each one found:
-#   fuzz/run.sh [SECONDS]   each target for SECONDS (60), its corpus kept in build/fuzz/corpus-*
+#   fuzz/run.sh [SECONDS [TARGET...]]  each target (or those named) for SECONDS (60), its corpus
+#                           kept in build/fuzz/corpus-*
 #   fuzz/run.sh --runs [N]  each target N inputs (or its count below) with a fixed seed, from the
 #                           seeds alone: the same inputs on every machine; what ./test runs
 # Exits 1 when any target found something; its input is in build/fuzz/artifacts/.
@@ -10,22 +11,31 @@ cd "$(dirname "$0")/.."
 
 mode=time
 amount=${1:-60}
+only=()
 if [ "${1:-}" = --runs ]; then
   mode=runs
   amount=${2:-0}
+else
+  only=("${@:2}")
 fi
-[[ $amount =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh [SECONDS] | --runs N" >&2; exit 2; }
+[[ $amount =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh [SECONDS [TARGET...]] | --runs [N]" >&2; exit 2; }
 
+# Each target and the inputs it runs in ./test: about 15 s each on this project's 2-core machine.
+declare -A runs_in_test=([csv_reader]=80000 [channel_list]=40000 [layout_definition]=150000
+                         [rtsp_reply]=70000 [onvif_reply]=110000)
+targets=(csv_reader channel_list layout_definition rtsp_reply onvif_reply)
+if [ ${#only[@]} -gt 0 ]; then
+  for target in "${only[@]}"; do
+    [ -n "${runs_in_test[$target]:-}" ] || { echo "no fuzz target $target: ${targets[*]}" >&2; exit 2; }
+  done
+  targets=("${only[@]}")
+fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 out=$PWD/build/fuzz
 bin=$out/fuzz
 mkdir -p "$out/artifacts" "$out/logs"
 
-# Each target and the inputs it runs in ./test: about 20 s each on this project's 2-core machine.
-declare -A runs_in_test=([csv_reader]=80000 [channel_list]=40000 [layout_definition]=150000
-                         [rtsp_reply]=70000 [onvif_reply]=110000)
-targets=(csv_reader channel_list layout_definition rtsp_reply onvif_reply)
 seeds() {  # seeds TARGET: the files a target starts from
   if [ "$1" = layout_definition ]; then
     echo src/ui/frmPrincipal.layout tests/data/*.layout
