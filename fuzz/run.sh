@@ -20,9 +20,9 @@ else
 fi
 [[ $amount =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh [SECONDS [TARGET...]] | --runs [N]" >&2; exit 2; }
 
-# Each target and the inputs it runs in ./test: about 15 s each on this project's 2-core machine.
-declare -A runs_in_test=([csv_reader]=80000 [channel_list]=40000 [layout_definition]=150000
-                         [rtsp_reply]=70000 [onvif_reply]=110000)
+# Each target and the inputs it runs in ./test: about 10 to 25 s each on this project's 2-core machine, under 2 minutes in all.
+declare -A runs_in_test=([csv_reader]=60000 [channel_list]=30000 [layout_definition]=100000
+                         [rtsp_reply]=50000 [onvif_reply]=80000)
 targets=(csv_reader channel_list layout_definition rtsp_reply onvif_reply)
 if [ ${#only[@]} -gt 0 ]; then
   for target in "${only[@]}"; do
