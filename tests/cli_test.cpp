@@ -1156,7 +1156,10 @@ TEST(RtspurlTest, AnIpPastedWithMoreIsRefusedWithTheRemedy) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
               std::string("rtspurl: o IP \"") + ip + "\" " + why);
   }
-  for (const char* host : {"10.0.0.1", "cam.local", "[fe80::1]", "fe80::1"}) {
+  // What does not split as a host and a port is left to the warnings: a login before the host,
+  // a bracket left open or followed by other text, a port without a host.
+  for (const char* host : {"10.0.0.1", "cam.local", "[fe80::1]", "fe80::1", "a:b@h", "[fe80::1",
+                           "[fe80::1]x", ":8554"}) {
     EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", host}).code, 0) << host;
   }
   const Outcome row =
@@ -1200,6 +1203,17 @@ TEST(RtspurlTest, HeadersPastTheReadBufferAndTestsOfNothing) {
                            0),
             0u)
       << wide.err.substr(0, 80);
+  // The same in UTF-16, where the read-ahead fills up while converting, and the last few bytes
+  // of it cannot hold another character.
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t c : std::u16string(30000, u'\u20ac') + u"\tip\r\nhikvision\th\r\n") {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  const Outcome wide16 = Rtspurl({"--csv", "-"}, utf16);
+  EXPECT_EQ(wide16.code, 2);
+  EXPECT_EQ(wide16.err.rfind("rtspurl: o cabeçalho não tem nenhuma das colunas", 0), 0u)
+      << wide16.err.substr(0, 80);
   // Every row skipped: nothing tested, so no summary.
   const Outcome none = Rtspurl({"--csv", "-", "--testar"}, "fabricante,ip\nnenhum,h\n");
   EXPECT_EQ(none.code, 1);

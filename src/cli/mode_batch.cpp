@@ -69,9 +69,9 @@ std::string ReadHeader(const std::vector<std::string>& fields, Warnings& warning
 // Elsewhere an apostrophe is the cell's own ("'segredo" as a password).
 bool IsTextMark(std::string_view cell) {
   if (cell.size() < 2 || cell.front() != '\'') return false;
-  const char next = cell[1];
-  return text::IsDigit(next) || next == '-' || next == '+' || next == '=' || next == '@' ||
-         RangeBehindDate(cell.substr(1)).has_value();
+  const std::string_view rest = cell.substr(1);
+  return text::IsDigit(rest.front()) || StartsLikeFormula(rest) ||
+         RangeBehindDate(rest).has_value();
 }
 
 // Reads the file's text as UTF-8 until a record is not, then as Windows-1252 (what Excel in

@@ -202,11 +202,12 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
+bool StartsLikeFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 std::string SpreadsheetText(const std::string& text) {
-  if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos) {
-    return text;
-  }
-  return "'" + text;
+  return StartsLikeFormula(text) ? "'" + text : text;
 }
 
 }  // namespace gerador::cli

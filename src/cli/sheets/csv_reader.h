@@ -11,6 +11,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gerador::cli {
@@ -85,5 +86,9 @@ std::string CsvField(const std::string& text);
 // A cell a spreadsheet would run as a formula (one that begins with '=', '+', '-', '@', a tab or
 // a CR) shown as text instead, with the leading apostrophe OWASP advises against CSV injection.
 std::string SpreadsheetText(const std::string& text);
+
+// Whether a spreadsheet would read a cell beginning so as a formula: '=', '+', '-', '@', a tab or
+// a CR first.
+bool StartsLikeFormula(std::string_view text);
 
 }  // namespace gerador::cli
