@@ -49,7 +49,10 @@ void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
 GstRTSPMediaFactory* Factory(bool authenticated, const std::string& transports) {
   GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
   gst_rtsp_media_factory_set_launch(factory, kSource);
-  gst_rtsp_media_factory_set_shared(factory, TRUE);
+  // One pipeline per client. A shared one aborts the whole server now and then
+  // (gst_rtsp_media_get_rates: assertion failed, GStreamer 1.22) when two clients play the same
+  // path at once, as a run does when a device's own address is also a layout's.
+  gst_rtsp_media_factory_set_shared(factory, FALSE);
   // As many devices do, RTP over UDP only (interleaved TCP refused with 461), or TCP only.
   if (transports == "udp") gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_UDP);
   if (transports == "tcp") gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
