@@ -145,9 +145,10 @@ class SystemTextTest(unittest.TestCase):
     def test_an_accented_entry_name_as_an_argument(self):
         with tempfile.TemporaryDirectory() as directory:
             done = self.run_in(directory, ["--fabricante", "Genérico 1", "--ip", "câmera",
-                                           "--usuario", "usuário", "--canal", "1"])
+                                           "--usuario", "usuário", "--canal", "1", "--senha-env",
+                                           "S"], {"S": "sé"})
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout, "rtsp://câmera:554/user=usuário&password=&channel=1"
+        self.assertEqual(done.stdout, "rtsp://câmera:554/user=usuário&password=sé&channel=1"
                                       "&stream=0.sdp\n".encode("utf-8"))
 
 
@@ -162,7 +163,7 @@ class OutputFailureTest(unittest.TestCase):
 
     @unittest.skipIf(not os.path.exists("/dev/full"), "needs /dev/full")
     def test_a_full_disk(self):
-        for args in (["--listar"], ["--fabricante", "1", "--ip", "h"],
+        for args in (["--listar"], ["--fabricante", "5", "--ip", "h"],
                      ["--csv", "-", "--formato", "csv"]):
             with self.subTest(args=args), open("/dev/full", "wb") as full:
                 done = subprocess.run(COMMAND + args, input=csv_input(), stdout=full,
@@ -173,8 +174,9 @@ class OutputFailureTest(unittest.TestCase):
         # The reader goes away after the first line of a long run ("| head -1"): the run ends,
         # with exit 3 and without a word, as coreutils do.
         process = subprocess.Popen(COMMAND + ["--fabricante", "1", "--ip", "h", "--canal",
-                                              "1-99999"], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+                                              "1-99999", "--usuario", "u", "--senha-env", "S"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=dict(os.environ, S="p"))
         process.stdout.readline()
         process.stdout.close()
         err = process.stderr.read()
@@ -189,42 +191,43 @@ class OutputFailureTest(unittest.TestCase):
 class SpreadsheetFilesTest(unittest.TestCase):
     """Device lists as spreadsheets save them, read from files (native and rtspurl.exe)."""
 
-    # name, the file's bytes, options, the addresses, the first line on stderr ("" none).
+    # name, the file's bytes, options, the addresses, the first line on stderr ("" none). Each
+    # runs with the defaults --usuario u, --canal 1 and the password p, unless it gives them.
     FILES = [
         ("Excel in Portuguese, CSV (separado por vírgulas): ';', Windows-1252, CR LF",
          "fabricante;ip;usuario;canal\r\nGenérico 1;10.0.0.1;usuário;1\r\n"
          "Hikvision;10.0.0.2;admin;2\r\n".encode("cp1252"), [],
-         ["rtsp://10.0.0.1:554/user=usuário&password=&channel=1&stream=0.sdp",
-          "rtsp://admin:@10.0.0.2:554/h264/ch2/main/av_stream"],
+         ["rtsp://10.0.0.1:554/user=usuário&password=p&channel=1&stream=0.sdp",
+          "rtsp://admin:p@10.0.0.2:554/h264/ch2/main/av_stream"],
          "rtspurl: aviso: o arquivo não é UTF-8 (a linha 2 não é); lido como Windows-1252, como o "
          "Excel salva CSV"),
         ("Excel, CSV UTF-8: a BOM and ';'",
          "\ufefffabricante;ip;canal\r\nGenérico 1;câmera;3\r\n".encode("utf-8"), [],
-         ["rtsp://câmera:554/user=&password=&channel=3&stream=0.sdp"], ""),
+         ["rtsp://câmera:554/user=u&password=p&channel=3&stream=0.sdp"], ""),
         ("LibreOffice's default: ',', UTF-8, LF, text in quotes",
          '"fabricante","ip","senha"\n"Intelbras","10.0.0.3","a,b"\n'.encode("utf-8"), [],
-         ["rtsp://:a,b@10.0.0.3:554/cam/realmonitor?channel=&subtype=0"], ""),
+         ["rtsp://u:a,b@10.0.0.3:554/cam/realmonitor?channel=1&subtype=0"], ""),
         ("Excel's tab-separated text, Windows-1252",
          "fabricante\tip\r\nGenérico 1\th\r\n".encode("cp1252"), [],
-         ["rtsp://h:554/user=&password=&channel=&stream=0.sdp"],
+         ["rtsp://h:554/user=u&password=p&channel=1&stream=0.sdp"],
          "rtspurl: aviso: o arquivo não é UTF-8 (a linha 2 não é); lido como Windows-1252, como o "
          "Excel salva CSV"),
         ("A channel range the spreadsheet made a date: that row is refused",
          "fabricante;ip;canal\r\nhikvision;h;16/jan\r\nhikvision;h;2\r\n".encode("cp1252"), [],
-         ["rtsp://:@h:554/h264/ch2/main/av_stream"],
+         ["rtsp://u:p@h:554/h264/ch2/main/av_stream"],
          "rtspurl: linha 2: o canal \"16/jan\" é uma data que a planilha fez do intervalo \"1-16\"; "
          "na planilha, formate a coluna canal como texto ou escreva o intervalo com um apóstrofo "
          "antes ('1-16); linha ignorada", 1),
         ("Excel's Unicode text: UTF-16 LE with its mark, tabs, CR LF, a column of its own",
          "\ufefffabricante\tip\tcanal\tlocal\r\nGenérico 1\tcâmera\t'1-2\tPortão\r\n"
          .encode("utf-16-le"), [],
-         ["rtsp://câmera:554/user=&password=&channel=1&stream=0.sdp",
-          "rtsp://câmera:554/user=&password=&channel=2&stream=0.sdp"],
+         ["rtsp://câmera:554/user=u&password=p&channel=1&stream=0.sdp",
+          "rtsp://câmera:554/user=u&password=p&channel=2&stream=0.sdp"],
          "rtspurl: aviso: linha 2: apóstrofo do começo de canal removido: a planilha o usa para "
          "marcar a célula como texto"),
         ("Blanks around cells, an empty port cell",
          b"fabricante,ip,porta\r\nhikvision , h,\r\n", ["--porta", "8554"],
-         ["rtsp://:@h:8554/h264/ch/main/av_stream"],
+         ["rtsp://u:p@h:8554/h264/ch1/main/av_stream"],
          "rtspurl: aviso: linha 2: espaços em volta de fabricante removidos"),
     ]
 
@@ -233,8 +236,13 @@ class SpreadsheetFilesTest(unittest.TestCase):
             path = os.path.join(directory, "aparelhos.csv")
             with open(path, "wb") as f:
                 f.write(content)
-            return subprocess.run(COMMAND + ["--csv", path, *args], capture_output=True,
-                                  stdin=subprocess.DEVNULL, timeout=120)
+            defaults = ["--senha-env", "S"]
+            for option, value in (("--usuario", "u"), ("--canal", "1")):
+                if option not in args:
+                    defaults += [option, value]
+            return subprocess.run(COMMAND + ["--csv", path, *args, *defaults],
+                                  capture_output=True, stdin=subprocess.DEVNULL, timeout=120,
+                                  env=dict(os.environ, S="p"))
 
     def test_each_file_gives_its_addresses(self):
         for name, content, args, addresses, first_error, *code in self.FILES:
@@ -263,7 +271,7 @@ class SpreadsheetFilesTest(unittest.TestCase):
                                delimiter=";"))
         self.assertEqual(rows, [["fabricante", "ip", "usuario", "url"],
                                 ["Genérico 1", "h", "usuário",
-                                 "rtsp://h:554/user=usuário&password=&channel=&stream=0.sdp"]])
+                                 "rtsp://h:554/user=usuário&password=p&channel=1&stream=0.sdp"]])
 
     def test_a_file_that_cannot_be_read_is_a_usage_error_with_the_reason(self):
         with tempfile.TemporaryDirectory() as directory:
@@ -326,7 +334,8 @@ class TerminalPasswordTest(unittest.TestCase):
             import fcntl
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
         process = subprocess.Popen(
-            COMMAND + ["--fabricante", "hikvision", "--ip", "h", "--perguntar-senha"],
+            COMMAND + ["--fabricante", "hikvision", "--ip", "h", "--usuario", "u", "--canal", "1",
+                       "--perguntar-senha"],
             stdin=slave, stdout=slave, stderr=slave, preexec_fn=own_terminal, close_fds=True)
         self.addCleanup(lambda: process.poll() is None and process.kill())
         seen = b""
@@ -355,7 +364,7 @@ class TerminalPasswordTest(unittest.TestCase):
         os.write(master, "s3gr@do-ç\n".encode())
         after_prompt = self.finish(master, process, seen)
         self.assertEqual(process.returncode, 0)
-        self.assertIn("rtsp://:s3gr@do-ç@h:554/h264/ch/main/av_stream", after_prompt)
+        self.assertIn("rtsp://u:s3gr@do-ç@h:554/h264/ch1/main/av_stream", after_prompt)
         self.assertEqual(after_prompt.count("s3gr@do-ç"), 1)  # in the address, not echoed
         self.assertEqual(termios.tcgetattr(slave), before)
 

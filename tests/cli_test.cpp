@@ -550,7 +550,9 @@ FailedRun RunOnFullDisk(std::size_t room, std::vector<std::string> args,
   Environment env{in,
                   out,
                   err,
-                  [](const std::string&) { return std::optional<std::string>(); },
+                  [](const std::string& name) {
+                    return name == "S" ? std::optional<std::string>("x") : std::nullopt;
+                  },
                   [] { return std::optional<std::string>(); },
                   [&disk] { return disk.Failure(); },
                   false,
@@ -571,7 +573,8 @@ TEST(RtspurlOutputTest, AFailedWriteEndsTheRunWithExitThreeAndTheReason) {
       {"--help"},
       {"--version"},
       {"--fabricante", "5", "--ip", "h"},
-      {"--fabricante", "2", "--ip", "h", "--canal", "1-999", "--formato", "json"},
+      {"--fabricante", "2", "--ip", "h", "--usuario", "u", "--canal", "1-999", "--senha-env", "S",
+       "--formato", "json"},
   };
   for (const auto& args : runs) {
     for (std::size_t room : {0, 10}) {
@@ -760,11 +763,13 @@ TEST(RtspurlTest, OneAddressIsTheWindowsAddress) {
 }
 
 TEST(RtspurlTest, AnAddressTooLongForFfmpegIsWarnedOfOnce) {
-  const std::string fixed = "rtsp://:@h:554/h264/ch/main/av_stream";  // all but the channel
+  const std::string fixed = "rtsp://u:x@h:554/h264/ch/main/av_stream";  // all but the channel
   for (const std::size_t length : {kFfmpegAddressLimit, kFfmpegAddressLimit + 1}) {
     const std::string channel(length - fixed.size(), '1');
-    const Outcome r = Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--canal", channel,
-                               "--stream", "ambos", "--codificar"});
+    const Outcome r =
+        Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--canal", channel, "--usuario", "u",
+                 "--senha-env", "X", "--stream", "ambos", "--codificar"},
+                "", {{"X", "x"}});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.find('\n'), length);
     EXPECT_EQ(r.err, length > kFfmpegAddressLimit
@@ -777,24 +782,25 @@ TEST(RtspurlTest, AnAddressTooLongForFfmpegIsWarnedOfOnce) {
 
 TEST(RtspurlTest, RangesGoChannelByChannelPrimaryFirst) {
   const Outcome r = Rtspurl({"--fabricante", "4", "--ip", "h", "--porta", "10554", "--canal",
-                             "2,5-6", "--stream", "ambos", "--perguntar-senha"});
+                             "2,5-6", "--stream", "ambos", "--usuario", "a", "--perguntar-senha"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out,
-            "rtsp://:s3nh@-do-terminal@h:10554/?chID=2&streamType=main\n"
-            "rtsp://:s3nh@-do-terminal@h:10554/?chID=2&streamType=sub\n"
-            "rtsp://:s3nh@-do-terminal@h:10554/?chID=5&streamType=main\n"
-            "rtsp://:s3nh@-do-terminal@h:10554/?chID=5&streamType=sub\n"
-            "rtsp://:s3nh@-do-terminal@h:10554/?chID=6&streamType=main\n"
-            "rtsp://:s3nh@-do-terminal@h:10554/?chID=6&streamType=sub\n");
+            "rtsp://a:s3nh@-do-terminal@h:10554/?chID=2&streamType=main\n"
+            "rtsp://a:s3nh@-do-terminal@h:10554/?chID=2&streamType=sub\n"
+            "rtsp://a:s3nh@-do-terminal@h:10554/?chID=5&streamType=main\n"
+            "rtsp://a:s3nh@-do-terminal@h:10554/?chID=5&streamType=sub\n"
+            "rtsp://a:s3nh@-do-terminal@h:10554/?chID=6&streamType=main\n"
+            "rtsp://a:s3nh@-do-terminal@h:10554/?chID=6&streamType=sub\n");
 }
 
 TEST(RtspurlTest, CodificarEncodesCredentialsAndBracketsIpv6) {
-  const Outcome r = Rtspurl({"--fabricante", "intelbras", "--ip", "fe80::2", "--usuario", "o p",
-                             "--senha-stdin", "--codificar", "--stream", "secundário"},
-                            "ç@:/\r\nnext line");
+  const Outcome r =
+      Rtspurl({"--fabricante", "intelbras", "--ip", "fe80::2", "--usuario", "o p", "--senha-stdin",
+               "--codificar", "--stream", "secundário", "--canal", "1"},
+              "ç@:/\r\nnext line");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out,
-            "rtsp://o%20p:%C3%A7%40%3A%2F@[fe80::2]:554/cam/realmonitor?channel=&subtype=1\n");
+            "rtsp://o%20p:%C3%A7%40%3A%2F@[fe80::2]:554/cam/realmonitor?channel=1&subtype=1\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -812,9 +818,6 @@ TEST(RtspurlTest, PasswordRules) {
   const Outcome unset = Rtspurl({"--fabricante", "1", "--ip", "h", "--senha-env", "NADA"});
   EXPECT_EQ(unset.code, 2);
   EXPECT_EQ(unset.out, "");
-
-  EXPECT_EQ(Rtspurl({"--fabricante", "1", "--ip", "h"}).out,
-            "rtsp://:@h:554/cam/realmonitor?channel=&subtype=0\n");
 }
 
 TEST(RtspurlTest, BadOptionsAreUsageErrors) {
@@ -913,6 +916,16 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "lista de canais inválida: \"1-a\" (\"a\" não é um número)\n"},
       {{"--fabricante", "2", "--ip", "h", "--canal", "1, ,3"},
        "lista de canais inválida: \"1, ,3\" (falta um número)\n"},
+      // What the entry's address needs and nobody gave.
+      {{"--fabricante", "2", "--ip", "h", "--canal", "1", "--senha-env", "X"},
+       "o endereço de Hikvision leva o usuário: falta --usuario\n"},
+      {{"--fabricante", "intelbras", "--ip", "h", "--canal", "1", "--usuario", "u"},
+       "o endereço de Intelbras leva a senha: falta --senha-env NOME, --senha-stdin ou "
+       "--perguntar-senha\n"},
+      {{"--fabricante", "4", "--ip", "h", "--usuario", "u", "--senha-env", "X"},
+       "o endereço de Motorola DVR / NVR leva o canal: falta --canal\n"},
+      {{"--descobrir", "--ip", "h", "--usuario", "u", "--senha-env", "X"},
+       "o endereço de Giga Security leva o canal: falta --canal\n"},
   };
   for (const Case& c : cases) {
     // Input that a wrong reading would take as a password and a CSV header.
@@ -935,34 +948,36 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
     std::string csv;
     std::string out, err;
   };
-  const std::string hik = "rtsp://u:@10.0.0.1:8554/h264/ch1/main/av_stream\n";
+  // Every case runs with the defaults --usuario u, --canal 1 and the password p, unless it gives
+  // them: the cells left empty take them.
+  const std::string hik = "rtsp://u:p@10.0.0.1:8554/h264/ch1/main/av_stream\n";
   const Case cases[] = {
       {"Excel in Portuguese: ';' and Windows-1252",
        {},
        "fabricante;ip;porta;usuario;canal\r\nGen\xE9rico 1;10.0.0.1;554;usu\xE1rio;1\r\n",
-       "rtsp://10.0.0.1:554/user=usuário&password=&channel=1&stream=0.sdp\n",
+       "rtsp://10.0.0.1:554/user=usuário&password=p&channel=1&stream=0.sdp\n",
        "rtspurl: aviso: o arquivo não é UTF-8 (a linha 2 não é); lido como Windows-1252, como o "
        "Excel salva CSV\n"},
       {"Excel's CSV UTF-8: a BOM and ';'",
        {},
        "\xEF\xBB\xBF"
        "fabricante;ip;canal\r\nGenérico 1;10.0.0.1;\"1;2\"\r\n",
-       "rtsp://10.0.0.1:554/user=&password=&channel=1;2&stream=0.sdp\n",
+       "rtsp://10.0.0.1:554/user=u&password=p&channel=1;2&stream=0.sdp\n",
        ""},
       {"Excel's Unicode text: UTF-16 with its mark, tabs",
        {},
        Utf16Bytes(u"fabricante\tip\tusuario\r\nhikvision\t10.0.0.1\tJoão\r\n", false),
-       "rtsp://João:@10.0.0.1:554/h264/ch/main/av_stream\n",
+       "rtsp://João:p@10.0.0.1:554/h264/ch1/main/av_stream\n",
        "rtspurl: aviso: linha 2: usuário contém espaço, letra fora do ASCII"},
       {"Tab-separated",
        {},
        "fabricante\tip\r\nhikvision\t10.0.0.1\r\n",
-       "rtsp://:@10.0.0.1:554/h264/ch/main/av_stream\n",
+       "rtsp://u:p@10.0.0.1:554/h264/ch1/main/av_stream\n",
        ""},
       {"The separator given wins",
        {"--separador-entrada", ";"},
        "fabricante;ip\nhikvision;h,1\n",
-       "rtsp://:@h,1:554/h264/ch/main/av_stream\n",
+       "rtsp://u:p@h,1:554/h264/ch1/main/av_stream\n",
        ""},
       {"Empty cells take the options",
        {"--porta", "8554", "--usuario", "u", "--canal", "1"},
@@ -980,13 +995,14 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
       {"A blank inside stays",
        {},
        "fabricante,ip,usuario\nhikvision,h,a b\n",
-       "rtsp://a b:@h:554/h264/ch/main/av_stream\n",
+       "rtsp://a b:p@h:554/h264/ch1/main/av_stream\n",
        "rtspurl: aviso: linha 2: usuário contém"},
       {"The apostrophe that marks a cell as text goes, once said",
        {},
        "fabricante,ip,canal,senha\nhikvision,h,'1-2,'segredo\nhikvision,h,'03,x\n",
-       "rtsp://:'segredo@h:554/h264/ch1/main/av_stream\n"
-       "rtsp://:'segredo@h:554/h264/ch2/main/av_stream\nrtsp://:x@h:554/h264/ch03/main/av_stream\n",
+       "rtsp://u:'segredo@h:554/h264/ch1/main/av_stream\n"
+       "rtsp://u:'segredo@h:554/h264/ch2/main/av_stream\nrtsp://u:x@h:554/h264/ch03/main/"
+       "av_stream\n",
        "rtspurl: aviso: linha 2: apóstrofo do começo de canal removido: a planilha o usa para "
        "marcar a célula como texto\n"
        "rtspurl: aviso: apóstrofo do começo de canal removido: a planilha o usa para marcar a "
@@ -994,19 +1010,20 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
       {"A warning of every row is said once, with the count at the end",
        {},
        "fabricante,ip\nhikvision, h\nhikvision, h\n\nhikvision,h\nhikvision,h \n",
-       "rtsp://:@h:554/h264/ch/main/av_stream\nrtsp://:@h:554/h264/ch/main/av_stream\n"
-       "rtsp://:@h:554/h264/ch/main/av_stream\nrtsp://:@h:554/h264/ch/main/av_stream\n",
+       "rtsp://u:p@h:554/h264/ch1/main/av_stream\nrtsp://u:p@h:554/h264/ch1/main/av_stream\n"
+       "rtsp://u:p@h:554/h264/ch1/main/av_stream\nrtsp://u:p@h:554/h264/ch1/main/av_stream\n",
        "rtspurl: aviso: linha 2: espaços em volta de IP removidos\n"
        "rtspurl: aviso: espaços em volta de IP removidos: em 3 linhas, a primeira a 2\n"},
       {"A blank line of a one-column file is skipped like any other",
        {"--fabricante", "hikvision"},
        "ip\nh1\n\nh2\n",
-       "rtsp://:@h1:554/h264/ch/main/av_stream\nrtsp://:@h2:554/h264/ch/main/av_stream\n",
+       "rtsp://u:p@h1:554/h264/ch1/main/av_stream\nrtsp://u:p@h2:554/h264/ch1/main/av_stream\n",
        ""},
       {"Format names in any case",
        {"--formato", "M3U"},
        "fabricante,ip\nhikvision,h\n",
-       "#EXTM3U\n#EXTINF:-1,Hikvision h primario\nrtsp://:@h:554/h264/ch/main/av_stream\n",
+       "#EXTM3U\n#EXTINF:-1,Hikvision h canal 1 "
+       "primario\nrtsp://u:p@h:554/h264/ch1/main/av_stream\n",
        ""},
       {"An entry without channel or login",
        {"--stream", "ambos"},
@@ -1033,9 +1050,14 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), message);
   }
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"--csv", "-"};
+    std::vector<std::string> args = {"--csv", "-", "--senha-env", "S"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome r = Rtspurl(args, c.csv);
+    for (const char* option : {"--usuario", "--canal"}) {
+      if (std::find(args.begin(), args.end(), option) == args.end()) {
+        args.insert(args.end(), {option, option == std::string("--usuario") ? "u" : "1"});
+      }
+    }
+    const Outcome r = Rtspurl(args, c.csv, {{"S", "p"}});
     EXPECT_EQ(r.code, 0) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, c.out) << c.name;
     if (c.err.empty() || c.err.back() == '\n') {
@@ -1063,10 +1085,12 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
       {"2026-01-16 0:00:00", "1-16"},  // as LibreOffice saves a date cell
   };
   for (const auto& [date, range] : dates) {
-    const Outcome r = Rtspurl({"--csv", "-"}, std::string("fabricante,ip,canal\nhikvision,h,") +
-                                                  date + "\nhikvision,h,2\n");
+    const Outcome r =
+        Rtspurl({"--csv", "-", "--usuario", "u", "--senha-env", "S"},
+                std::string("fabricante,ip,canal\nhikvision,h,") + date + "\nhikvision,h,2\n",
+                {{"S", "p"}});
     EXPECT_EQ(r.code, 1) << date;
-    EXPECT_EQ(r.out, "rtsp://:@h:554/h264/ch2/main/av_stream\n") << date;
+    EXPECT_EQ(r.out, "rtsp://u:p@h:554/h264/ch2/main/av_stream\n") << date;
     EXPECT_EQ(r.err,
               std::string("rtspurl: linha 2: o canal \"") + date +
                   "\" é uma data que a planilha fez do intervalo \"" + range +
@@ -1076,8 +1100,9 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
   }
   // What only looks like one stays a channel.
   for (const char* channel : {"ch-1", "1/2", "16/xyz", "16/jan 0:0", "16/jan x:00"}) {
-    const Outcome r = Rtspurl({"--csv", "-", "--formato", "json"},
-                              std::string("fabricante,ip,canal\nintelbras,h,") + channel + "\n");
+    const Outcome r =
+        Rtspurl({"--csv", "-", "--formato", "json", "--usuario", "u", "--senha-env", "S"},
+                std::string("fabricante,ip,canal\nintelbras,h,") + channel + "\n", {{"S", "p"}});
     EXPECT_EQ(r.code, 0) << channel << ": " << r.err;
     EXPECT_NE(r.out.find(std::string("channel=") + channel), std::string::npos) << r.out;
   }
@@ -1087,16 +1112,18 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
 // --bom the cells are exact, for programs.
 TEST(RtspurlTest, TheSpreadsheetsCsvFromAnyFile) {
   const std::string csv = "fabricante,ip,usuario\nhikvision,h,=1+1\n";
-  const Outcome excel =
-      Rtspurl({"--csv", "-", "--formato", "csv", "--separador", ";", "--bom"}, csv);
+  const Outcome excel = Rtspurl({"--csv", "-", "--formato", "csv", "--separador", ";", "--bom",
+                                 "--canal", "1", "--senha-env", "S"},
+                                csv, {{"S", "p"}});
   EXPECT_EQ(excel.code, 0) << excel.err;
   EXPECT_EQ(excel.out,
             "\xEF\xBB\xBF"
-            "fabricante;ip;usuario;url\r\nHikvision;h;'=1+1;rtsp://=1+1:@h:554/h264/ch/main/"
+            "fabricante;ip;usuario;url\r\nHikvision;h;'=1+1;rtsp://=1+1:p@h:554/h264/ch1/main/"
             "av_stream\r\n");
-  const Outcome exact = Rtspurl({"--csv", "-", "--formato", "csv"}, csv);
+  const Outcome exact = Rtspurl(
+      {"--csv", "-", "--formato", "csv", "--canal", "1", "--senha-env", "S"}, csv, {{"S", "p"}});
   EXPECT_EQ(exact.out,
-            "fabricante,ip,usuario,url\r\nHikvision,h,=1+1,rtsp://=1+1:@h:554/h264/ch/main/"
+            "fabricante,ip,usuario,url\r\nHikvision,h,=1+1,rtsp://=1+1:p@h:554/h264/ch1/main/"
             "av_stream\r\n");
 }
 
@@ -1107,31 +1134,39 @@ TEST(RtspurlTest, ExtraColumnsGoAlong) {
       "Local, IP ,fabricante,Usuário,nome,,observação\n"
       "Portão, 10.0.0.1,hikvision,u,Câmera 1,x,\"a, b\"\n"
       "Garagem,10.0.0.2,hikvision,u,,y,\n";
-  const Outcome json = Rtspurl({"--csv", "-", "--formato", "json"}, csv);
+  const std::vector<std::string> rest = {"--canal", "1", "--senha-env", "S"};
+  const auto run = [&](const char* format) {
+    std::vector<std::string> args = {"--csv", "-", "--formato", format};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return Rtspurl(args, csv, {{"S", "p"}});
+  };
+  const Outcome json = run("json");
   EXPECT_EQ(json.code, 0) << json.err;
   EXPECT_EQ(json.out,
             "{\"fabricante\":\"Hikvision\",\"ip\":\"10.0.0.1\",\"porta\":\"554\",\"usuario\":\"u\","
-            "\"senha\":\"\",\"canal\":\"\",\"stream\":\"primario\",\"Local\":\"Portão\","
-            "\"nome\":\"Câmera 1\",\"observação\":\"a, b\",\"url\":\"rtsp://u:@10.0.0.1:554/h264/"
-            "ch/main/av_stream\"}\n"
+            "\"senha\":\"p\",\"canal\":\"1\",\"stream\":\"primario\",\"Local\":\"Portão\","
+            "\"nome\":\"Câmera 1\",\"observação\":\"a, b\",\"url\":\"rtsp://u:p@10.0.0.1:554/h264/"
+            "ch1/main/av_stream\"}\n"
             "{\"fabricante\":\"Hikvision\",\"ip\":\"10.0.0.2\",\"porta\":\"554\",\"usuario\":\"u\","
-            "\"senha\":\"\",\"canal\":\"\",\"stream\":\"primario\",\"Local\":\"Garagem\","
-            "\"nome\":\"\",\"observação\":\"\",\"url\":\"rtsp://u:@10.0.0.2:554/h264/ch/main/"
+            "\"senha\":\"p\",\"canal\":\"1\",\"stream\":\"primario\",\"Local\":\"Garagem\","
+            "\"nome\":\"\",\"observação\":\"\",\"url\":\"rtsp://u:p@10.0.0.2:554/h264/ch1/main/"
             "av_stream\"}\n");
   EXPECT_EQ(json.err,
             "rtspurl: aviso: linha 1: coluna \" IP \" lida como ip\n"
             "rtspurl: aviso: linha 1: coluna \"Usuário\" lida como usuario\n"
             "rtspurl: aviso: linha 1: a coluna 6 do cabeçalho não tem nome: ignorada\n"
             "rtspurl: aviso: linha 2: espaços em volta de IP removidos\n");
-  const Outcome table = Rtspurl({"--csv", "-", "--formato", "csv"}, csv);
+  const Outcome table = run("csv");
   EXPECT_EQ(table.out.substr(0, table.out.find("\r\n", table.out.find("\r\n") + 2)),
             "ip,fabricante,usuario,Local,nome,observação,url\r\n"
-            "10.0.0.1,Hikvision,u,Portão,Câmera 1,\"a, b\",rtsp://u:@10.0.0.1:554/h264/ch/main/"
+            "10.0.0.1,Hikvision,u,Portão,Câmera 1,\"a, b\",rtsp://u:p@10.0.0.1:554/h264/ch1/main/"
             "av_stream");
-  const Outcome playlist = Rtspurl({"--csv", "-", "--formato", "m3u"}, csv);
-  EXPECT_EQ(playlist.out,
-            "#EXTM3U\n#EXTINF:-1,Câmera 1 primario\nrtsp://u:@10.0.0.1:554/h264/ch/main/av_stream\n"
-            "#EXTINF:-1,10.0.0.2 primario\nrtsp://u:@10.0.0.2:554/h264/ch/main/av_stream\n");
+  const Outcome playlist = run("m3u");
+  EXPECT_EQ(
+      playlist.out,
+      "#EXTM3U\n#EXTINF:-1,Câmera 1 canal 1 "
+      "primario\nrtsp://u:p@10.0.0.1:554/h264/ch1/main/av_stream\n"
+      "#EXTINF:-1,10.0.0.2 canal 1 primario\nrtsp://u:p@10.0.0.2:554/h264/ch1/main/av_stream\n");
 }
 
 // An IP pasted with its port, scheme or path is refused with the fields to give instead, on the
@@ -1160,12 +1195,18 @@ TEST(RtspurlTest, AnIpPastedWithMoreIsRefusedWithTheRemedy) {
   // a bracket left open or followed by other text, a port without a host.
   for (const char* host : {"10.0.0.1", "cam.local", "[fe80::1]", "fe80::1", "a:b@h", "[fe80::1",
                            "[fe80::1]x", ":8554"}) {
-    EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", host}).code, 0) << host;
+    EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", host, "--usuario", "u", "--canal", "1",
+                       "--senha-env", "S"},
+                      "", {{"S", "p"}})
+                  .code,
+              0)
+        << host;
   }
-  const Outcome row =
-      Rtspurl({"--csv", "-", "--fabricante", "hikvision"}, "ip\n127.0.0.1:8554\n10.0.0.2\n");
+  const Outcome row = Rtspurl({"--csv", "-", "--fabricante", "hikvision", "--usuario", "u",
+                               "--canal", "1", "--senha-env", "S"},
+                              "ip\n127.0.0.1:8554\n10.0.0.2\n", {{"S", "p"}});
   EXPECT_EQ(row.code, 1);
-  EXPECT_EQ(row.out, "rtsp://:@10.0.0.2:554/h264/ch/main/av_stream\n");
+  EXPECT_EQ(row.out, "rtsp://u:p@10.0.0.2:554/h264/ch1/main/av_stream\n");
   EXPECT_EQ(row.err,
             "rtspurl: linha 2: o IP \"127.0.0.1:8554\" traz a porta, que o endereço já escreve: "
             "escreva na coluna ip só 127.0.0.1 e na coluna porta 8554; linha ignorada\n");
@@ -1230,17 +1271,46 @@ TEST(RtspurlTest, ChannelLessEntriesGiveEachAddressOnceAndSaySo) {
             "#EXTINF:-1,Motorola CAM. IP h secundario\nrtsp://h:554/profile2\n");
   EXPECT_EQ(r.err, "rtspurl: aviso: o endereço de Motorola CAM. IP não leva canal: fica de fora\n");
   // Discovery gives the fields to every entry: no word about the one that leaves them out.
-  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--canal", "1-2"}).err, "");
+  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--canal", "1-2", "--usuario", "u",
+                     "--senha-env", "S"},
+                    "", {{"S", "p"}})
+                .err,
+            "");
 }
 
-TEST(RtspurlTest, AnEmptyPasswordFromStandardInputIsWarned) {
+// A field given empty on purpose is taken, and said; one not given at all is a usage error (in
+// BadOptionsAreUsageErrors).
+TEST(RtspurlTest, AFieldGivenEmptyIsWarned) {
+  const std::vector<std::string> hik = {"--fabricante", "hikvision", "--ip", "h"};
+  const auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), hik.begin(), hik.end());
+    return more;
+  };
   for (const char* in : {"", "\n", "\r\n"}) {
-    const Outcome r = Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--senha-stdin"}, in);
+    const Outcome r = Rtspurl(with({"--usuario", "u", "--canal", "1", "--senha-stdin"}), in);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "rtsp://:@h:554/h264/ch/main/av_stream\n");
+    EXPECT_EQ(r.out, "rtsp://u:@h:554/h264/ch1/main/av_stream\n");
     EXPECT_EQ(r.err, "rtspurl: aviso: a senha lida da entrada padrão está vazia\n");
   }
-  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--senha-stdin"}, "x\n").err, "");
+  EXPECT_EQ(Rtspurl(with({"--usuario", "u", "--canal", "1", "--senha-stdin"}), "x\n").err, "");
+  EXPECT_EQ(
+      Rtspurl(with({"--usuario", "u", "--canal", "1", "--senha-env", "S"}), "", {{"S", ""}}).err,
+      "rtspurl: aviso: a senha da variável S está vazia\n");
+  const Outcome noChannel =
+      Rtspurl(with({"--usuario", "u", "--canal", "", "--senha-env", "S"}), "", {{"S", "p"}});
+  EXPECT_EQ(noChannel.code, 0);
+  EXPECT_EQ(noChannel.out, "rtsp://u:p@h:554/h264/ch/main/av_stream\n");
+  EXPECT_EQ(noChannel.err,
+            "rtspurl: aviso: o canal veio vazio: o endereço de Hikvision leva o canal e fica sem "
+            "ele\n");
+  // In a CSV, an empty cell takes the option's value; without one, the row goes.
+  const Outcome rows = Rtspurl({"--csv", "-", "--usuario", "u", "--senha-env", "S"},
+                               "fabricante,ip,canal\nhikvision,h,\nhikvision,h,2\n", {{"S", "p"}});
+  EXPECT_EQ(rows.code, 1);
+  EXPECT_EQ(rows.out, "rtsp://u:p@h:554/h264/ch2/main/av_stream\n");
+  EXPECT_EQ(rows.err,
+            "rtspurl: linha 2: o endereço de Hikvision leva o canal, e a célula canal está vazia, "
+            "sem --canal para valer no lugar; linha ignorada\n");
 }
 
 TEST(RtspurlTest, HelpAndReadmeNameEveryVerdictAndExitCode) {
@@ -1281,8 +1351,11 @@ TEST(RtspurlTest, HelpHowEverAskedForAndAValueThatLooksLikeAnOption) {
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.err, usage);
   // With '=', a value that starts like an option is taken as it is.
-  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--usuario=--x"}).out,
-            "rtsp://--x:@h:554/h264/ch/main/av_stream\n");
+  EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--usuario=--x", "--canal", "1",
+                     "--senha-env", "S"},
+                    "", {{"S", "p"}})
+                .out,
+            "rtsp://--x:p@h:554/h264/ch1/main/av_stream\n");
 }
 
 TEST(RtspurlTest, BlankCsvLinesAreSkippedQuietly) {
@@ -1297,7 +1370,7 @@ TEST(RtspurlTest, BlankCsvLinesAreSkippedQuietly) {
 }
 
 TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
-  const Outcome r = Rtspurl({"--csv", "-", "--usuario", "padrao"},
+  const Outcome r = Rtspurl({"--csv", "-", "--usuario", "padrao", "--senha-env", "S"},
                             "Fabricante,ip,canal,stream\n"
                             "hikvision,10.0.0.1,1-2,\n"
                             "nenhum,10.0.0.2,1,\n"
@@ -1305,14 +1378,15 @@ TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
                             "1,10.0.0.4\n"
                             "1,10.0.0.5,x\"y,\n"
                             "\n"
-                            "intelbras,10.0.0.6,3,secundario\n");
+                            "intelbras,10.0.0.6,3,secundario\n",
+                            {{"S", "p"}});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out,
-            "rtsp://padrao:@10.0.0.1:554/h264/ch1/main/av_stream\n"
-            "rtsp://padrao:@10.0.0.1:554/h264/ch2/main/av_stream\n"
+            "rtsp://padrao:p@10.0.0.1:554/h264/ch1/main/av_stream\n"
+            "rtsp://padrao:p@10.0.0.1:554/h264/ch2/main/av_stream\n"
             "rtsp://10.0.0.3:554/profile1\n"
             "rtsp://10.0.0.3:554/profile2\n"
-            "rtsp://padrao:@10.0.0.6:554/cam/realmonitor?channel=3&subtype=1\n");
+            "rtsp://padrao:p@10.0.0.6:554/cam/realmonitor?channel=3&subtype=1\n");
   EXPECT_NE(r.err.find("linha 3: fabricante desconhecido"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("linha 5: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("linha 6: aspas"), std::string::npos) << r.err;

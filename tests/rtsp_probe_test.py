@@ -125,10 +125,18 @@ RTP = b"$\x00\x00\x0c" + b"\x80\x60" + b"\x00" * 10
 class DigestDevice:
     """A device that asks for Digest with qop=auth and checks the answer with hashlib."""
 
-    def __init__(self, user, password, realm="cam", nonce="4f9b3a1c", opaque="op4que"):
+    def __init__(self, user, password, realm="cam", nonce="4f9b3a1c", opaque="op4que",
+                 lock_after=None):
         self.user, self.password, self.realm, self.nonce, self.opaque = (
             user, password, realm, nonce, opaque)
         self.counts = []
+        # Lockout, as recorders and cameras do it: after lock_after refused logins every login
+        # is refused, the right one too, for half an hour (device managers' users see "You still
+        # have 22 attempt(s)" and then a locked user).
+        self.lock_after, self.refused = lock_after, 0
+        self.lock = threading.Lock()
+        self.connections = 0
+        self.connections_at_first_login = None  # how many had opened when a login was taken
 
     def authorized(self, method, headers):
         value = headers.get("authorization", "")
@@ -143,12 +151,26 @@ class DigestDevice:
         ha2 = md5(f"{method}:{fields.get('uri')}")
         expected = md5(f"{ha1}:{self.nonce}:{fields.get('nc')}:{fields.get('cnonce')}:auth:{ha2}")
         self.counts.append(fields.get("nc"))
-        return (fields.get("username") == self.user and fields.get("qop") == "auth"
-                and fields.get("opaque") == self.opaque and fields.get("response") == expected)
+        right = (fields.get("username") == self.user and fields.get("qop") == "auth"
+                 and fields.get("opaque") == self.opaque and fields.get("response") == expected)
+        with self.lock:
+            if self.lock_after is not None and self.refused >= self.lock_after:
+                return False
+            if not right:
+                self.refused += 1
+            elif self.connections_at_first_login is None:
+                self.connections_at_first_login = self.connections
+        return right
+
+    @property
+    def locked(self):
+        return self.lock_after is not None and self.refused >= self.lock_after
 
     def __call__(self, server, conn):
         challenge = (f'WWW-Authenticate: Digest realm="{self.realm}", qop="auth", '
                      f'nonce="{self.nonce}", opaque="{self.opaque}", algorithm=MD5\r\n')
+        with self.lock:
+            self.connections += 1
         while (request := read_request(conn)) is not None:
             line, headers = request
             server.requests.append((line, headers))
@@ -323,9 +345,18 @@ class EmulatorTest(ProbeTestBase):
                 self.assertEqual(ffprobe_plays(encoded), expected == "ok", encoded)
 
     def test_no_login_given_is_a_refused_password(self):
-        done, [result] = self.one("hikvision", "127.0.0.1", self.devices["both"].port, user=None)
+        # Left out, the login is a usage error; given empty on purpose, the device refuses it.
+        done = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "127.0.0.1", "--porta",
+                       self.devices["both"].port, "--canal", "1", "--usuario", "",
+                       "--senha-env", "VAZIA", "--formato", "json", env={"VAZIA": ""})
+        self.assertEqual(done.returncode, 4, done.stderr)
+        [result] = json_results(done)
         self.assertEqual(result["resultado"], "senha-recusada")
         self.assertIn("sem usuário e senha", result["detalhe"])
+        missing = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "127.0.0.1",
+                          "--porta", self.devices["both"].port, "--canal", "1")
+        self.assertEqual(missing.returncode, 2)
+        self.assertIn("falta --usuario", missing.stderr.decode("utf-8"))
 
     def test_a_run_ends_with_its_summary_whatever_the_format(self):
         port = self.devices["both"].port
@@ -672,6 +703,56 @@ class DigestQopTest(ProbeTestBase):
             server.stop()
 
 
+class LockoutTest(ProbeTestBase):
+    """A wrong password costs one refused login per device, never the lockout."""
+
+    def test_a_refused_login_is_not_offered_again(self):
+        device = DigestDevice("admin", "outra", lock_after=5)
+        server = Server(device)
+        self.addCleanup(server.stop)
+        done, results = self.one("intelbras", "127.0.0.1", server.port, "--stream", "ambos",
+                                 "--paralelo", "8", channel="1-16")
+        self.assertEqual(done.returncode, 4)
+        self.assertEqual(len(results), 32)
+        self.assertEqual({r["resultado"] for r in results}, {"senha-recusada"})
+        self.assertEqual(device.refused, 1)
+        self.assertFalse(device.locked)
+        unasked = [r for r in results
+                   if r["detalhe"] == "não perguntado: o aparelho já recusou esta senha "
+                                      "(evita bloqueio)"]
+        self.assertEqual(len(unasked), 31, results)
+        self.assertEqual(done.stderr.decode("utf-8").splitlines()[-1],
+                         "rtspurl: 0 de 32 ok; 32 senha-recusada (31 não perguntados)")
+
+    def test_a_taken_login_lets_the_rest_go_at_once_and_other_devices_go_on(self):
+        refusing = DigestDevice("admin", "outra", lock_after=5)
+        taking = DigestDevice("admin", PASSWORD)
+        servers = [Server(refusing), Server(taking)]
+        for server in servers:
+            self.addCleanup(server.stop)
+        rows = "fabricante,ip,porta,canal\n" + "".join(
+            f"intelbras,127.0.0.1,{server.port},{channel}\n"
+            for channel in range(1, 9) for server in servers)
+        started = time.monotonic()
+        done = subprocess.run(
+            COMMAND + ["--csv", "-", "--testar", "--usuario", "admin", "--senha-env", "SENHA",
+                       "--paralelo", "8", "--formato", "json"], input=rows.encode(),
+            capture_output=True, env=dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8"),
+            timeout=60)
+        results = json_results(done)
+        by_port = {}
+        for r in results:
+            by_port.setdefault(r["porta"], []).append(r["resultado"])
+        self.assertEqual(by_port[servers[0].port], ["senha-recusada"] * 8, results)
+        self.assertEqual(by_port[servers[1].port], ["ok"] * 8, results)
+        self.assertEqual(refusing.refused, 1)
+        # The first address of a device alone offers the password; the rest follow once it was
+        # taken.
+        self.assertEqual(taking.connections_at_first_login, 1)
+        self.assertEqual(taking.connections, 8)
+        self.assertLess(time.monotonic() - started, 30)
+
+
 class OutputTest(ProbeTestBase):
     """Formats, order, exit codes and progress, on servers that answer at different speeds."""
 
@@ -772,7 +853,7 @@ class OutputTest(ProbeTestBase):
         # One address needs no count.
         code, _, seen = self.with_stderr_on_a_terminal(
             ["--testar", "--fabricante", "intelbras", "--ip", "127.0.0.1", "--porta",
-             self.good.port, "--usuario", "admin", "--senha-env", "SENHA"])
+             self.good.port, "--usuario", "admin", "--senha-env", "SENHA", "--canal", "1"])
         self.assertEqual(code, 0, seen)
         self.assertNotIn(b"testando", seen)
 
@@ -844,7 +925,8 @@ FEW = ["EmulatorTest.test_every_scheme_plays_and_a_wrong_password_is_refused",
        "DigestQopTest.test_qop_auth_is_answered_and_counted",
        "MisbehavingTest.test_a_closed_port_is_refused",
        "TransportTest.test_each_transport_as_a_player_chooses_it",
-       "OutputTest.test_results_come_in_input_order_in_every_format"]
+       "OutputTest.test_results_come_in_input_order_in_every_format",
+       "LockoutTest.test_a_refused_login_is_not_offered_again"]
 
 if __name__ == "__main__":
     if ARGS.few:

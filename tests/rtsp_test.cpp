@@ -7,6 +7,7 @@
 
 #include "rtsp/authentication.h"
 #include "rtsp/crypto.h"
+#include "rtsp/login_queue.h"
 #include "rtsp/probe.h"
 #include "rtsp/reply_parser.h"
 #include "rtsp/sdp.h"
@@ -757,6 +758,47 @@ TEST(ProbeTest, AStaleNonceIsAnsweredWithTheFreshOne) {
   EXPECT_FALSE(c.probe.done());
 }
 
+// What the other addresses of the device are told: whether the login was put to the test.
+TEST(ProbeTest, WhatTheProbeLearnsOfTheLogin) {
+  struct Case {
+    const char* name;
+    std::optional<Credentials> login;
+    std::vector<std::string> replies;  // after OPTIONS' 200
+    Login learnt;
+  };
+  const std::string denied = "RTSP/1.0 401 Unauthorized\r\nCSeq: 3\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"refused after it was sent",
+       Credentials{"admin", "x"},
+       {kChallenge, denied},
+       Login::kRefused},
+      {"403 after it was sent",
+       Credentials{"admin", "x"},
+       {kChallenge, Status(3, "403 Forbidden")},
+       Login::kRefused},
+      {"taken, and the path not found",
+       Credentials{"admin", "x"},
+       {kChallenge, Status(3, "404 Not Found")},
+       Login::kTaken},
+      {"taken after a stale nonce",
+       Credentials{"admin", "x"},
+       {kChallenge, Stale(3, "fresh"), Describe(4)},
+       Login::kTaken},
+      {"served without asking", Credentials{"admin", "x"}, {Describe(2)}, Login::kTaken},
+      {"not found before any challenge",
+       Credentials{"admin", "x"},
+       {Status(2, "404 Not Found")},
+       Login::kUnknown},
+      {"a challenge with no login to send", std::nullopt, {kChallenge}, Login::kUnknown},
+  };
+  for (const Case& c : cases) {
+    Conversation conversation(Device(c.login));
+    conversation.Reply(kOptionsOk);
+    for (const std::string& reply : c.replies) conversation.Reply(reply);
+    EXPECT_EQ(conversation.probe.login(), c.learnt) << c.name;
+  }
+}
+
 TEST(ProbeTest, EachRefusalHasItsVerdict) {
   const std::string denied = "RTSP/1.0 401 Unauthorized\r\nCSeq: 3\r\n\r\n";
   const std::vector<Refusal> cases = {
@@ -1062,6 +1104,67 @@ TEST(ProbeTest, AnAddressThatCannotGoOnARequestLine) {
     ASSERT_TRUE(outcome) << uri;
     EXPECT_EQ(outcome->verdict, Verdict::kError);
     EXPECT_NE(outcome->detail.find("não cabe numa linha de pedido RTSP"), std::string::npos);
+  }
+}
+
+// --- the order addresses are asked in -------------------------------------------------------
+
+// The queue as ProbeAll drives it: `Started` takes every address that may start now.
+struct QueueRun {
+  explicit QueueRun(const std::vector<Target>& targets) : queue(targets) {}
+  std::vector<std::size_t> Started() {
+    std::vector<std::size_t> started;
+    while (const auto next = queue.Next()) started.push_back(*next);
+    return started;
+  }
+  LoginQueue queue;
+};
+
+Target At(std::string host, std::string port, std::optional<std::string> user) {
+  Target t;
+  t.host = std::move(host);
+  t.port = std::move(port);
+  if (user) t.credentials = Credentials{*user, "x"};
+  return t;
+}
+
+TEST(LoginQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
+  // 0-2 one device; 3 the same host with another user, 4 on another port, 5 the host written in
+  // capitals; 6 without a login, which nothing holds back.
+  const std::vector<Target> targets = {At("cam", "554", "admin"),     At("cam", "554", "admin"),
+                                       At("cam", "554", "admin"),     At("cam", "554", "outro"),
+                                       At("cam", "8554", "admin"),    At("CAM", "554", "admin"),
+                                       At("cam", "554", std::nullopt)};
+  using V = std::vector<std::size_t>;
+  {
+    QueueRun run(targets);
+    EXPECT_EQ(run.Started(), (V{0, 3, 4, 6}));
+    EXPECT_EQ(run.queue.Ended(0, Login::kTaken, true), V{});
+    EXPECT_EQ(run.Started(), (V{1, 2, 5}));  // at once, in order
+  }
+  {
+    QueueRun run(targets);
+    run.Started();
+    EXPECT_EQ(run.queue.Ended(0, Login::kRefused, true), (V{1, 2, 5}));
+    EXPECT_EQ(run.Started(), V{});
+    EXPECT_EQ(run.queue.Ended(3, Login::kTaken, true), V{});  // another user goes on as it was
+  }
+  {
+    // Not put to the test: the next goes, alone, until one is.
+    QueueRun run(targets);
+    run.Started();
+    EXPECT_EQ(run.queue.Ended(0, Login::kUnknown, true), V{});
+    EXPECT_EQ(run.Started(), V{1});
+    EXPECT_EQ(run.queue.Ended(1, Login::kUnknown, true), V{});
+    EXPECT_EQ(run.Started(), V{2});
+    EXPECT_EQ(run.queue.Ended(2, Login::kRefused, true), V{5});
+  }
+  {
+    // Never reached: no login got there, and the rest need not wait one after the other.
+    QueueRun run(targets);
+    run.Started();
+    EXPECT_EQ(run.queue.Ended(0, Login::kUnknown, false), V{});
+    EXPECT_EQ(run.Started(), (V{1, 2, 5}));
   }
 }
 

@@ -56,8 +56,10 @@ class LibreOffice:
 
 
 def rtspurl(*args):
-    return subprocess.run(COMMAND + list(args), capture_output=True, stdin=subprocess.DEVNULL,
-                          timeout=120)
+    # The sheet's password column is left out: it comes from the environment, as users give it.
+    return subprocess.run(COMMAND + list(args) + ["--senha-env", "SENHA", "--canal", "1"],
+                          capture_output=True, stdin=subprocess.DEVNULL, timeout=120,
+                          env=dict(os.environ, SENHA="s3nha"))
 
 
 class SpreadsheetAppsTest(unittest.TestCase):
@@ -91,11 +93,11 @@ class SpreadsheetAppsTest(unittest.TestCase):
                 self.assertIn("do intervalo \"1-16\"", err)
                 records = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
                 self.assertEqual([(r["url"], r["local"], r["nome"]) for r in records], [
-                    ("rtsp://10.0.0.1:554/user=usuário&password=&channel=1&stream=0.sdp",
+                    ("rtsp://10.0.0.1:554/user=usuário&password=s3nha&channel=1&stream=0.sdp",
                      "Portão", "Câmera da frente"),
-                    ("rtsp://10.0.0.1:554/user=usuário&password=&channel=2&stream=0.sdp",
+                    ("rtsp://10.0.0.1:554/user=usuário&password=s3nha&channel=2&stream=0.sdp",
                      "Portão", "Câmera da frente"),
-                    ("rtsp://admin:@10.0.0.3:554/cam/realmonitor?channel=3&subtype=0",
+                    ("rtsp://admin:s3nha@10.0.0.3:554/cam/realmonitor?channel=3&subtype=0",
                      "Recepção", ""),
                 ])
 

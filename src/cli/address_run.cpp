@@ -31,6 +31,10 @@ Request RequestFromOptions(const Options& o, const std::string& password) {
   return r;
 }
 
+GivenFields GivenFieldsOf(const Options& o) {
+  return {o.usuario.has_value(), o.passwordSource != PasswordSource::kNone, o.canal.has_value()};
+}
+
 onvif::HttpBasic HttpBasicOf(const Options& o) {
   return o.allowHttpBasic ? onvif::HttpBasic::kAllowed : onvif::HttpBasic::kRefused;
 }
@@ -51,6 +55,6 @@ AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Te
     : writer_(
           MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, testing != Testing::kNo))),
       sink_(SinkFor(o, env, *writer_, testing)),
-      maker_(o.codificar, env, *sink_) {}
+      maker_(o.codificar, env, *sink_, GivenFieldsOf(o)) {}
 
 }  // namespace gerador::cli

@@ -23,6 +23,7 @@ TestSettings TestSettingsOf(const Options& o);
 
 // Whether the options let an ONVIF login go as HTTP Basic.
 onvif::HttpBasic HttpBasicOf(const Options& o);
+GivenFields GivenFieldsOf(const Options& o);
 
 // What every mode's output shares: a verdict when tested, the CSV's separator and mark.
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested);

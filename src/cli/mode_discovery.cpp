@@ -45,7 +45,7 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
     }
   }
 
-  AddressMaker maker(o.codificar, env, tester);
+  AddressMaker maker(o.codificar, env, tester, GivenFieldsOf(o));
   maker.QuietAboutIgnoredFields();
   Request request = RequestFromOptions(o, password);
   request[kStream] = kBothStreamsName;

@@ -190,7 +190,9 @@ const KnownOption kOptions[] = {
      [](O o, V v) { o.tempoLimite = v; }},
     {"paralelo", "N", Section::kDevice,
      [] {
-       return "endereços testados ao mesmo tempo (padrão " + std::to_string(kDefaultParallel) + ")";
+       return "endereços testados ao mesmo tempo (padrão " + std::to_string(kDefaultParallel) +
+              "); de cada aparelho, um primeiro: uma senha errada é recusada uma vez só, sem "
+              "bloquear o usuário";
      },
      [](O o, V v) { o.paralelo = v; }},
     {"transporte", "T", Section::kDevice, TransportHelp, SetTransport},

@@ -41,11 +41,15 @@ std::string ReadPassword(const Options& o, Environment& env) {
     case PasswordSource::kEnv: {
       std::optional<std::string> value = env.getenv(o.passwordEnv);
       if (!value) throw UsageError("a variável de ambiente " + o.passwordEnv + " não existe");
+      if (value->empty()) {
+        env.err << "rtspurl: aviso: a senha da variável " << o.passwordEnv << " está vazia\n";
+      }
       return *value;
     }
     case PasswordSource::kTerminal: {
       std::optional<std::string> value = env.askPassword();
       if (!value) throw UsageError("não há terminal para perguntar a senha");
+      if (value->empty()) env.err << "rtspurl: aviso: a senha digitada está vazia\n";
       return *value;
     }
   }

@@ -148,6 +148,7 @@ void Probe::OnReply(const Reply& reply) {
       return c.scheme == "digest" && it != c.params.end() && SameName(it->second, "true");
     });
     if (answered_ && !(stale && !staleAnswered_)) {
+      login_ = Login::kRefused;
       return Finish(Verdict::kPasswordRefused, StatusOf(reply));
     }
     if (!target_.credentials) {
@@ -160,7 +161,15 @@ void Probe::OnReply(const Reply& reply) {
     answered_ = true;
     return Resend();
   }
-  if (status == 403 && answered_) return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+  if (status == 403 && answered_) {
+    login_ = Login::kRefused;
+    return Finish(Verdict::kPasswordRefused, StatusOf(reply));
+  }
+  // Any other answer to a request that carried the login took it; a description served without
+  // a challenge needs none.
+  if (answered_ || (step_ == Step::kDescribe && status >= 200 && status <= 299)) {
+    login_ = Login::kTaken;
+  }
   if ((status == 301 || status == 302 || status == 303) &&
       (step_ == Step::kOptions || step_ == Step::kDescribe)) {
     return Redirect(reply);

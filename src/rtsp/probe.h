@@ -59,6 +59,13 @@ struct AddressParts {
 };
 std::optional<AddressParts> SplitAddress(std::string_view address);
 
+// What a probe learned of the device's login, for the other addresses of the same device.
+enum class Login {
+  kUnknown,  // not put to the test: no challenge answered, no description served
+  kTaken,    // the device took it, or served without asking for one
+  kRefused,  // the device refused it after it was sent
+};
+
 class Probe {
  public:
   // makeCnonce: the Digest client nonce (tests fix it); empty: random.
@@ -73,6 +80,7 @@ class Probe {
 
   bool done() const { return done_; }
   const Outcome& outcome() const { return outcome_; }
+  Login login() const { return login_; }
 
  private:
   enum class Step { kConnecting, kOptions, kDescribe, kSetup, kPlay, kStreaming };
@@ -107,6 +115,7 @@ class Probe {
   bool tcpRefused_ = false;           // after the device refused interleaved TCP
   std::vector<std::string> visited_;  // the addresses asked for before a redirect
   bool done_ = false;
+  Login login_ = Login::kUnknown;
   Outcome outcome_;
 };
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "rtsp/login_queue.h"
+
 namespace gerador::rtsp {
 namespace {
 
@@ -28,8 +30,9 @@ std::string Seconds(Clock::duration elapsed) {
 // One address on one connection; owned by the handlers that are waiting on it.
 class Connection : public Transport, public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::io_context& io, const Target& target, std::chrono::milliseconds limit,
-             std::function<void(Outcome)> done)
+  // done(outcome, what the probe learned of the login, whether a connection was ever made).
+  using Done = std::function<void(Outcome, Login, bool)>;
+  Connection(asio::io_context& io, const Target& target, std::chrono::milliseconds limit, Done done)
       : target_(target),
         limit_(limit),
         resolver_(io),
@@ -137,6 +140,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     asio::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
     device_ = socket_.remote_endpoint(ignored).address();
+    reached_ = true;
     probe_.Connected();
     Read();
     Check();
@@ -222,7 +226,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     resolver_.cancel();
     if (!probe_.done()) Shut();
     outcome.detail += (outcome.detail.empty() ? "" : ", ") + Seconds(Clock::now() - started_);
-    done_(std::move(outcome));
+    done_(std::move(outcome), probe_.login(), reached_);
   }
 
   void Shut() {
@@ -245,13 +249,13 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   udp::endpoint rtpSender_, rtcpSender_;
   asio::steady_timer timer_;
   Probe probe_;
-  std::function<void(Outcome)> done_;
+  Done done_;
   std::string host_, port_;  // where the connection goes now: a redirect changes them
   unsigned generation_ = 0;  // of the connection; a redirect starts the next one
   Clock::time_point started_;
   std::array<char, 16384> buffer_;
   std::string outbox_, inflight_;
-  bool writing_ = false, closing_ = false, reported_ = false;
+  bool writing_ = false, closing_ = false, reported_ = false, reached_ = false;
 };
 
 }  // namespace
@@ -259,17 +263,27 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
 void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
               const std::function<void(std::size_t, Outcome)>& done) {
   asio::io_context io;
-  std::size_t next = 0;
-  std::function<void()> startNext = [&] {
-    if (next == targets.size()) return;
-    const std::size_t index = next++;
-    std::make_shared<Connection>(io, targets[index], settings.limit, [&, index](Outcome outcome) {
-      done(index, std::move(outcome));
-      startNext();
-    })->Start();
-  };
+  LoginQueue queue(targets);
   const std::size_t parallel = settings.parallel == 0 ? 1 : settings.parallel;
-  for (std::size_t i = 0; i < parallel && i < targets.size(); ++i) startNext();
+  std::size_t running = 0;
+  std::function<void()> startMore = [&] {
+    while (running < parallel) {
+      const std::optional<std::size_t> index = queue.Next();
+      if (!index) return;
+      ++running;
+      std::make_shared<Connection>(io, targets[*index], settings.limit,
+                                   [&, i = *index](Outcome outcome, Login login, bool reached) {
+                                     --running;
+                                     const std::vector<std::size_t> unasked =
+                                         queue.Ended(i, login, reached);
+                                     done(i, std::move(outcome));
+                                     for (std::size_t u : unasked) done(u, NotAsked());
+                                     startMore();
+                                   })
+          ->Start();
+    }
+  };
+  startMore();
   io.run();
 }
 

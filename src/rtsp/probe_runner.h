@@ -18,7 +18,9 @@ struct RunSettings {
 };
 
 // Probes every target on the calling thread; done(index, outcome) is called as each one ends,
-// in the order they end. An exception from `done` ends the run and passes on.
+// in the order they end. The addresses of one device and login wait on its first (see
+// LoginQueue); those left unasked end with NotAsked(). An exception from `done` ends the run
+// and passes on.
 void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
               const std::function<void(std::size_t, Outcome)>& done);
 

@@ -43,6 +43,7 @@ static_assert([] {
 struct Outcome {
   Verdict verdict = Verdict::kError;
   std::string detail;  // what was seen; never the password
+  bool asked = true;   // false: left unasked, so as not to lock the device's user out
 };
 
 constexpr std::string_view VerdictName(Verdict verdict) {

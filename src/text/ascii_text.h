@@ -15,6 +15,10 @@ constexpr bool IsControl(char c) {
   return u < 0x20 || u == 0x7F;
 }
 
+constexpr char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }

@@ -14,11 +14,42 @@
 namespace gerador::cli {
 namespace {
 
-// The fields an entry's address may leave out, with their columns.
-constexpr std::pair<Column, std::string TURLFields::*> kLoginAndChannel[] = {
-    {kUsuario, &TURLFields::Usuario}, {kSenha, &TURLFields::Senha}, {kCanal, &TURLFields::Canal}};
+// The fields an entry's address may leave out, with their columns, whether the options gave
+// them, and the options that give them.
+struct LoginOrChannel {
+  Column column;
+  std::string TURLFields::*field;
+  bool GivenFields::*given;
+  const char* options;
+};
+constexpr LoginOrChannel kLoginAndChannel[] = {
+    {kUsuario, &TURLFields::Usuario, &GivenFields::user, "--usuario"},
+    {kSenha, &TURLFields::Senha, &GivenFields::password,
+     "--senha-env NOME, --senha-stdin ou --perguntar-senha"},
+    {kCanal, &TURLFields::Canal, &GivenFields::channel, "--canal"}};
 
 }  // namespace
+
+void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, const Request& values,
+                                     long line) {
+  for (const LoginOrChannel& f : kLoginAndChannel) {
+    if (!values[f.column].empty() || SiteOf(*entry.layout, f.field) == Site::kAbsent) continue;
+    const std::string needs = "o endereço de " + std::string(entry.text) + " leva " +
+                              (f.column == kSenha ? "a " : "o ") +
+                              std::string(ColumnLabel(f.column));
+    if (!(given_.*f.given)) {
+      throw RequestError(needs + (line > 0
+                                      ? ", e a célula " + std::string(kColumns[f.column]) +
+                                            " está vazia, sem " + f.options + " para valer no lugar"
+                                      : ": falta " + std::string(f.options)));
+    }
+    // Given empty on purpose; an empty password is said where it was read.
+    if (f.column != kSenha) {
+      Say("o " + std::string(ColumnLabel(f.column)) + " veio vazio: " + needs + " e fica sem ele",
+          line);
+    }
+  }
+}
 
 void AddressMaker::Make(const Request& values, long line, const std::vector<std::string>& extra) {
   if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
@@ -45,14 +76,16 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
     }
   }
 
+  CheckNeededFields(entry, values, line);
+
   // An entry whose address has no channel gives each address once, whatever the channels.
   const bool hasChannel = SiteOf(*entry.layout, &TURLFields::Canal) != Site::kAbsent;
   oneChannel = oneChannel || !hasChannel;
   if (warnIgnored_) {
     std::vector<std::string> ignored;
-    for (const auto& [column, field] : kLoginAndChannel) {
-      if (!values[column].empty() && SiteOf(*entry.layout, field) == Site::kAbsent) {
-        ignored.emplace_back(ColumnLabel(column));
+    for (const LoginOrChannel& f : kLoginAndChannel) {
+      if (!values[f.column].empty() && SiteOf(*entry.layout, f.field) == Site::kAbsent) {
+        ignored.emplace_back(ColumnLabel(f.column));
       }
     }
     // Once a run for each entry: a device list gives most rows the same login.

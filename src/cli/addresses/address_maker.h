@@ -11,15 +11,22 @@
 #include "cli/output/address_sink.h"
 #include "cli/system/environment.h"
 #include "cli/system/warnings.h"
+#include "url/url_layouts.h"
 
 namespace gerador::cli {
+
+// Which of the login and channel the options gave, even empty: a field an address needs and no
+// one gave is an error, one given empty a warning.
+struct GivenFields {
+  bool user = true, password = true, channel = true;
+};
 
 class AddressMaker {
  public:
   // encode: user, password and the fields in the path percent-encoded (--codificar), in place of
   // the warnings about what a player would misread.
-  AddressMaker(bool encode, Environment& env, AddressSink& sink)
-      : encode_(encode), sink_(sink), warnings_(env.err) {}
+  AddressMaker(bool encode, Environment& env, AddressSink& sink, GivenFields given = {})
+      : encode_(encode), sink_(sink), warnings_(env.err), given_(given) {}
 
   // Every address of one request; `line` (0: none) names the CSV line in warnings; `extra`, the
   // values of columns rtspurl does not read, go along in each record after the request's own.
@@ -35,10 +42,13 @@ class AddressMaker {
 
  private:
   void Say(const std::string& problem, long line);
+  // Throws RequestError for a field the entry's address needs and nobody gave.
+  void CheckNeededFields(const ManufacturerEntry& entry, const Request& values, long line);
 
   bool encode_;
   AddressSink& sink_;
   Warnings warnings_;
+  GivenFields given_;
   std::set<std::int32_t> warnedIgnored_;  // entries already said to leave fields out, once a run
   bool warnIgnored_ = true;
   // Reused from request to request, so a batch does not allocate them again for every address.

@@ -35,16 +35,25 @@ void AddressTester::WriteReady() {
 }
 
 // "rtspurl: 2 de 12 ok; 9 nao-encontrado, 1 sem-resposta": what the run found, whatever the
-// output shows (a playlist lists the ok ones only).
+// output shows (a playlist lists the ok ones only). Addresses left unasked, so as not to lock a
+// user out, are counted after their verdict: "32 senha-recusada (31 não perguntados)".
 void AddressTester::Summarize() {
   if (jobs_.empty()) return;
-  std::array<std::size_t, rtsp::kVerdicts.size()> counts{};
-  for (const Job& job : jobs_) ++counts[static_cast<std::size_t>(job.record.outcome.verdict)];
+  std::array<std::size_t, rtsp::kVerdicts.size()> counts{}, unasked{};
+  for (const Job& job : jobs_) {
+    const auto v = static_cast<std::size_t>(job.record.outcome.verdict);
+    ++counts[v];
+    if (!job.record.outcome.asked) ++unasked[v];
+  }
   env_.err << "rtspurl: " << counts[0] << " de " << jobs_.size() << " " << rtsp::kVerdicts[0].name;
   const char* between = "; ";
   for (std::size_t v = 1; v < counts.size(); ++v) {
     if (counts[v] == 0) continue;
     env_.err << between << counts[v] << " " << rtsp::kVerdicts[v].name;
+    if (unasked[v] != 0) {
+      env_.err << " (" << unasked[v]
+               << (unasked[v] == 1 ? " não perguntado)" : " não perguntados)");
+    }
     between = ", ";
   }
   env_.err << "\n";
