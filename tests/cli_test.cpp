@@ -826,7 +826,11 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
     const char* message;  // the line stderr must start with, after "rtspurl: "
   };
   const Case cases[] = {
-      {{"--fabricante", "hik", "--ip", "h"}, "fabricante desconhecido: \"hik\""},
+      {{"--fabricante", "hik", "--ip", "h"}, "fabricante desconhecido: \"hik\"; os válidos"},
+      {{"--fabricante", "hikvison", "--ip", "h"},
+       "fabricante desconhecido: \"hikvison\" (quis dizer hikvision?); os válidos"},
+      {{"--fabricante", "Motorola DVR/NVR", "--ip", "h"},
+       "fabricante desconhecido: \"Motorola DVR/NVR\" (quis dizer motorola-dvr-nvr?)"},
       {{"--ip", "h"}, "falta --fabricante"},
       {{"--fabricante", "1"}, "falta --ip"},
       {{"--fabricante", "1", "--ip"}, "--ip precisa de um valor"},
@@ -1280,6 +1284,57 @@ TEST(RtspurlTest, ChannelLessEntriesGiveEachAddressOnceAndSaySo) {
 
 // A field given empty on purpose is taken, and said; one not given at all is a usage error (in
 // BadOptionsAreUsageErrors).
+// Ranges as people write them are read as ranges, with a note; a channel typed with the letters
+// the address already writes before it is warned of.
+TEST(RtspurlTest, ChannelsAsPeopleTypeThem) {
+  struct Case {
+    const char* entry;
+    const char* channel;
+    std::vector<std::string> channels;  // in the addresses, in order
+    const char* warning;                // "" none
+  };
+  const Case cases[] = {
+      {"hikvision", "1..3", {"1", "2", "3"}, "canal \"1..3\" lido como \"1-3\""},
+      {"hikvision", "1 a 2", {"1", "2"}, "canal \"1 a 2\" lido como \"1-2\""},
+      {"hikvision",
+       "1 até 2, 5..6",
+       {"1", "2", "5", "6"},
+       "canal \"1 até 2, 5..6\" lido como \"1-2, 5-6\""},
+      {"hikvision",
+       "ch1",
+       {"ch1"},
+       "o canal \"ch1\" repete o \"ch\" que o endereço de Hikvision já escreve antes dele: use "
+       "--canal 1"},
+      {"motorola-dvr-nvr",
+       "CHID4",
+       {"CHID4"},
+       "o canal \"CHID4\" repete o \"chID\" que o endereço de Motorola DVR / NVR já escreve "
+       "antes dele: use --canal 4"},
+      // Neither: a name that only starts like the letters, a word between other things.
+      {"hikvision", "chave", {"chave"}, ""},
+      {"intelbras", "a a b", {"a a b"}, "canal contém espaço"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Rtspurl({"--fabricante", c.entry, "--ip", "h", "--usuario", "u",
+                               "--senha-env", "S", "--canal", c.channel, "--formato", "json"},
+                              "", {{"S", "p"}});
+    EXPECT_EQ(r.code, 0) << c.channel << ": " << r.err;
+    std::vector<std::string> channels;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find("\"canal\":\"") + 9;
+      channels.push_back(line.substr(at, line.find('"', at) - at));
+    }
+    EXPECT_EQ(channels, c.channels) << c.channel;
+    if (*c.warning == '\0') {
+      EXPECT_EQ(r.err, "") << c.channel;
+    } else {
+      EXPECT_EQ(r.err.rfind(std::string("rtspurl: aviso: ") + c.warning, 0), 0u)
+          << c.channel << ": " << r.err;
+    }
+  }
+}
+
 TEST(RtspurlTest, AFieldGivenEmptyIsWarned) {
   const std::vector<std::string> hik = {"--fabricante", "hikvision", "--ip", "h"};
   const auto with = [&](std::vector<std::string> more) {

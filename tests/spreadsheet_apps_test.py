@@ -101,6 +101,22 @@ class SpreadsheetAppsTest(unittest.TestCase):
                      "Recepção", ""),
                 ])
 
+    def test_a_workbook_given_as_the_csv_is_named_with_how_to_save_it(self):
+        outdir = os.path.join(self.work, "pastas")
+        books = [(self.sheet, "uma planilha (.xlsx ou .ods)"),
+                 (self.office.convert(self.sheet, "ods", outdir), "uma planilha (.xlsx ou .ods)"),
+                 (self.office.convert(self.sheet, "xls:MS Excel 97", outdir),
+                  "uma planilha do Excel antigo (.xls)")]
+        for book, kind in books:
+            with self.subTest(book=os.path.basename(book)):
+                done = rtspurl("--csv", book)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.stderr.decode("utf-8").splitlines()[0],
+                                 f"rtspurl: \"{book}\" é {kind}, não um CSV: salve a planilha "
+                                 "como CSV (Excel: Arquivo > Salvar como > CSV UTF-8; LibreOffice: "
+                                 "Arquivo > Salvar como > Texto CSV) e dê esse arquivo a --csv")
+
     def test_rtspurls_csv_opens_in_libreoffice_as_text(self):
         source = os.path.join(self.work, "entrada.csv")
         with open(source, "w", encoding="utf-8", newline="") as f:

@@ -97,6 +97,23 @@ class FileText {
   bool windows1252_ = false;
 };
 
+// What a workbook file begins with, for the mistake of giving one to --csv: a ZIP (.xlsx, .ods)
+// or an OLE2 compound file (.xls). "" for anything else; the file is read again from its start.
+std::string_view SpreadsheetKind(std::ifstream& file) {
+  char head[8] = {};
+  file.read(head, sizeof head);
+  const std::string_view bytes(head, static_cast<std::size_t>(file.gcount()));
+  file.clear();
+  file.seekg(0);
+  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
+    return "uma planilha (.xlsx ou .ods)";
+  }
+  if (bytes == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+    return "uma planilha do Excel antigo (.xls)";
+  }
+  return {};
+}
+
 }  // namespace
 
 // One request a CSV row; a bad row is skipped with its reason and the run goes on.
@@ -110,6 +127,12 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     }
     file.open(PathFromUtf8(*o.csvFile), std::ios::binary);
     if (!file) throw UsageError("não foi possível abrir \"" + *o.csvFile + "\"");
+    if (const std::string_view kind = SpreadsheetKind(file); !kind.empty()) {
+      throw UsageError("\"" + *o.csvFile + "\" é " + std::string(kind) +
+                       ", não um CSV: salve a planilha como CSV (Excel: Arquivo > Salvar como > "
+                       "CSV UTF-8; LibreOffice: Arquivo > Salvar como > Texto CSV) e dê esse "
+                       "arquivo a --csv");
+    }
     in = &file;
   }
   CsvReader reader(*in, &env.out);

@@ -10,6 +10,7 @@
 #include "cli/addresses/stream_names.h"
 #include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
+#include "cli/wording/edit_distance.h"
 #include "cli/wording/text_wrap.h"
 #include "text/ascii_text.h"
 #include "url/url_layouts.h"
@@ -298,23 +299,6 @@ bool IsOption(std::string_view arg) {
   return name == "senha" || FindOption(name) != nullptr;
 }
 
-// Edits (insert, delete, replace, swap two neighbours) from one text to the other.
-std::size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min(
-          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
-}
-
 // "opção desconhecida: --fabricnte (quis dizer --fabricante?)": the nearest option within two
 // edits, when there is one.
 std::string Unknown(const std::string& name) {
@@ -322,7 +306,7 @@ std::string Unknown(const std::string& name) {
   std::string_view nearest;
   std::size_t best = 3;
   for (const KnownOption& k : kOptions) {
-    if (const std::size_t d = Distance(name.substr(0, 40), k.name); d < best) {
+    if (const std::size_t d = EditDistance(name.substr(0, 40), k.name); d < best) {
       best = d;
       nearest = k.name;
     }

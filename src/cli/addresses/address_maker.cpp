@@ -9,6 +9,7 @@
 #include "cli/addresses/stream_names.h"
 #include "cli/addresses/url_encoding.h"
 #include "cli/wording/text_wrap.h"
+#include "text/ascii_text.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
@@ -29,6 +30,38 @@ constexpr LoginOrChannel kLoginAndChannel[] = {
     {kCanal, &TURLFields::Canal, &GivenFields::channel, "--canal"}};
 
 }  // namespace
+
+void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view channel,
+                                         long line) {
+  // The letters the address writes just before the channel ("ch" of "/h264/ch", "chID" of
+  // "?chID="): a channel typed with them ("ch1") comes out twice ("chch1").
+  const auto& pieces = entry.layout->pieces;
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    if (pieces[i].kind != PieceKind::kField || pieces[i].field != &TURLFields::Canal ||
+        pieces[i - 1].kind != PieceKind::kLiteral) {
+      continue;
+    }
+    std::string_view before = pieces[i - 1].literal;
+    if (!before.empty() && before.back() == '=') before.remove_suffix(1);
+    std::size_t letters = before.size();
+    while (letters > 0 && text::LowerAscii(before[letters - 1]) >= 'a' &&
+           text::LowerAscii(before[letters - 1]) <= 'z') {
+      --letters;
+    }
+    const std::string_view word = before.substr(letters);
+    if (word.empty() || channel.size() <= word.size() || !text::IsDigit(channel[word.size()])) {
+      return;
+    }
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      if (text::LowerAscii(channel[k]) != text::LowerAscii(word[k])) return;
+    }
+    Say("o canal \"" + std::string(channel) + "\" repete o \"" + std::string(word) +
+            "\" que o endereço de " + std::string(entry.text) + " já escreve antes dele: use " +
+            (line > 0 ? "só " : "--canal ") + std::string(channel.substr(word.size())),
+        line);
+    return;
+  }
+}
 
 void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, const Request& values,
                                      long line) {
@@ -55,8 +88,10 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
   if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
   const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
   if (!position) {
-    throw RequestError("fabricante desconhecido: \"" + values[kFabricante] +
-                       "\"; os válidos são: " + ManufacturerNames());
+    const std::string nearest = NearestManufacturer(values[kFabricante]);
+    throw RequestError("fabricante desconhecido: \"" + values[kFabricante] + "\"" +
+                       (nearest.empty() ? "" : " (quis dizer " + nearest + "?)") +
+                       "; os válidos são: " + ManufacturerNames());
   }
   const auto streams = FindStreams(values[kStream].empty() ? kDefaultStream : values[kStream]);
   if (!streams) {
@@ -67,13 +102,18 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
     throw RequestError(PastedHostRemedy(values[kIp], *pasted, line));
   }
   const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
-  bool oneChannel = !IsChannelList(values[kCanal]);
+  const std::optional<std::string> inWords = RangesWrittenInWords(values[kCanal]);
+  const std::string& channel = inWords ? *inWords : values[kCanal];
+  if (inWords) Say("canal \"" + values[kCanal] + "\" lido como \"" + *inWords + "\"", line);
+  bool oneChannel = !IsChannelList(channel);
   if (!oneChannel) {
     try {
-      channels_ = ExpandChannels(values[kCanal]);
+      channels_ = ExpandChannels(channel);
     } catch (const ChannelListError& e) {
       throw RequestError(e.what());
     }
+  } else {
+    WarnOfARepeatedPrefix(entry, channel, line);
   }
 
   CheckNeededFields(entry, values, line);
@@ -101,7 +141,7 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
   typed_.Porta = values[kPorta];
   typed_.Usuario = values[kUsuario];
   typed_.Senha = values[kSenha];
-  typed_.Canal = oneChannel || channels_.empty() ? values[kCanal] : channels_.front();
+  typed_.Canal = oneChannel || channels_.empty() ? channel : channels_.front();
   composed_ = typed_;
   if (encode_) {
     EncodeFields(composed_);

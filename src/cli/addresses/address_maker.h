@@ -42,6 +42,7 @@ class AddressMaker {
 
  private:
   void Say(const std::string& problem, long line);
+  void WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view channel, long line);
   // Throws RequestError for a field the entry's address needs and nobody gave.
   void CheckNeededFields(const ManufacturerEntry& entry, const Request& values, long line);
 

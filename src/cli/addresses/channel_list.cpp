@@ -13,6 +13,33 @@ bool IsChannelList(std::string_view v) {
   return t.find('-') != std::string_view::npos && (text::IsDigit(t.front()) || t.front() == '-');
 }
 
+std::optional<std::string> RangesWrittenInWords(std::string_view value) {
+  // Between two numbers: "..", or the word "a", "até" or "ate" with blanks around it.
+  static constexpr std::string_view kBetween[] = {"..", " a ", " até ", " ate "};
+  std::string out;
+  bool rewritten = false;
+  for (std::size_t start = 0; start <= value.size();) {
+    std::size_t end = value.find(',', start);
+    if (end == std::string_view::npos) end = value.size();
+    std::string item(value.substr(start, end - start));
+    const std::string_view t = text::Trim(item);
+    if (!t.empty() && text::IsDigit(t.front()) && text::IsDigit(t.back())) {
+      for (std::string_view between : kBetween) {
+        const std::size_t at = item.find(between);
+        if (at == std::string::npos) continue;
+        item.replace(at, between.size(), "-");
+        rewritten = true;
+        break;
+      }
+    }
+    if (start > 0) out += ',';
+    out += item;
+    start = end + 1;
+  }
+  if (!rewritten) return std::nullopt;
+  return out;
+}
+
 namespace {
 
 unsigned long long Number(std::string_view digits, std::string_view whole) {

@@ -7,6 +7,7 @@
 // "5 - 8" are lists, as a person types them. Any other value is one channel, verbatim, as the
 // window takes it.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ inline constexpr std::size_t kMaxChannels = 100000;
 
 // Whether a value is meant as a list.
 bool IsChannelList(std::string_view value);
+
+// A list whose ranges are written as people write them in words or in other tools: "1..16",
+// "1 a 16", "1 até 16" give "1-16" (each item of a ',' list alike); nullopt when no item is
+// written so.
+std::optional<std::string> RangesWrittenInWords(std::string_view value);
 
 // Throws ChannelListError for a malformed list.
 std::vector<std::string> ExpandChannels(std::string_view value);

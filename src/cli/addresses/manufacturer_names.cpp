@@ -1,8 +1,10 @@
 #include "cli/addresses/manufacturer_names.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
+#include "cli/wording/edit_distance.h"
 #include "url/url_layouts.h"
 
 namespace gerador::cli {
@@ -61,6 +63,22 @@ std::optional<std::int32_t> FindManufacturer(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+std::string NearestManufacturer(std::string_view name) {
+  const std::string folded = Fold(name.substr(0, 60));
+  std::string nearest;
+  std::size_t best = 3;
+  for (const ManufacturerEntry& entry : kManufacturers) {
+    const std::string shortName = ShortName(entry.text);
+    const std::size_t d =
+        std::min(EditDistance(folded, Fold(entry.text)), EditDistance(folded, shortName));
+    if (d < best) {
+      best = d;
+      nearest = shortName;
+    }
+  }
+  return nearest;
 }
 
 std::string ManufacturerNames() {

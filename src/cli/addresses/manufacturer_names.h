@@ -19,6 +19,10 @@ std::string ShortName(std::string_view entryText);
 // The manufacturer position for a name, or nullopt.
 std::optional<std::int32_t> FindManufacturer(std::string_view name);
 
+// The short name of the entry a mistyped name most likely meant ("hikvison" -> "hikvision"),
+// within two edits of its text or short name; "" when none is that near.
+std::string NearestManufacturer(std::string_view name);
+
 // "Giga Security (giga-security), Intelbras (intelbras), ..." for messages.
 std::string ManufacturerNames();
 
