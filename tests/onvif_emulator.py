@@ -121,8 +121,17 @@ class Device:
                 f"{host}/onvif/media</tt:XAddr></tt:Media></tds:Capabilities>"
                 "</tds:GetCapabilitiesResponse>")
         media2 = root.find("s:Body/{http://www.onvif.org/ver20/media/wsdl}" + operation, NS)
+        if media2 is not None and self.args.media2_refuses:
+            # Media2 listed by GetServices and then not served, as firmware that advertises
+            # Profile T before it implements it (users' reports of go2rtc and Home Assistant
+            # getting ActionNotSupported at GetProfiles).
+            return fault("ter:ActionNotSupported", f"{operation} is not supported")
         profiles = [("perfil_1", "Principal", "H264", 1920, 1080),
                     ("perfil_2", "Secundário", "H265", 640, 360)]
+        if self.args.audio_profile:
+            # A profile with audio (or metadata) only, no video encoder: NVRs list them beside
+            # the video ones (python-onvif-zeep users' "VideoEncoderConfiguration is None").
+            profiles.append(("perfil_3", "Áudio", None, 0, 0))
         if operation == "GetProfile":  # one profile, by its token, as ONVIF clients ask for it
             token = root.findtext(".//{*}ProfileToken", "")
             chosen = [p for p in profiles if p[0] == token]
@@ -139,22 +148,30 @@ class Device:
             if media2 is not None:
                 return ENVELOPE.format("<tr2:GetProfilesResponse>" + "".join(
                     f'<tr2:Profiles token="{t}" fixed="true"><tr2:Name>{n}</tr2:Name>'
-                    "<tr2:Configurations><tr2:VideoEncoder token=\"ve\"><tt:Name>v</tt:Name>"
-                    f"<tt:Encoding>{e}</tt:Encoding><tt:Resolution><tt:Width>{w}</tt:Width>"
-                    f"<tt:Height>{h}</tt:Height></tt:Resolution></tr2:VideoEncoder>"
+                    "<tr2:Configurations>" + (
+                        "<tr2:VideoEncoder token=\"ve\"><tt:Name>v</tt:Name>"
+                        f"<tt:Encoding>{e}</tt:Encoding><tt:Resolution><tt:Width>{w}</tt:Width>"
+                        f"<tt:Height>{h}</tt:Height></tt:Resolution></tr2:VideoEncoder>"
+                        if e else "<tr2:AudioEncoder token=\"a\"><tt:Encoding>G711"
+                        "</tt:Encoding></tr2:AudioEncoder>") +
                     "</tr2:Configurations></tr2:Profiles>" for t, n, e, w, h in profiles) +
                     "</tr2:GetProfilesResponse>")
             return ENVELOPE.format("<trt:GetProfilesResponse>" + "".join(
                 f'<trt:Profiles token="{t}" fixed="true"><tt:Name>{n}</tt:Name>'
                 "<tt:AudioEncoderConfiguration token=\"a\"><tt:Encoding>G711</tt:Encoding>"
-                "</tt:AudioEncoderConfiguration>"
-                "<tt:VideoEncoderConfiguration token=\"v\"><tt:Name>v</tt:Name>"
-                f"<tt:Encoding>{'H264' if e == 'H264' else 'JPEG'}</tt:Encoding><tt:Resolution>"
-                f"<tt:Width>{w}</tt:Width><tt:Height>{h}</tt:Height></tt:Resolution>"
-                "</tt:VideoEncoderConfiguration></trt:Profiles>" for t, n, e, w, h in profiles) +
+                "</tt:AudioEncoderConfiguration>" + (
+                    "<tt:VideoEncoderConfiguration token=\"v\"><tt:Name>v</tt:Name>"
+                    f"<tt:Encoding>{'H264' if e == 'H264' else 'JPEG'}</tt:Encoding>"
+                    f"<tt:Resolution><tt:Width>{w}</tt:Width><tt:Height>{h}</tt:Height>"
+                    "</tt:Resolution></tt:VideoEncoderConfiguration>" if e else "") +
+                "</trt:Profiles>" for t, n, e, w, h in profiles) +
                 "</trt:GetProfilesResponse>")
         if operation == "GetStreamUri":
             token = root.findtext(".//{*}ProfileToken", "")
+            if token == self.args.offline_profile:
+                # A recorder's channel whose camera is offline: its profile is listed, its
+                # address refused (NVR users' reports from Frigate and Home Assistant).
+                return fault("ter:InvalidArgVal", "canal sem câmera conectada")
             uri = self.stream_uri(token).replace("&", "&amp;")
             if media2 is not None:
                 return ENVELOPE.format(f"<tr2:GetStreamUriResponse><tr2:Uri>{uri}</tr2:Uri>"
@@ -279,6 +296,9 @@ def main():
     parser.add_argument("--clock-offset", type=float, default=0)
     parser.add_argument("--fault-on")
     parser.add_argument("--bad-uri", choices=["blank", "scheme"])
+    parser.add_argument("--audio-profile", action="store_true")
+    parser.add_argument("--offline-profile", help="the profile whose GetStreamUri Faults")
+    parser.add_argument("--media2-refuses", action="store_true")
     parser.add_argument("--discovery", action="store_true")
     parser.add_argument("--http-port", type=int, default=0,
                         help="the port to serve on (0: any free one); clients that take only "

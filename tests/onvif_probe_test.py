@@ -162,6 +162,26 @@ class OnvifTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 4)
                 self.assertIn(f"não respondeu ONVIF: {verdict}: ", done.stderr.decode("utf-8"))
 
+    def test_one_bad_profile_costs_only_itself(self):
+        cases = [("a profile without video", ["--media2", "--audio-profile"], 1,
+                  'rtspurl: aviso: o aparelho 127.0.0.1, perfil "Áudio": o perfil não tem '
+                  "codificador de vídeo; perfil ignorado"),
+                 ("a channel whose camera is offline", ["--offline-profile", "perfil_2"], 1,
+                  'rtspurl: aviso: o aparelho 127.0.0.1, perfil "Secundário": SOAP Fault em '
+                  "GetStreamUri: canal sem câmera conectada (ter:InvalidArgVal); perfil "
+                  "ignorado"),
+                 ("Media2 advertised, Media served", ["--media2", "--media2-refuses"], 0, None)]
+        for name, options, code, warning in cases:
+            with self.subTest(device=name):
+                done = self.onvif(self.device(*options), "--formato", "json")
+                self.assertEqual(done.returncode, code, done.stderr.decode("utf-8", "replace"))
+                records = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+                expected = ["perfil_1"] if "--offline-profile" in options else [
+                    "perfil_1", "perfil_2"]
+                self.assertEqual([r["token"] for r in records], expected)
+                err = done.stderr.decode("utf-8").splitlines()
+                self.assertEqual(err, [warning] if warning else [])
+
     def test_addresses_no_player_can_take_are_left_out(self):
         for kind, detail in (("blank", "o aparelho deu um endereço com espaço"),
                              ("scheme", "o aparelho deu um endereço que não é rtsp://")):

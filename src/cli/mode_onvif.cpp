@@ -24,6 +24,7 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
   const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, OnvifShape(o.testar));
   AddressTester tester(TestSettingsOf(o), env, *writer, TestOrder::kInputOrder);
   int code = kExitOk;
+  std::size_t written = 0, leftOut = 0;
   for (const auto& [where, device] : devices) {
     if (device.outcome.verdict != rtsp::Verdict::kOk) {
       env.err << "rtspurl: " << where
@@ -41,13 +42,16 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
       if (stream.problem) {
         env.err << "rtspurl: aviso: " << where << ", perfil \"" << record.values[kOnvifPerfil]
                 << "\": " << stream.problem->detail << "; perfil ignorado\n";
-        code = kExitNotOk;
+        ++leftOut;
         continue;
       }
       writer->Write(record);
+      ++written;
       CheckOutput(env);
     }
   }
+  // Profiles left out are as rows skipped; a device that gave none to write, as no answer.
+  if (leftOut > 0) code = std::max(code, written > 0 ? kExitRowsSkipped : kExitNotOk);
   if (o.testar) code = std::max(code, tester.Finish());
   return code;
 }

@@ -178,21 +178,50 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
           {rtsp::Verdict::kError, "o serviço de mídia não tem um endereço http:// legível: \"" +
                                       Printable(media.address, 60) + "\""});
     }
+    std::optional<HttpUrl> serviceUrl = mediaUrl;
+    std::vector<Profile> profiles;
+    std::string fallback;  // why Media2 was left for Media
+    try {
+      profiles = ReadProfiles(session.Call(*serviceUrl, GetProfiles(media.media2), true));
+    } catch (const Refusal& refusal) {
+      // Media2 advertised but refused (ActionNotSupported, or any Fault): the older Media
+      // service, as device managers fall back to it.
+      const std::optional<HttpUrl> older =
+          media.mediaAddress.empty() ? std::nullopt : ParseHttpUrl(media.mediaAddress);
+      if (!media.media2 || !older || refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) {
+        throw;
+      }
+      fallback = " (Media2 recusou: " + refusal.outcome.detail + ")";
+      media.media2 = false;
+      serviceUrl = older;
+      profiles = ReadProfiles(session.Call(*serviceUrl, GetProfiles(false), true));
+    }
     report.media2 = media.media2;
 
-    for (Profile& profile :
-         ReadProfiles(session.Call(*mediaUrl, GetProfiles(media.media2), true))) {
+    // Each profile costs only itself: one without video, or whose GetStreamUri fails (a
+    // recorder's channel with its camera offline), is named with its reason and the rest go on.
+    for (Profile& profile : profiles) {
       ProfileStream stream;
-      stream.address =
-          ReadStreamUri(session.Call(*mediaUrl, GetStreamUri(media.media2, profile.token), true));
-      stream.problem = CheckStreamAddress(stream.address);
+      if (!profile.video) {
+        stream.problem = {rtsp::Verdict::kError, "o perfil não tem codificador de vídeo"};
+      } else {
+        try {
+          stream.address = ReadStreamUri(
+              session.Call(*serviceUrl, GetStreamUri(media.media2, profile.token), true));
+          stream.problem = CheckStreamAddress(stream.address);
+        } catch (const Refusal& refusal) {
+          if (refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) throw;
+          stream.problem = refusal.outcome;
+        }
+      }
       stream.profile = std::move(profile);
       report.streams.push_back(std::move(stream));
     }
     if (report.streams.empty()) {
       throw Refusal({rtsp::Verdict::kNotFound, "o aparelho não tem perfis de mídia"});
     }
-    report.outcome = {rtsp::Verdict::kOk, std::string(media.media2 ? "Media2" : "Media") + ", " +
+    report.outcome = {rtsp::Verdict::kOk, std::string(media.media2 ? "Media2" : "Media") +
+                                              fallback + ", " +
                                               std::to_string(report.streams.size()) + " perfis"};
   } catch (const Refusal& refusal) {
     report.outcome = refusal.outcome;

@@ -204,12 +204,16 @@ DeviceInformation ReadDeviceInformation(const XmlElement& envelope) {
 }
 
 MediaService ReadMediaService(const XmlElement& envelope) {
-  MediaService found;
+  MediaService found, media2;
   for (const XmlElement* service : envelope.FindAll("Service")) {
     const std::string ns = Trimmed(service->TextOf("Namespace"));
     const std::string address = Trimmed(service->TextOf("XAddr"));
-    if (ns == kMedia2 && !address.empty()) return {address, true};
-    if (ns == kMedia && !address.empty() && found.address.empty()) found = {address, false};
+    if (ns == kMedia2 && !address.empty() && media2.address.empty()) media2 = {address, true, ""};
+    if (ns == kMedia && !address.empty() && found.address.empty()) found = {address, false, ""};
+  }
+  if (!media2.address.empty()) {
+    media2.mediaAddress = found.address;
+    return media2;
   }
   if (found.address.empty()) {  // GetCapabilities
     if (const XmlElement* media = envelope.Find("Media")) {
@@ -227,6 +231,7 @@ std::vector<Profile> ReadProfiles(const XmlElement& envelope) {
     profile.name = Trimmed(p->TextOf("Name"));
     const XmlElement* video = p->Find("VideoEncoderConfiguration");  // Media
     if (video == nullptr) video = p->Find("VideoEncoder");           // Media2
+    profile.video = video != nullptr;
     if (video != nullptr) {
       profile.encoding = Trimmed(video->TextOf("Encoding"));
       const XmlElement* resolution = video->Find("Resolution");

@@ -74,12 +74,14 @@ DeviceInformation ReadDeviceInformation(const XmlElement& envelope);
 struct MediaService {
   std::string address;
   bool media2 = false;
+  std::string mediaAddress;  // with media2, the older Media service's too, when listed
 };
 MediaService ReadMediaService(const XmlElement& envelope);
 
 struct Profile {
   std::string token, name, encoding;
   int width = 0, height = 0;
+  bool video = false;  // it has a video encoder configuration
 };
 std::vector<Profile> ReadProfiles(const XmlElement& envelope);
 

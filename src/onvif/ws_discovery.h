@@ -15,8 +15,8 @@ inline constexpr char kDiscoveryGroup[] = "239.255.255.250";
 inline constexpr unsigned short kDiscoveryPort = 3702;
 
 struct FoundDevice {
-  std::string endpoint;             // its EndpointReference address ("urn:uuid:...")
-  std::vector<std::string> xaddrs;  // its device service addresses
+  std::string endpoint;                  // its EndpointReference address ("urn:uuid:...")
+  std::vector<std::string> xaddrs;       // its device service addresses
   std::string name, hardware, location;  // from its onvif:// scopes, percent-decoded
 };
 

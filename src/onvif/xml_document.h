@@ -15,8 +15,8 @@
 namespace gerador::onvif {
 
 struct XmlElement {
-  std::string ns;    // namespace URI
-  std::string name;  // local name
+  std::string ns;                                               // namespace URI
+  std::string name;                                             // local name
   std::vector<std::pair<std::string, std::string>> attributes;  // by local name
   std::string text;  // the character data directly inside
   std::vector<XmlElement> children;

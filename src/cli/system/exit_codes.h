@@ -20,7 +20,7 @@ struct ExitCodeRow {
 };
 inline constexpr ExitCodeRow kExitCodes[] = {
     {kExitOk, "tudo escrito"},
-    {kExitRowsSkipped, "alguma linha do CSV foi ignorada"},
+    {kExitRowsSkipped, "alguma linha do CSV ou algum perfil ONVIF foi ignorado"},
     {kExitUsage, "uso incorreto (também um CSV vazio ou só com o cabeçalho)"},
     {kExitRuntimeError,
      "não foi possível escrever a saída (disco cheio...; sem mensagem quando quem lê fecha o pipe, "
