@@ -49,6 +49,7 @@ class Device:
         self.args = args
         self.port_holder = port_holder
         self.requests = []  # (operation, had a valid token)
+        self.nonces = {}  # HTTP Digest nonces given, and the path each was given for
 
     def now(self):
         return time.time() + self.args.clock_offset
@@ -88,6 +89,18 @@ class Device:
 
     def answer(self, operation, root):
         host = f"http://127.0.0.1:{self.port_holder[0]}"
+        if operation == "GetSystemDateAndTime" and self.args.local_time_only:
+            # LocalDateTime and a POSIX zone only, no UTCDateTime (users' reports of cheap
+            # cameras from node onvif and libonvif threads): Brasília, UTC-3.
+            t = time.gmtime(self.now() - 3 * 3600)
+            return ENVELOPE.format(
+                "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:DateTimeType>Manual"
+                "</tt:DateTimeType><tt:TimeZone><tt:TZ>BRT3</tt:TZ></tt:TimeZone>"
+                "<tt:LocalDateTime><tt:Time>"
+                f"<tt:Hour>{t.tm_hour}</tt:Hour><tt:Minute>{t.tm_min}</tt:Minute>"
+                f"<tt:Second>{t.tm_sec}</tt:Second></tt:Time><tt:Date><tt:Year>{t.tm_year}"
+                f"</tt:Year><tt:Month>{t.tm_mon}</tt:Month><tt:Day>{t.tm_mday}</tt:Day></tt:Date>"
+                "</tt:LocalDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>")
         if operation == "GetSystemDateAndTime":
             t = time.gmtime(self.now())
             return ENVELOPE.format(
@@ -204,6 +217,11 @@ def make_handler(device):
 
         def send(self, status, body, headers=()):
             data = body.encode("utf-8")
+            if device.args.gbk_name:
+                # Firmware that writes the maker's name in GBK under a UTF-8 label (libonvif and
+                # node onvif users' reports of Chinese NVRs whose names do not decode).
+                data = data.replace("<tds:Manufacturer>Emulador".encode(),
+                                    "<tds:Manufacturer>海康".encode("gbk"))
             self.send_response(status)
             self.send_header("Content-Type", "application/soap+xml; charset=utf-8")
             for name, value in headers:
@@ -231,13 +249,24 @@ def make_handler(device):
             device.requests.append((operation, authenticated))
             if device.args.fault_on == operation:
                 return self.send(400, fault("ter:InvalidArgVal", "falha pedida ao emulador"))
-            if operation != "GetSystemDateAndTime":
-                if device.args.digest and not digest_ok(self.headers.get("Authorization"),
-                                                       device.args, self.path):
+            # A login already at the clock (devices that guard every call with HTTP Digest,
+            # python-onvif-zeep and libonvif users' reports of 401 to GetSystemDateAndTime).
+            guarded = operation != "GetSystemDateAndTime" or device.args.digest_at_clock
+            if guarded and (device.args.digest or device.args.digest_at_clock):
+                authorization = self.headers.get("Authorization")
+                nonce_of = re.search(r'nonce="([^"]*)"', authorization or "")
+                # Nonces valid only for the address they were issued on: another service's is
+                # stale (go2rtc and Frigate users' reports of Dahua and Uniview firmware).
+                foreign = (device.args.nonce_per_path and nonce_of is not None and
+                           device.nonces.get(nonce_of.group(1)) != self.path)
+                if foreign or not digest_ok(authorization, device.args, self.path):
                     nonce = base64.b64encode(os.urandom(12)).decode()
+                    device.nonces[nonce] = self.path
+                    stale = ", stale=true" if foreign else ""
                     return self.send(401, "", [("WWW-Authenticate",
                                                 f'Digest realm="{REALM}", qop="auth", '
-                                                f'nonce="{nonce}", algorithm=MD5')])
+                                                f'nonce="{nonce}", algorithm=MD5{stale}')])
+            if operation != "GetSystemDateAndTime":
                 if not authenticated:
                     return self.send(400, fault("ter:NotAuthorized",
                                                 "Sender not Authorized"))
@@ -299,6 +328,10 @@ def main():
     parser.add_argument("--audio-profile", action="store_true")
     parser.add_argument("--offline-profile", help="the profile whose GetStreamUri Faults")
     parser.add_argument("--media2-refuses", action="store_true")
+    parser.add_argument("--gbk-name", action="store_true")
+    parser.add_argument("--digest-at-clock", action="store_true")
+    parser.add_argument("--nonce-per-path", action="store_true")
+    parser.add_argument("--local-time-only", action="store_true")
     parser.add_argument("--discovery", action="store_true")
     parser.add_argument("--http-port", type=int, default=0,
                         help="the port to serve on (0: any free one); clients that take only "

@@ -77,13 +77,17 @@ class OnvifTest(unittest.TestCase):
     def test_every_variant_of_device_gives_each_profiles_address(self):
         variants = [("Media2, HTTP Digest", ["--media2", "--digest"]),
                     ("Media, a clock ten years off", ["--clock-offset", "315360000"]),
+                    ("Digest at the clock too, a nonce per service",
+                     ["--media2", "--digest-at-clock", "--nonce-per-path"]),
+                    ("LocalDateTime and a zone only", ["--local-time-only"]),
                     ("no GetServices: GetCapabilities", ["--no-services"]),
                     ("chunked replies", ["--chunked", "--media2"])]
         if ARGS.few:
-            variants = variants[:2]
+            variants = variants[:4]
         for name, options in variants:
             with self.subTest(device=name):
-                records = self.records(self.onvif(self.device(*options), "--formato", "json"))
+                done = self.onvif(self.device(*options), "--formato", "json")
+                records = self.records(done)
                 self.assertEqual(len(records), 2)
                 self.assertEqual(set(records[0]), COLUMNS)
                 self.assertEqual((records[0]["fabricante"], records[0]["modelo"]),
@@ -95,6 +99,10 @@ class OnvifTest(unittest.TestCase):
                 # The device's address is a URL: the login goes in percent-encoded.
                 self.assertEqual(records[0]["url"],
                                  main.replace("rtsp://", "rtsp://admin:s3nh%40%3Ax@"))
+                notes = ["rtspurl: aviso: o aparelho 127.0.0.1: o aparelho não deu a hora UTC: "
+                         "usada a hora local dele, com o fuso que ele informa"]
+                self.assertEqual(done.stderr.decode("utf-8").splitlines(),
+                                 notes if "--local-time-only" in options else [])
 
     def test_the_addresses_play_and_the_run_says_so(self):
         done = self.onvif(self.device("--media2"), "--testar", "--formato", "json")
@@ -181,6 +189,16 @@ class OnvifTest(unittest.TestCase):
                 self.assertEqual([r["token"] for r in records], expected)
                 err = done.stderr.decode("utf-8").splitlines()
                 self.assertEqual(err, [warning] if warning else [])
+
+    def test_a_name_that_is_not_utf8_is_read_with_replacements(self):
+        done = self.onvif(self.device("--gbk-name"), "--formato", "json")
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        records = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+        self.assertEqual(len(records), 2)
+        self.assertEqual(records[0]["fabricante"], "\ufffd" * 4)
+        self.assertEqual(done.stderr.decode("utf-8"),
+                         "rtspurl: aviso: o aparelho 127.0.0.1: o aparelho mandou texto que não é "
+                         "UTF-8 (GBK, Latin-1...): os bytes inválidos foram trocados por \ufffd\n")
 
     def test_addresses_no_player_can_take_are_left_out(self):
         for kind, detail in (("blank", "o aparelho deu um endereço com espaço"),

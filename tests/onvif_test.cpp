@@ -70,11 +70,15 @@ TEST(XmlTest, RefusesWhatIsNotPlainWellFormedXmlWithinTheLimits) {
   for (const std::string& text : cases) {
     EXPECT_THROW(ParseXml(text), XmlError) << text.substr(0, 60);
   }
-  // Exactly at the depth limit it is read.
+  // Exactly at the depth and size limits it is read; one past the size, not.
   std::string atLimit;
   for (int i = 0; i < kMaxXmlDepth; ++i) atLimit += "<a>";
   for (int i = 0; i < kMaxXmlDepth; ++i) atLimit += "</a>";
   EXPECT_NO_THROW(ParseXml(atLimit));
+  const std::string atSize = "<a>" + std::string(kMaxXmlBytes - 7, 'x') + "</a>";
+  ASSERT_EQ(atSize.size(), kMaxXmlBytes);
+  EXPECT_NO_THROW(ParseXml(atSize));
+  EXPECT_THROW(ParseXml("<a>" + std::string(kMaxXmlBytes - 6, 'x') + "</a>"), XmlError);
 }
 
 // --- SOAP -----------------------------------------------------------------------------------
@@ -113,15 +117,46 @@ TEST(SoapTest, ReadsTheRepliesOfMediaAndMedia2) {
       "</tt:UTCDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>"));
   ASSERT_TRUE(DeviceTime(time).has_value());
   EXPECT_EQ(IsoTime(*DeviceTime(time)), "2026-12-16T23:00:00Z");
-  // A year the clock cannot hold (it overflowed once) or a month past 12: no time at all.
-  for (const char* date : {"<tt:Year>9999</tt:Year><tt:Month>1</tt:Month><tt:Day>1</tt:Day>",
-                           "<tt:Year>2026</tt:Year><tt:Month>13</tt:Month><tt:Day>1</tt:Day>"}) {
-    EXPECT_FALSE(DeviceTime(
-        ParseXml(Envelope12(std::string("<tt:UTCDateTime><tt:Time><tt:Hour>1</tt:Hour><tt:Minute>0"
-                                        "</tt:Minute><tt:Second>0</tt:Second></tt:Time><tt:Date>") +
-                            date + "</tt:Date></tt:UTCDateTime>"))))
-        << date;
+  // Each part at its limit is a time; one past it (a year the clock cannot hold, as it
+  // overflowed once; a month past 12; a second past the leap second) is none at all.
+  const auto clock = [](int year, int month, int second) {
+    return DeviceTime(ParseXml(Envelope12(
+        "<tt:UTCDateTime><tt:Time><tt:Hour>1</tt:Hour><tt:Minute>0</tt:Minute><tt:Second>" +
+        std::to_string(second) + "</tt:Second></tt:Time><tt:Date><tt:Year>" + std::to_string(year) +
+        "</tt:Year><tt:Month>" + std::to_string(month) +
+        "</tt:Month><tt:Day>1</tt:Day></tt:Date></tt:UTCDateTime>")));
+  };
+  // LocalDateTime alone: less the POSIX zone's offset, or as UTC without a zone.
+  const auto local = [](std::string zone) {
+    for (std::size_t at; (at = zone.find_first_of("<>")) != std::string::npos;) {
+      zone.replace(at, 1, zone[at] == '<' ? "&lt;" : "&gt;");
+    }
+    return ReadDeviceClock(ParseXml(Envelope12(
+        "<tds:SystemDateAndTime>" +
+        (zone.empty() ? std::string() : "<tt:TimeZone><tt:TZ>" + zone + "</tt:TZ></tt:TimeZone>") +
+        "<tt:LocalDateTime><tt:Time><tt:Hour>20</tt:Hour><tt:Minute>0</tt:Minute><tt:Second>0"
+        "</tt:Second></tt:Time><tt:Date><tt:Year>2026</tt:Year><tt:Month>12</tt:Month><tt:Day>16"
+        "</tt:Day></tt:Date></tt:LocalDateTime></tds:SystemDateAndTime>")));
+  };
+  const std::pair<std::string, std::string> zones[] = {
+      {"BRT3", "2026-12-16T23:00:00Z"},           {"<-03>3", "2026-12-16T23:00:00Z"},
+      {"CST-8", "2026-12-16T12:00:00Z"},          {"IST-5:30", "2026-12-16T14:30:00Z"},
+      {"EST5EDT,M3.2.0", "2026-12-17T01:00:00Z"}, {"", "2026-12-16T20:00:00Z"},
+      {"nonsense", "2026-12-16T20:00:00Z"}};
+  for (const auto& [zone, utc] : zones) {
+    const std::optional<DeviceClock> read = local(zone);
+    ASSERT_TRUE(read.has_value()) << zone;
+    EXPECT_EQ(IsoTime(read->utc), utc) << zone;
+    EXPECT_TRUE(read->local);
+    EXPECT_EQ(read->zoned, zone != "" && zone != "nonsense") << zone;
   }
+  EXPECT_TRUE(clock(2200, 12, 60).has_value());
+  EXPECT_TRUE(clock(1970, 1, 0).has_value());
+  EXPECT_FALSE(clock(2201, 1, 0).has_value());
+  EXPECT_FALSE(clock(9999, 1, 0).has_value());
+  EXPECT_FALSE(clock(1969, 1, 0).has_value());
+  EXPECT_FALSE(clock(2026, 13, 0).has_value());
+  EXPECT_FALSE(clock(2026, 1, 61).has_value());
 
   const MediaService services = ReadMediaService(ParseXml(Envelope12(
       "<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/media/wsdl"
@@ -240,6 +275,29 @@ TEST(HttpReplyTest, ReadsEveryBodyKindInPiecesAndRefusesTheBroken) {
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;" + std::string(1023, 'x') +
            "\r\nhello\r\n0\r\n\r\n",
        false, HttpReplyReader::State::kFailed, 0, ""},
+      {"an interim 100 Continue, then the reply",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+       false, HttpReplyReader::State::kDone, 200, "ok"},
+      {"a length of nine digits", "HTTP/1.1 200 OK\r\nContent-Length: 000000002\r\n\r\nok", false,
+       HttpReplyReader::State::kDone, 200, "ok"},
+      {"a length of ten digits", "HTTP/1.1 200 OK\r\nContent-Length: 0000000002\r\n\r\nok", false,
+       HttpReplyReader::State::kFailed, 0, ""},
+      {"a length at the body limit",
+       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpBody) + "\r\n\r\n" +
+           std::string(kMaxHttpBody, 'x'),
+       false, HttpReplyReader::State::kDone, 200, std::string(kMaxHttpBody, 'x')},
+      {"a length one past it",
+       "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpBody + 1) + "\r\n\r\n", false,
+       HttpReplyReader::State::kFailed, 0, ""},
+      {"chunks that end at the body limit",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffff\r\n" +
+           std::string(0xfffff, 'x') + "\r\n1\r\nx\r\n0\r\n\r\n",
+       false, HttpReplyReader::State::kDone, 200, std::string(kMaxHttpBody, 'x')},
+      {"chunks one byte past it",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffff\r\n" +
+           std::string(0xfffff, 'x') + "\r\n2\r\nxx\r\n0\r\n\r\n",
+       false, HttpReplyReader::State::kFailed, 0, ""},
       {"chunks past the body limit",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffff\r\n" +
            std::string(0xfffff, 'x') + "\r\nfffff\r\n",
@@ -345,8 +403,11 @@ const char kServices[] =
     "</tds:Namespace><tds:XAddr>http://10.0.0.9/media2</tds:XAddr></tds:Service>"
     "</tds:GetServicesResponse>";
 const char kProfiles[] =
-    "<tr2:GetProfilesResponse><tr2:Profiles token=\"a\"><tr2:Name>A</tr2:Name></tr2:Profiles>"
-    "<tr2:Profiles token=\"b\"><tr2:Name>B</tr2:Name></tr2:Profiles></tr2:GetProfilesResponse>";
+    "<tr2:GetProfilesResponse><tr2:Profiles token=\"a\"><tr2:Name>A</tr2:Name><tr2:Configurations>"
+    "<tr2:VideoEncoder><tt:Encoding>H264</tt:Encoding></tr2:VideoEncoder></tr2:Configurations>"
+    "</tr2:Profiles><tr2:Profiles token=\"b\"><tr2:Name>B</tr2:Name><tr2:Configurations>"
+    "<tr2:VideoEncoder><tt:Encoding>H265</tt:Encoding></tr2:VideoEncoder></tr2:Configurations>"
+    "</tr2:Profiles></tr2:GetProfilesResponse>";
 
 std::string Uri(const std::string& uri) {
   return "<tr2:GetStreamUriResponse><tr2:Uri>" + uri + "</tr2:Uri></tr2:GetStreamUriResponse>";
@@ -413,6 +474,82 @@ TEST(DeviceClientTest, AnswersHttpDigestWhenTheDeviceAsks) {
     EXPECT_EQ(authorization(device.asked[i]).rfind("Digest username=\"admin\"", 0), 0u) << i;
     EXPECT_EQ(authorization(device.asked[i]).find("segredo"), std::string::npos);
   }
+}
+
+// A refused login with the device's clock far from ours names the clock as the likely cause.
+TEST(DeviceClientTest, ARefusalSaysWhenTheClockIsOff) {
+  const std::string refused =
+      "<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>"
+      "ter:NotAuthorized</env:Value></env:Subcode></env:Code><env:Reason><env:Text>no</env:Text>"
+      "</env:Reason></env:Fault>";
+  const auto at = [](int hour, int minute) {
+    return Ok(
+        "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:UTCDateTime><tt:Time>"
+        "<tt:Hour>" +
+        std::to_string(hour) + "</tt:Hour><tt:Minute>" + std::to_string(minute) +
+        "</tt:Minute><tt:Second>0</tt:Second></tt:Time><tt:Date><tt:Year>2026</tt:Year>"
+        "<tt:Month>12</tt:Month><tt:Day>16</tt:Day></tt:Date></tt:UTCDateTime>"
+        "</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>");
+  };
+  const std::pair<HttpReply, std::string> cases[] = {
+      {at(23, 4), ""},  // kNow is 23:00: four minutes is no cause
+      {at(23, 6),
+       "; o relógio do aparelho está 6 min à frente deste computador, causa provável "
+       "da recusa: acerte o relógio do aparelho (NTP)"},
+      {at(20, 0),
+       "; o relógio do aparelho está 3 h atrás deste computador, causa provável da "
+       "recusa: acerte o relógio do aparelho (NTP)"},
+  };
+  for (const auto& [clock, hint] : cases) {
+    RecordedDevice device({{"GetSystemDateAndTime", clock},
+                           {"GetDeviceInformation", {400, {}, Envelope12(refused)}}});
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+    EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kPasswordRefused);
+    EXPECT_EQ(report.outcome.detail,
+              "SOAP Fault em GetDeviceInformation: no (ter:NotAuthorized)" + hint);
+  }
+}
+
+// As devices take Digest: at the clock too, a nonce per service's address, a stale one answered
+// once with the fresh one (and a second stale one is a refusal).
+TEST(DeviceClientTest, DigestAtTheClockPerPathAndStaleOnce) {
+  const auto challenge = [](const std::string& nonce, bool stale = false) {
+    return HttpReply{401,
+                     {{"www-authenticate", "Digest realm=\"r\", qop=\"auth\", nonce=\"" + nonce +
+                                               "\"" + (stale ? ", stale=true" : "")}},
+                     ""};
+  };
+  RecordedDevice device({{"GetSystemDateAndTime", challenge("n0")},
+                         {"GetSystemDateAndTime", Ok(kTime)},
+                         {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetServices", Ok(kServices)},
+                         {"GetProfiles", challenge("n2")},  // the media service's own nonce
+                         {"GetProfiles", Ok(kProfiles)},
+                         {"GetStreamUri", challenge("n3", true)},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/a"))},
+                         {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/b"))}});
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+  const auto nonce = [&](std::size_t i) {
+    for (const auto& [name, value] : device.asked[i].headers) {
+      if (name != "Authorization") continue;
+      const std::size_t at = value.find("nonce=\"") + 7;
+      return value.substr(at, value.find('"', at) - at);
+    }
+    return std::string("(none)");
+  };
+  const std::vector<std::string> sent = {nonce(0), nonce(1), nonce(2), nonce(3), nonce(4),
+                                         nonce(5), nonce(6), nonce(7), nonce(8)};
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{"(none)", "n0", "n0", "n0", "n0", "n2", "n2", "n3", "n3"}));
+
+  RecordedDevice staleTwice({{"GetSystemDateAndTime", Ok(kTime)},
+                             {"GetDeviceInformation", challenge("n0")},
+                             {"GetDeviceInformation", challenge("n1", true)},
+                             {"GetDeviceInformation", challenge("n2", true)}});
+  EXPECT_EQ(AskDevice(staleTwice, kService, {"admin", "segredo"}, kNow).outcome.verdict,
+            rtsp::Verdict::kPasswordRefused);
+  EXPECT_EQ(staleTwice.asked.size(), 4u);
 }
 
 // HTTP Basic over plain HTTP is the password in the clear: sent only when the user allows it;
@@ -571,7 +708,9 @@ TEST(DeviceClientTest, MediaWhenNoMedia2AndGetCapabilitiesWhenNoGetServices) {
                               "http://10.0.0.9/media</tt:XAddr></tt:Media></tds:Capabilities>"
                               "</tds:GetCapabilitiesResponse>")},
        {"trt:GetProfiles", Ok("<trt:GetProfilesResponse><trt:Profiles token=\"p\"><tt:Name>P"
-                              "</tt:Name></trt:Profiles></trt:GetProfilesResponse>")},
+                              "</tt:Name><tt:VideoEncoderConfiguration><tt:Encoding>H264"
+                              "</tt:Encoding></tt:VideoEncoderConfiguration></trt:Profiles>"
+                              "</trt:GetProfilesResponse>")},
        {"RTP-Unicast", Ok("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://10.0.0.9/p"
                           "</tt:Uri></trt:MediaUri></trt:GetStreamUriResponse>")}});
   const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);

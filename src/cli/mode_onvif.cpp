@@ -26,6 +26,9 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
   int code = kExitOk;
   std::size_t written = 0, leftOut = 0;
   for (const auto& [where, device] : devices) {
+    for (const std::string& note : device.notes) {
+      env.err << "rtspurl: aviso: " << where << ": " << note << "\n";
+    }
     if (device.outcome.verdict != rtsp::Verdict::kOk) {
       env.err << "rtspurl: " << where
               << " não respondeu ONVIF: " << rtsp::VerdictName(device.outcome.verdict) << ": "

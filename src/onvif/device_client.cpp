@@ -1,10 +1,13 @@
 #include "onvif/device_client.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 
 #include "rtsp/reply_parser.h"
 #include "rtsp/secret_mask.h"
 #include "text/ascii_text.h"
+#include "text/utf8.h"
 
 namespace gerador::onvif {
 namespace {
@@ -28,6 +31,7 @@ class Session {
       : transport_(transport), login_(login), now_(now), basic_(basic) {}
 
   void SetClockOffset(std::chrono::seconds offset) { offset_ = offset; }
+  bool SentTextNotUtf8() const { return notUtf8_; }
 
   // The reply's envelope; throws Refusal.
   XmlElement Call(const HttpUrl& url, const SoapRequest& request, bool withLogin) {
@@ -36,9 +40,23 @@ class Session {
             ? std::optional(MakeToken(login_.user, login_.password, now_() + offset_))
             : std::nullopt;
     HttpReply reply = Send(url, request, token);
-    if (reply.status == 401 && withLogin && !authenticator_) {
+    // HTTP Digest, also for the clock when a device asks; a challenge is kept per path (some
+    // devices issue a nonce for one service's address only), and a stale nonce is answered once
+    // with the fresh one.
+    bool staleAnswered = false;
+    while (reply.status == 401 && !login_.user.empty()) {
       std::vector<rtsp::Challenge> challenges =
           rtsp::ParseChallenges(reply.Values("www-authenticate"));
+      const bool stale =
+          std::any_of(challenges.begin(), challenges.end(), [](const rtsp::Challenge& c) {
+            const auto it = c.params.find("stale");
+            return c.scheme == "digest" && it != c.params.end() &&
+                   rtsp::SameName(it->second, "true");
+          });
+      if (authenticators_.count(url.path) != 0) {
+        if (!stale || staleAnswered) break;  // refused after it was answered
+        staleAnswered = true;
+      }
       // Basic over plain HTTP gives the password to whoever is on the path: only when allowed.
       const auto basic = [](const rtsp::Challenge& c) { return c.scheme == "basic"; };
       if (basic_ == HttpBasic::kRefused &&
@@ -53,11 +71,14 @@ class Session {
         }
       }
       std::string why;
-      authenticator_ = rtsp::Authenticator::Choose(challenges, login_, why);
-      if (!authenticator_) {
+      std::optional<rtsp::Authenticator> chosen =
+          rtsp::Authenticator::Choose(challenges, login_, why);
+      if (!chosen) {
         throw Refusal({rtsp::Verdict::kPasswordRefused,
                        "HTTP 401 em " + Operation(request) + (why.empty() ? "" : ": " + why)});
       }
+      authenticators_.insert_or_assign(url.path, std::move(*chosen));
+      lastPath_ = url.path;
       reply = Send(url, request, token);
     }
     if (reply.status == 401) {
@@ -69,6 +90,12 @@ class Session {
       throw Refusal({rtsp::Verdict::kNotFound, "HTTP 404 em " + url.path});
     }
     XmlElement envelope;
+    if (!text::IsUtf8(reply.body)) {
+      // A maker's name in GBK or Latin-1 labelled as UTF-8: read with the bad bytes replaced,
+      // never the end of the run.
+      reply.body = text::WithReplacementCharacters(reply.body);
+      notUtf8_ = true;
+    }
     try {
       envelope = ParseXml(reply.body);
     } catch (const XmlError& e) {
@@ -101,8 +128,12 @@ class Session {
                  const std::optional<UsernameToken>& token) {
     HttpHeaders headers = {
         {"Content-Type", "application/soap+xml; charset=utf-8; action=\"" + request.action + "\""}};
-    if (authenticator_)
-      headers.emplace_back("Authorization", authenticator_->Authorization("POST", url.path));
+    // Another service's answer goes along until this path is challenged on its own.
+    auto it = authenticators_.find(url.path);
+    if (it == authenticators_.end()) it = authenticators_.find(lastPath_);
+    if (it != authenticators_.end()) {
+      headers.emplace_back("Authorization", it->second.Authorization("POST", url.path));
+    }
     try {
       return transport_.Post(url, headers, Envelope(request, token));
     } catch (const HttpFailure& failure) {
@@ -116,7 +147,9 @@ class Session {
   const Clock& now_;
   HttpBasic basic_;
   std::chrono::seconds offset_{0};
-  std::optional<rtsp::Authenticator> authenticator_;
+  std::map<std::string, rtsp::Authenticator> authenticators_;  // per path
+  std::string lastPath_;                                       // the one challenged last
+  bool notUtf8_ = false;
 };
 
 }  // namespace
@@ -150,9 +183,16 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     // device that answers it with a Fault is asked on, on our clock.
     try {
       const XmlElement time = session.Call(deviceService, GetSystemDateAndTime(), false);
-      if (const auto deviceNow = DeviceTime(time)) {
-        report.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(*deviceNow - now());
+      if (const std::optional<DeviceClock> clock = ReadDeviceClock(time)) {
+        report.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(clock->utc - now());
         session.SetClockOffset(report.clockOffset);
+        if (clock->local) {
+          report.notes.push_back(clock->zoned
+                                     ? "o aparelho não deu a hora UTC: usada a hora local dele, "
+                                       "com o fuso que ele informa"
+                                     : "o aparelho não deu a hora UTC nem o fuso: usada a hora "
+                                       "local dele como UTC");
+        }
       }
     } catch (const Refusal& refusal) {
       if (refusal.outcome.detail.rfind("SOAP Fault", 0) != 0) throw;
@@ -225,6 +265,23 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                                               std::to_string(report.streams.size()) + " perfis"};
   } catch (const Refusal& refusal) {
     report.outcome = refusal.outcome;
+    // A login refused by a device whose clock is far from ours: the clock is the likely cause.
+    const long long minutes = std::llabs(report.clockOffset.count()) / 60;
+    if (report.outcome.verdict == rtsp::Verdict::kPasswordRefused &&
+        std::llabs(report.clockOffset.count()) > 300) {
+      report.outcome.detail +=
+          "; o relógio do aparelho está " +
+          (minutes >= 48 * 60 ? std::to_string(minutes / (24 * 60)) + " dias"
+           : minutes >= 120   ? std::to_string(minutes / 60) + " h"
+                              : std::to_string(minutes) + " min") +
+          (report.clockOffset.count() > 0 ? " à frente" : " atrás") +
+          " deste computador, causa provável da recusa: acerte o relógio do aparelho (NTP)";
+    }
+  }
+  if (session.SentTextNotUtf8()) {
+    report.notes.push_back(
+        "o aparelho mandou texto que não é UTF-8 (GBK, Latin-1...): os bytes inválidos foram "
+        "trocados por \xEF\xBF\xBD");
   }
   // The details quote the device (a Fault's reason, an address), which may echo the password.
   report.outcome.detail = rtsp::MaskSecret(report.outcome.detail, login.password);

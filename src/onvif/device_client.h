@@ -53,6 +53,7 @@ struct DeviceReport {
   bool media2 = false;
   std::chrono::seconds clockOffset{0};  // the device's clock minus ours
   std::vector<ProfileStream> streams;
+  std::vector<std::string> notes;  // what the run should say of the device's answers
 };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;

@@ -32,8 +32,9 @@ HttpReplyReader::State HttpReplyReader::Fail(std::string why) {
 HttpReplyReader::State HttpReplyReader::Feed(std::string_view bytes) {
   if (state_ != State::kMore) return state_;
   pending_.append(bytes);
-  if (!headDone_) {
-    if (const State s = ReadHead(); s != State::kMore || !headDone_) return s;
+  while (!headDone_) {
+    interim_ = false;
+    if (const State s = ReadHead(); s != State::kMore || (!headDone_ && !interim_)) return s;
   }
   return ReadBody();
 }
@@ -57,6 +58,14 @@ HttpReplyReader::State HttpReplyReader::ReadHead() {
   }
   reply_.status =
       (statusLine[9] - '0') * 100 + (statusLine[10] - '0') * 10 + (statusLine[11] - '0');
+  if (reply_.status >= 100 && reply_.status <= 199) {
+    // An interim reply (100 Continue, 102 Processing) comes before the real one: skipped, with
+    // the same bound on each head.
+    pending_.erase(0, end + 4);
+    reply_ = HttpReply{};
+    interim_ = true;
+    return State::kMore;
+  }
   while (lineEnd != std::string_view::npos) {
     const std::size_t start = lineEnd + 2;
     lineEnd = head.find("\r\n", start);

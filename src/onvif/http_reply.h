@@ -39,6 +39,7 @@ class HttpReplyReader {
 
   std::string pending_;
   bool headDone_ = false;
+  bool interim_ = false;  // the head just read was an interim 1xx reply
   bool chunked_ = false;
   std::optional<std::size_t> length_;
   HttpReply reply_;

@@ -181,9 +181,54 @@ std::optional<Fault> FaultOf(const XmlElement& envelope) {
   return f;
 }
 
-std::optional<std::chrono::system_clock::time_point> DeviceTime(const XmlElement& envelope) {
+namespace {
+
+// The offset of a POSIX TZ ("BRT3", "CST-8", "<-03>3", "EST5EDT,M3.2.0"): seconds to add to the
+// local time for UTC (positive west of Greenwich); nullopt when there is none to read.
+std::optional<long long> PosixOffset(std::string_view tz) {
+  std::size_t i = 0;
+  if (i < tz.size() && tz[i] == '<') {
+    i = tz.find('>');
+    if (i == std::string_view::npos) return std::nullopt;
+    ++i;
+  } else {
+    while (i < tz.size() && ((tz[i] | 0x20) >= 'a' && (tz[i] | 0x20) <= 'z')) ++i;
+    if (i < 3) return std::nullopt;
+  }
+  long long sign = 1;
+  if (i < tz.size() && (tz[i] == '+' || tz[i] == '-')) sign = tz[i++] == '-' ? -1 : 1;
+  long long parts[3] = {0, 0, 0};
+  int read = 0;
+  for (int part = 0; part < 3; ++part) {
+    std::size_t digits = 0;
+    while (i < tz.size() && text::IsDigit(tz[i]) && digits < 2) {
+      parts[part] = parts[part] * 10 + (tz[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0) break;
+    ++read;
+    if (i >= tz.size() || tz[i] != ':') break;
+    ++i;
+  }
+  if (read == 0 || parts[0] > 24 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+  return sign * (parts[0] * 3600 + parts[1] * 60 + parts[2]);
+}
+
+}  // namespace
+
+std::optional<DeviceClock> ReadDeviceClock(const XmlElement& envelope) {
+  DeviceClock clock;
   const XmlElement* utc = envelope.Find("UTCDateTime");
-  if (utc == nullptr) return std::nullopt;
+  long long offset = 0;
+  if (utc == nullptr) {
+    utc = envelope.Find("LocalDateTime");
+    if (utc == nullptr) return std::nullopt;
+    clock.local = true;
+    if (const std::optional<long long> zone = PosixOffset(Trimmed(envelope.TextOf("TZ")))) {
+      offset = *zone;
+      clock.zoned = true;
+    }
+  }
   const XmlElement* date = utc->Child("Date");
   const XmlElement* time = utc->Child("Time");
   const int y = Number(date, "Year"), mo = Number(date, "Month"), d = Number(date, "Day");
@@ -194,8 +239,9 @@ std::optional<std::chrono::system_clock::time_point> DeviceTime(const XmlElement
     return std::nullopt;
   }
   const long long days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-  return std::chrono::system_clock::time_point(
-      std::chrono::seconds(days * 86400 + h * 3600 + mi * 60 + s));
+  clock.utc = std::chrono::system_clock::time_point(
+      std::chrono::seconds(days * 86400 + h * 3600 + mi * 60 + s + offset));
+  return clock;
 }
 
 DeviceInformation ReadDeviceInformation(const XmlElement& envelope) {

@@ -61,8 +61,21 @@ struct Fault {
 };
 std::optional<Fault> FaultOf(const XmlElement& envelope);
 
-// The device's clock from GetSystemDateAndTimeResponse (UTCDateTime); nullopt without one.
-std::optional<std::chrono::system_clock::time_point> DeviceTime(const XmlElement& envelope);
+// The device's clock from GetSystemDateAndTimeResponse (UTCDateTime, else LocalDateTime);
+// nullopt without one.
+// With LocalDateTime only (no UTCDateTime), the local time less the TimeZone's POSIX offset
+// ("BRT3" is UTC-3), or taken as UTC when no zone is given; `local` says so.
+struct DeviceClock {
+  std::chrono::system_clock::time_point utc;
+  bool local = false;
+  bool zoned = false;  // with `local`: a TimeZone was read
+};
+std::optional<DeviceClock> ReadDeviceClock(const XmlElement& envelope);
+inline std::optional<std::chrono::system_clock::time_point> DeviceTime(const XmlElement& envelope) {
+  const std::optional<DeviceClock> clock = ReadDeviceClock(envelope);
+  if (!clock) return std::nullopt;
+  return clock->utc;
+}
 
 struct DeviceInformation {
   std::string manufacturer, model, firmware;

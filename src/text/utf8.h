@@ -3,6 +3,7 @@
 // Well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF).
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace gerador::text {
@@ -40,6 +41,23 @@ constexpr bool IsUtf8(std::string_view s) {
     i += n;
   }
   return true;
+}
+
+// The text with each byte that begins no well-formed character made U+FFFD, as a reader shows
+// text of another encoding (GBK, Latin-1) labelled as UTF-8.
+inline std::string WithReplacementCharacters(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (const std::size_t n = Utf8Length(s, i); n != 0) {
+      out.append(s, i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace gerador::text
