@@ -80,7 +80,10 @@ class Device:
         return abs(when - self.now()) < 300  # on the device's clock
 
     def stream_uri(self, token):
-        base = f"rtsp://127.0.0.1:{self.args.rtsp_port}/h264/ch1/"
+        # Behind NAT, or set up on another network, a device names itself by its own LAN
+        # address (go2rtc and Frigate users' reports: "GetStreamUri returns 192.168.x.x").
+        host = self.args.nat or "127.0.0.1"
+        base = f"rtsp://{host}:{self.args.rtsp_port}/h264/ch1/"
         if self.args.bad_uri == "blank":
             return base + "main /av_stream"
         if self.args.bad_uri == "scheme":
@@ -88,7 +91,7 @@ class Device:
         return base + ("main" if token == "perfil_1" else "sub") + "/av_stream"
 
     def answer(self, operation, root):
-        host = f"http://127.0.0.1:{self.port_holder[0]}"
+        host = f"http://{self.args.nat or '127.0.0.1'}:{self.port_holder[0]}"
         if operation == "GetSystemDateAndTime" and self.args.local_time_only:
             # LocalDateTime and a POSIX zone only, no UTCDateTime (users' reports of cheap
             # cameras from node onvif and libonvif threads): Brasília, UTC-3.
@@ -329,6 +332,7 @@ def main():
     parser.add_argument("--offline-profile", help="the profile whose GetStreamUri Faults")
     parser.add_argument("--media2-refuses", action="store_true")
     parser.add_argument("--gbk-name", action="store_true")
+    parser.add_argument("--nat", help="the LAN address the device names itself by")
     parser.add_argument("--digest-at-clock", action="store_true")
     parser.add_argument("--nonce-per-path", action="store_true")
     parser.add_argument("--local-time-only", action="store_true")

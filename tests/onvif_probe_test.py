@@ -190,6 +190,20 @@ class OnvifTest(unittest.TestCase):
                 err = done.stderr.decode("utf-8").splitlines()
                 self.assertEqual(err, [warning] if warning else [])
 
+    def test_a_device_behind_nat_is_asked_and_written_on_the_dialled_host(self):
+        done = self.onvif(self.device("--media2", "--nat", "192.168.1.64"), "--testar",
+                          "--formato", "json")
+        records = self.records(done)
+        self.assertEqual([r["resultado"] for r in records], ["ok", "ok"], records)
+        main = f"127.0.0.1:{self.rtsp.port}/h264/ch1/main/av_stream"
+        self.assertEqual(records[0]["url"], "rtsp://admin:s3nh%40%3Ax@" + main)
+        self.assertEqual(records[0]["url_aparelho"],
+                         "rtsp://" + main.replace("127.0.0.1", "192.168.1.64"))
+        self.assertEqual(done.stderr.decode("utf-8").splitlines(), [
+            "rtspurl: aviso: o aparelho 127.0.0.1: o aparelho deu endereços de stream com o host "
+            "192.168.1.64, que é de outra rede: escritos com 127.0.0.1 (url_aparelho tem o que "
+            "ele deu)", "rtspurl: 2 de 2 ok"])
+
     def test_a_name_that_is_not_utf8_is_read_with_replacements(self):
         done = self.onvif(self.device("--gbk-name"), "--formato", "json")
         self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))

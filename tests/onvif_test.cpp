@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "onvif/device_client.h"
+#include "onvif/dialled_host.h"
 #include "onvif/http_reply.h"
 #include "onvif/soap_messages.h"
 #include "onvif/ws_discovery.h"
@@ -367,7 +370,7 @@ class RecordedDevice : public SoapTransport {
   };
   explicit RecordedDevice(std::vector<Answer> answers) : answers_(answers.begin(), answers.end()) {}
   HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body) override {
-    asked.push_back({url.path, headers, body});
+    asked.push_back({url.path, headers, body, url.host + ":" + url.port});
     if (answers_.empty()) throw HttpFailure(rtsp::Verdict::kNoAnswer, "sem resposta");
     Answer next = answers_.front();
     answers_.pop_front();
@@ -379,6 +382,7 @@ class RecordedDevice : public SoapTransport {
     std::string path;
     HttpHeaders headers;
     std::string body;
+    std::string hostPort;
   };
   std::vector<Asked> asked;
 
@@ -474,6 +478,62 @@ TEST(DeviceClientTest, AnswersHttpDigestWhenTheDeviceAsks) {
     EXPECT_EQ(authorization(device.asked[i]).rfind("Digest username=\"admin\"", 0), 0u) << i;
     EXPECT_EQ(authorization(device.asked[i]).find("segredo"), std::string::npos);
   }
+}
+
+// A device behind NAT names itself by its LAN address: its services are called, and its streams
+// written, on the host the user dialled.
+TEST(DialledHostTest, ALocalOnlyHostOfAnotherNetworkIsTheDialledOne) {
+  const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {
+      {"rtsp://192.168.1.64:554/Streaming/101", "cam.example.com",
+       "rtsp://cam.example.com:554/Streaming/101"},
+      {"rtsp://127.0.1.1/live", "203.0.113.5", "rtsp://203.0.113.5/live"},
+      {"rtsp://0.0.0.0:8554/a?b=c", "2001:db8::1", "rtsp://[2001:db8::1]:8554/a?b=c"},
+      {"rtsp://:554/a", "h", "rtsp://h:554/a"},
+      {"rtsp:///a", "h", "rtsp://h/a"},
+      {"rtsp://10.1.2.3:/a", "h", "rtsp://h/a"},
+      {"rtsp://u:p@10.1.2.3:554/a", "h", "rtsp://u:p@h:554/a"},
+      {"rtsp://[fe80::1]:554/a", "h", "rtsp://h:554/a"},
+      {"rtsp://[fd00::5]/a", "h", "rtsp://h/a"},
+      {"rtsp://172.16.0.1/a", "h", "rtsp://h/a"},
+      {"rtsp://169.254.3.4/a", "h", "rtsp://h/a"},
+      // Left as they are: a host others can reach, the dialled one, a name.
+      {"rtsp://203.0.113.9/a", "h", std::nullopt},
+      {"rtsp://172.32.0.1/a", "h", std::nullopt},
+      {"rtsp://192.168.1.64/a", "192.168.1.64", std::nullopt},
+      {"rtsp://[fe80::1]/a", "[fe80::1]", std::nullopt},
+      {"rtsp://cam.local/a", "h", std::nullopt},
+      {"rtsp://1.2.3.4.5/a", "h", std::nullopt},
+  };
+  for (const auto& [address, dialled, expected] : cases) {
+    EXPECT_EQ(WithDialledHost(address, dialled), expected) << address;
+  }
+}
+
+TEST(DeviceClientTest, ServicesAndStreamsOfAnotherNetworkGoToTheDialledHost) {
+  RecordedDevice device(
+      {{"GetSystemDateAndTime", Ok(kTime)},
+       {"GetDeviceInformation", Ok(kInformation)},
+       {"GetServices",
+        Ok("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver20/media/"
+           "wsdl</tds:Namespace><tds:XAddr>http://192.168.1.64:8080/onvif/media2</tds:XAddr>"
+           "</tds:Service></tds:GetServicesResponse>")},
+       {"GetProfiles", Ok(kProfiles)},
+       {"GetStreamUri", Ok(Uri("rtsp://192.168.1.64:554/a"))},
+       {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9:554/b"))}});
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+  ASSERT_EQ(device.asked.size(), 6u);
+  EXPECT_EQ(device.asked[3].hostPort, "10.0.0.9:80");
+  EXPECT_EQ(device.asked[3].path, "/onvif/media2");
+  ASSERT_EQ(report.streams.size(), 2u);
+  EXPECT_EQ(report.streams[0].address, "rtsp://10.0.0.9:554/a");
+  EXPECT_EQ(report.streams[0].deviceAddress, "rtsp://192.168.1.64:554/a");
+  EXPECT_EQ(report.streams[1].address, "rtsp://10.0.0.9:554/b");
+  EXPECT_EQ(report.streams[1].deviceAddress, "");
+  EXPECT_EQ(report.notes,
+            std::vector<std::string>{"o aparelho deu endereços de stream com o host 192.168.1.64, "
+                                     "que é de outra rede: escritos com 10.0.0.9 (url_aparelho "
+                                     "tem o que ele deu)"});
 }
 
 // A refused login with the device's clock far from ours names the clock as the likely cause.

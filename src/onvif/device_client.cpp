@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
+#include "onvif/dialled_host.h"
+#include "rtsp/probe.h"
 #include "rtsp/reply_parser.h"
 #include "rtsp/secret_mask.h"
 #include "text/ascii_text.h"
@@ -212,7 +215,16 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     if (media.address.empty()) {
       throw Refusal({rtsp::Verdict::kError, "o aparelho não diz onde está o serviço de mídia"});
     }
-    const std::optional<HttpUrl> mediaUrl = ParseHttpUrl(media.address);
+    // A service address on another host (the device's LAN IP behind NAT, 0.0.0.0) is called on
+    // the host and port the user gave, with its own path, as device managers do.
+    const auto onDialledHost = [&](std::optional<HttpUrl> url) {
+      if (url && url->host != deviceService.host) {
+        url->host = deviceService.host;
+        url->port = deviceService.port;
+      }
+      return url;
+    };
+    const std::optional<HttpUrl> mediaUrl = onDialledHost(ParseHttpUrl(media.address));
     if (!mediaUrl) {
       throw Refusal(
           {rtsp::Verdict::kError, "o serviço de mídia não tem um endereço http:// legível: \"" +
@@ -226,8 +238,9 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     } catch (const Refusal& refusal) {
       // Media2 advertised but refused (ActionNotSupported, or any Fault): the older Media
       // service, as device managers fall back to it.
-      const std::optional<HttpUrl> older =
-          media.mediaAddress.empty() ? std::nullopt : ParseHttpUrl(media.mediaAddress);
+      const std::optional<HttpUrl> older = media.mediaAddress.empty()
+                                               ? std::nullopt
+                                               : onDialledHost(ParseHttpUrl(media.mediaAddress));
       if (!media.media2 || !older || refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) {
         throw;
       }
@@ -238,6 +251,7 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     }
     report.media2 = media.media2;
 
+    std::set<std::string> replacedHosts;  // of the stream addresses, as the device gave them
     // Each profile costs only itself: one without video, or whose GetStreamUri fails (a
     // recorder's channel with its camera offline), is named with its reason and the rest go on.
     for (Profile& profile : profiles) {
@@ -249,6 +263,14 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
           stream.address = ReadStreamUri(
               session.Call(*serviceUrl, GetStreamUri(media.media2, profile.token), true));
           stream.problem = CheckStreamAddress(stream.address);
+          if (std::optional<std::string> dialled =
+                  stream.problem ? std::nullopt
+                                 : WithDialledHost(stream.address, deviceService.host)) {
+            const auto parts = rtsp::SplitAddress(stream.address);
+            replacedHosts.insert(parts && !parts->host.empty() ? parts->host : "(vazio)");
+            stream.deviceAddress = std::move(stream.address);
+            stream.address = std::move(*dialled);
+          }
         } catch (const Refusal& refusal) {
           if (refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) throw;
           stream.problem = refusal.outcome;
@@ -259,6 +281,13 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     }
     if (report.streams.empty()) {
       throw Refusal({rtsp::Verdict::kNotFound, "o aparelho não tem perfis de mídia"});
+    }
+    if (!replacedHosts.empty()) {
+      std::string hosts;
+      for (const std::string& host : replacedHosts) hosts += (hosts.empty() ? "" : ", ") + host;
+      report.notes.push_back("o aparelho deu endereços de stream com o host " + Printable(hosts) +
+                             ", que é de outra rede: escritos com " + deviceService.host +
+                             " (url_aparelho tem o que ele deu)");
     }
     report.outcome = {rtsp::Verdict::kOk, std::string(media.media2 ? "Media2" : "Media") +
                                               fallback + ", " +

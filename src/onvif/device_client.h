@@ -43,7 +43,8 @@ class NetworkTransport : public SoapTransport {
 // no RTSP address a player can take (another scheme, a blank, a control character).
 struct ProfileStream {
   Profile profile;
-  std::string address;
+  std::string address;        // to play: the device's own, or with the dialled host in it
+  std::string deviceAddress;  // as the device gave it, when `address` had its host replaced
   std::optional<rtsp::Outcome> problem;
 };
 

@@ -73,7 +73,9 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
     r.values[kOnvifResolucao] =
         std::to_string(stream.profile.width) + "x" + std::to_string(stream.profile.height);
   }
-  r.values[kOnvifUrlAparelho] = stream.problem ? std::string() : stream.address;
+  r.values[kOnvifUrlAparelho] = stream.problem                 ? std::string()
+                                : stream.deviceAddress.empty() ? stream.address
+                                                               : stream.deviceAddress;
   r.url = stream.problem ? std::string() : WithLogin(stream.address, user, password);
   if (stream.problem) r.outcome = *stream.problem;
   return r;
