@@ -35,6 +35,7 @@ ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?><env:Envelope '
             'xmlns:ter="http://www.onvif.org/ver10/error">'
             '<env:Body>{}</env:Body></env:Envelope>')
 REALM = "emulador"
+SOAP11 = "http://schemas.xmlsoap.org/soap/envelope/"
 
 
 def fault(code, reason):
@@ -226,7 +227,11 @@ def make_handler(device):
                 data = data.replace("<tds:Manufacturer>Emulador".encode(),
                                     "<tds:Manufacturer>海康".encode("gbk"))
             self.send_response(status)
-            self.send_header("Content-Type", "application/soap+xml; charset=utf-8")
+            if getattr(self, "soap11", False) and device.args.soap11_only:
+                data = data.replace(NS["s"].encode(), SOAP11.encode())
+                self.send_header("Content-Type", "text/xml; charset=utf-8")
+            else:
+                self.send_header("Content-Type", "application/soap+xml; charset=utf-8")
             for name, value in headers:
                 self.send_header(name, value)
             if device.args.chunked:
@@ -243,6 +248,16 @@ def make_handler(device):
 
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            self.soap11 = SOAP11.encode() in body[:400]
+            if device.args.soap11_only:
+                # SOAP 1.1 only, as older firmware: a 1.2 request gets an empty 200 (libonvif and
+                # python-onvif-zeep users' reports of "empty reply" from such cameras).
+                if not self.soap11:
+                    self.send_response(200)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                body = body.replace(SOAP11.encode(), NS["s"].encode())
             try:
                 root = ET.fromstring(body)
                 operation = next(iter(root.find("s:Body", NS))).tag.split("}")[-1]
@@ -333,6 +348,7 @@ def main():
     parser.add_argument("--media2-refuses", action="store_true")
     parser.add_argument("--gbk-name", action="store_true")
     parser.add_argument("--nat", help="the LAN address the device names itself by")
+    parser.add_argument("--soap11-only", action="store_true")
     parser.add_argument("--digest-at-clock", action="store_true")
     parser.add_argument("--nonce-per-path", action="store_true")
     parser.add_argument("--local-time-only", action="store_true")

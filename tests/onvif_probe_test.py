@@ -81,6 +81,7 @@ class OnvifTest(unittest.TestCase):
                      ["--media2", "--digest-at-clock", "--nonce-per-path"]),
                     ("LocalDateTime and a zone only", ["--local-time-only"]),
                     ("no GetServices: GetCapabilities", ["--no-services"]),
+                    ("SOAP 1.1 only", ["--soap11-only", "--media2"]),
                     ("chunked replies", ["--chunked", "--media2"])]
         if ARGS.few:
             variants = variants[:4]
@@ -354,6 +355,17 @@ print(out)
         self.assertIn("successfully connected to host", out)
         self.assertIn("rtsp://127.0.0.1:5554/h264/ch1/main/av_stream", out)
         self.assertIn("Token 1: perfil_2", out)
+        # The quirks the emulator learnt, as that client sees them: a device behind NAT (its
+        # own LAN address) and an audio-only profile. (libonvif answers no HTTP Digest, so the
+        # Digest switches cannot be tried with it.)
+        quirks = script.replace('"--discovery"]', '"--discovery", "--nat", "192.168.1.64", '
+                                '"--audio-profile"]')
+        done = self.in_namespace(quirks)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        out = done.stdout.decode("utf-8", "replace")
+        self.assertIn("successfully connected to host", out)
+        self.assertIn("rtsp://192.168.1.64:5554/h264/ch1/main/av_stream", out)
+        self.assertIn("Token 2: perfil_3", out)
 
 
 if __name__ == "__main__":

@@ -536,6 +536,38 @@ TEST(DeviceClientTest, ServicesAndStreamsOfAnotherNetworkGoToTheDialledHost) {
                                      "tem o que ele deu)"});
 }
 
+// A device that speaks only SOAP 1.1 is asked again in 1.1, and in 1.1 from then on.
+TEST(DeviceClientTest, SoapOneOneWhenTheDeviceAnswersOneTwoWithNothing) {
+  const std::string mismatch =
+      "<env:Fault><env:Code><env:Value>env:VersionMismatch</env:Value></env:Code><env:Reason>"
+      "<env:Text>1.1 only</env:Text></env:Reason></env:Fault>";
+  for (const HttpReply& first :
+       {HttpReply{200, {}, ""}, HttpReply{500, {}, Envelope12(mismatch)}, HttpReply{415, {}, ""}}) {
+    std::vector<RecordedDevice::Answer> answers =
+        TwoProfiles("rtsp://10.0.0.9/a", "rtsp://10.0.0.9/b");
+    answers.insert(answers.begin(), {"GetSystemDateAndTime", first});
+    RecordedDevice device(answers);
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+    ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk)
+        << first.status << ": " << report.outcome.detail;
+    EXPECT_EQ(report.streams.size(), 2u);
+    const auto header = [](const RecordedDevice::Asked& a, const std::string& name) {
+      for (const auto& [n, value] : a.headers) {
+        if (n == name) return value;
+      }
+      return std::string();
+    };
+    EXPECT_EQ(header(device.asked[0], "Content-Type").rfind("application/soap+xml", 0), 0u);
+    for (std::size_t i = 1; i < device.asked.size(); ++i) {
+      EXPECT_EQ(header(device.asked[i], "Content-Type"), "text/xml; charset=utf-8") << i;
+      EXPECT_EQ(header(device.asked[i], "SOAPAction").rfind("\"http://www.onvif.org/", 0), 0u) << i;
+      EXPECT_NE(device.asked[i].body.find("http://schemas.xmlsoap.org/soap/envelope/"),
+                std::string::npos)
+          << i;
+    }
+  }
+}
+
 // A refused login with the device's clock far from ours names the clock as the likely cause.
 TEST(DeviceClientTest, ARefusalSaysWhenTheClockIsOff) {
   const std::string refused =

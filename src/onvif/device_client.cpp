@@ -84,6 +84,12 @@ class Session {
       lastPath_ = url.path;
       reply = Send(url, request, token);
     }
+    // A device that speaks only SOAP 1.1 answers 1.2 with nothing, a VersionMismatch Fault or
+    // 415: asked again in 1.1, and spoken to in 1.1 from then on.
+    if (soap_ == SoapVersion::k12 && WantsSoap11(reply)) {
+      soap_ = SoapVersion::k11;
+      reply = Send(url, request, token);
+    }
     if (reply.status == 401) {
       throw Refusal({rtsp::Verdict::kPasswordRefused,
                      "HTTP 401 em " + Operation(request) +
@@ -123,14 +129,34 @@ class Session {
   }
 
  private:
+  static bool WantsSoap11(const HttpReply& reply) {
+    if (reply.status == 415) return true;
+    if (reply.status == 401 || reply.status == 404) return false;
+    if (text::Trim(reply.body).empty()) return true;
+    if (reply.body.find("VersionMismatch") == std::string::npos) return false;
+    try {
+      const std::optional<Fault> fault = FaultOf(ParseXml(reply.body));
+      return fault && fault->code.size() >= 15 &&
+             fault->code.compare(fault->code.size() - 15, 15, "VersionMismatch") == 0;
+    } catch (const XmlError&) {
+      return false;
+    }
+  }
+
   static std::string Operation(const SoapRequest& request) {
     return request.action.substr(request.action.rfind('/') + 1);
   }
 
   HttpReply Send(const HttpUrl& url, const SoapRequest& request,
                  const std::optional<UsernameToken>& token) {
-    HttpHeaders headers = {
-        {"Content-Type", "application/soap+xml; charset=utf-8; action=\"" + request.action + "\""}};
+    HttpHeaders headers;
+    if (soap_ == SoapVersion::k12) {
+      headers = {{"Content-Type",
+                  "application/soap+xml; charset=utf-8; action=\"" + request.action + "\""}};
+    } else {
+      headers = {{"Content-Type", "text/xml; charset=utf-8"},
+                 {"SOAPAction", "\"" + request.action + "\""}};
+    }
     // Another service's answer goes along until this path is challenged on its own.
     auto it = authenticators_.find(url.path);
     if (it == authenticators_.end()) it = authenticators_.find(lastPath_);
@@ -138,7 +164,7 @@ class Session {
       headers.emplace_back("Authorization", it->second.Authorization("POST", url.path));
     }
     try {
-      return transport_.Post(url, headers, Envelope(request, token));
+      return transport_.Post(url, headers, Envelope(request, token, soap_));
     } catch (const HttpFailure& failure) {
       throw Refusal(
           {failure.verdict(), std::string(failure.what()) + " (" + Operation(request) + ")"});
@@ -152,6 +178,7 @@ class Session {
   std::chrono::seconds offset_{0};
   std::map<std::string, rtsp::Authenticator> authenticators_;  // per path
   std::string lastPath_;                                       // the one challenged last
+  SoapVersion soap_ = SoapVersion::k12;
   bool notUtf8_ = false;
 };
 

@@ -131,10 +131,13 @@ std::string XmlEscaped(std::string_view text) {
   return out;
 }
 
-std::string Envelope(const SoapRequest& request, const std::optional<UsernameToken>& token) {
+std::string Envelope(const SoapRequest& request, const std::optional<UsernameToken>& token,
+                     SoapVersion version) {
   std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-      "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">";
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope xmlns:s=\"") +
+      (version == SoapVersion::k12 ? "http://www.w3.org/2003/05/soap-envelope"
+                                   : "http://schemas.xmlsoap.org/soap/envelope/") +
+      "\">";
   if (token) {
     out +=
         "<s:Header><wsse:Security s:mustUnderstand=\"1\" xmlns:wsse=\"http://docs.oasis-open.org/"

@@ -46,7 +46,10 @@ SoapRequest GetProfiles(bool media2);
 SoapRequest GetStreamUri(bool media2, const std::string& profileToken);
 
 // The whole envelope, with the token's header when there is one.
-std::string Envelope(const SoapRequest& request, const std::optional<UsernameToken>& token);
+// SOAP 1.2, as ONVIF speaks; 1.1 for the devices that speak nothing else.
+enum class SoapVersion { k12, k11 };
+std::string Envelope(const SoapRequest& request, const std::optional<UsernameToken>& token,
+                     SoapVersion version = SoapVersion::k12);
 
 // Text escaped for XML content and attributes.
 std::string XmlEscaped(std::string_view text);
