@@ -226,6 +226,10 @@ def make_handler(device):
                 # node onvif users' reports of Chinese NVRs whose names do not decode).
                 data = data.replace("<tds:Manufacturer>Emulador".encode(),
                                     "<tds:Manufacturer>海康".encode("gbk"))
+            if device.args.interim:
+                # An interim "100 Continue" before every reply (embedded web servers that send
+                # it unasked; requests-based clients' users report it as an empty answer).
+                self.wfile.write(b"HTTP/1.1 100 Continue\r\n\r\n")
             self.send_response(status)
             if getattr(self, "soap11", False) and device.args.soap11_only:
                 data = data.replace(NS["s"].encode(), SOAP11.encode())
@@ -349,6 +353,7 @@ def main():
     parser.add_argument("--gbk-name", action="store_true")
     parser.add_argument("--nat", help="the LAN address the device names itself by")
     parser.add_argument("--soap11-only", action="store_true")
+    parser.add_argument("--interim", action="store_true")
     parser.add_argument("--digest-at-clock", action="store_true")
     parser.add_argument("--nonce-per-path", action="store_true")
     parser.add_argument("--local-time-only", action="store_true")

@@ -82,6 +82,7 @@ class OnvifTest(unittest.TestCase):
                     ("LocalDateTime and a zone only", ["--local-time-only"]),
                     ("no GetServices: GetCapabilities", ["--no-services"]),
                     ("SOAP 1.1 only", ["--soap11-only", "--media2"]),
+                    ("an interim 100 Continue before each reply", ["--interim"]),
                     ("chunked replies", ["--chunked", "--media2"])]
         if ARGS.few:
             variants = variants[:4]
