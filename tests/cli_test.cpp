@@ -23,6 +23,7 @@
 #include "cli/system/system_io.h"
 #include "cli/testing/probe_target.h"
 #include "entry_of_layout.h"
+#include "example_csv.h"
 #include "readme.h"
 #include "rtsp/verdicts.h"
 #include "url/compose_url.h"
@@ -1384,9 +1385,11 @@ TEST(RtspurlTest, HelpAndReadmeNameEveryVerdictAndExitCode) {
               std::string::npos)
         << row.code;
   }
-  // Wrapped to the terminal's width, the synopsis apart.
+  // Wrapped to the terminal's width, the synopsis and the example commands apart (a command is
+  // copied whole).
   std::istringstream lines(usage.substr(usage.find("\n\n")));
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  rtspurl ", 0) == 0) continue;
     std::size_t characters = 0;
     for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     EXPECT_LE(characters, 79u) << line;
@@ -1396,21 +1399,59 @@ TEST(RtspurlTest, HelpAndReadmeNameEveryVerdictAndExitCode) {
 TEST(RtspurlTest, HelpHowEverAskedForAndAValueThatLooksLikeAnOption) {
   const std::string usage = Rtspurl({"--help"}).out;
   ASSERT_EQ(usage.rfind("Uso: rtspurl", 0), 0u);
-  for (const char* asked : {"-h", "/?"}) {
-    const Outcome r = Rtspurl({asked});
-    EXPECT_EQ(r.code, 0) << asked;
-    EXPECT_EQ(r.out, usage) << asked;
-  }
+  EXPECT_EQ(Rtspurl({"/?"}).out, usage);
+  // -h, and no argument at all: the synopsis, three examples and where the rest is.
+  const Outcome brief = Rtspurl({"-h"});
+  EXPECT_EQ(brief.code, 0);
+  EXPECT_EQ(brief.out.rfind("Uso: rtspurl", 0), 0u);
+  EXPECT_LT(std::count(brief.out.begin(), brief.out.end(), '\n'), 16);
+  EXPECT_EQ(std::count(brief.out.begin(), brief.out.end(), '\n') -
+                    std::count(usage.begin(), usage.end(), '\n') <
+                0,
+            true);
+  EXPECT_NE(brief.out.find("Exemplos:\n"), std::string::npos);
+  EXPECT_NE(brief.out.find("rtspurl --help\n"), std::string::npos);
   const Outcome none = Rtspurl({});
   EXPECT_EQ(none.code, 2);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, usage);
+  EXPECT_EQ(none.err, brief.out);
   // With '=', a value that starts like an option is taken as it is.
   EXPECT_EQ(Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--usuario=--x", "--canal", "1",
                      "--senha-env", "S"},
                     "", {{"S", "p"}})
                 .out,
             "rtsp://--x:p@h:554/h264/ch1/main/av_stream\n");
+}
+
+// Every example --help and the README show runs as written, on the device list shipped in
+// exemplos/ (those that ask a device are run against emulators by the probe tests).
+TEST(RtspurlTest, TheExamplesRunAsWritten) {
+  std::vector<std::string> commands;
+  std::istringstream help(Rtspurl({"--help"}).out);
+  for (std::string line; std::getline(help, line);) {
+    if (line.rfind("  rtspurl ", 0) == 0) commands.push_back(line.substr(10));
+  }
+  ASSERT_GE(commands.size(), 3u);
+  std::size_t run = 0;
+  for (const std::string& command : commands) {
+    std::vector<std::string> args;
+    std::istringstream words(command.substr(0, command.find(" >")));
+    for (std::string word; words >> word;)
+      args.push_back(word == "exemplos/aparelhos.csv" ? "-" : word);
+    if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
+          return a == "--testar" || a == "--procurar" || a == "--onvif" || a == "--descobrir";
+        }) != args.end()) {
+      continue;
+    }
+    ++run;
+    const bool csv = std::find(args.begin(), args.end(), "-") != args.end();
+    const Outcome r = Rtspurl(args, csv ? std::string(kExampleCsv) : "", {{"SENHA", "s3nh@"}});
+    EXPECT_EQ(r.code, 0) << command << ": " << r.err;
+    EXPECT_NE(r.out.find("rtsp://"), std::string::npos) << command;
+  }
+  EXPECT_GE(run, 2u);
+  // The README's examples name the same file, which is there.
+  EXPECT_NE(kReadme.find("exemplos/aparelhos.csv"), std::string_view::npos);
 }
 
 TEST(RtspurlTest, BlankCsvLinesAreSkippedQuietly) {

@@ -106,6 +106,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   }
   if (found.empty()) {
     env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";
+    WriteStreams(o, env, password, {});  // the format's header still, as every empty output has
     return kExitNotOk;
   }
   return WriteStreams(o, env, password, devices);

@@ -330,6 +330,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "/?") {
       o.help = true;
+      o.shortHelp = o.shortHelp || arg == "-h";  // as ripgrep: -h the short form
       continue;
     }
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
@@ -429,6 +430,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
 namespace {
 
 constexpr std::size_t kHelpIndent = 20;  // where each option's text starts
+constexpr std::size_t kExitIndent = 7;   // where each exit code's text starts
 
 struct HelpSection {
   Section section;
@@ -446,16 +448,55 @@ constexpr HelpSection kHelpSections[] = {
      "Com m3u, a lista traz só os endereços que responderam ok."},
 };
 
+// The exit codes as a table, each with its likely cause.
 std::string ExitCodesHelp() {
-  std::string text = "Saída:";
-  for (std::size_t i = 0; i < std::size(kExitCodes); ++i) {
-    text += (i == 0 ? " " : "; ") + std::to_string(kExitCodes[i].code) + " " +
-            std::string(kExitCodes[i].meaning);
+  std::string text = "Códigos de saída (vale o maior):\n";
+  for (const ExitCodeRow& row : kExitCodes) {
+    std::string code = "  " + std::to_string(row.code);
+    text += Wrap(code, std::string(row.meaning), kExitIndent);
+    if (!row.cause.empty()) {
+      text += Wrap("", "causa provável: " + std::string(row.cause), kExitIndent);
+    }
   }
-  return text + ". Vale o maior.";
+  return text;
+}
+
+// What a user types most, each command on one line, to copy to a terminal as it stands.
+struct Example {
+  const char* what;
+  const char* command;
+};
+constexpr Example kExamples[] = {
+    {"Um endereço; a senha é perguntada, sem aparecer:",
+     "rtspurl --fabricante hikvision --ip 192.168.1.64 --usuario admin --canal 1 "
+     "--perguntar-senha"},
+    {"Os 16 canais de um gravador, os dois streams, testados como um player faria:",
+     "rtspurl --fabricante intelbras --ip 192.168.1.108 --usuario admin --canal 1-16 --stream "
+     "ambos --senha-env SENHA --testar"},
+    {"Uma planilha salva como CSV, numa lista para o VLC:",
+     "rtspurl --csv exemplos/aparelhos.csv --senha-env SENHA --formato m3u > canais.m3u"},
+    {"As câmeras da rede, e os endereços que elas mesmas dão:",
+     "rtspurl --procurar --onvif --usuario admin --perguntar-senha --testar"},
+};
+
+std::string ExamplesHelp(std::size_t count) {
+  std::string text = "Exemplos:\n";
+  for (std::size_t i = 0; i < count && i < std::size(kExamples); ++i) {
+    text += Wrap("", kExamples[i].what, 2);
+    text += "  " + std::string(kExamples[i].command) + "\n";
+  }
+  return text;
 }
 
 }  // namespace
+
+std::string ShortUsage() {
+  return "Uso: rtspurl --fabricante F --ip HOST --usuario U --canal C [--senha-...]\n"
+         "       rtspurl --csv ARQUIVO | --descobrir --ip HOST | --onvif --ip HOST | --procurar\n"
+         "\n"
+         "Gera o endereço RTSP do stream de um gravador ou câmera.\n\n" +
+         ExamplesHelp(3) + "\nTudo o que ele faz: rtspurl --help\n";
+}
 
 std::string Usage() {
   const std::string port = std::string(kDefaultPort);
@@ -478,7 +519,7 @@ std::string Usage() {
       "             [--senha-...] [--testar] [--formato F]\n"
       "       rtspurl --procurar [--tempo-limite S] [--onvif [--usuario U] [--senha-...] "
       "[--testar]]\n"
-      "       rtspurl --listar | --help (-h, /?) | --version\n"
+      "       rtspurl --listar | --help (/?) | -h | --version\n"
       "\n"
       "Gera o endereço RTSP do stream de um gravador ou câmera.\n";
   for (const HelpSection& section : kHelpSections) {
@@ -492,7 +533,7 @@ std::string Usage() {
     }
     if (!section.footer.empty()) out += Wrap("", section.footer, 2);
   }
-  return out + "\n" + Wrap("", ExitCodesHelp(), 0);
+  return out + "\n" + ExamplesHelp(std::size(kExamples)) + "\n" + ExitCodesHelp();
 }
 
 }  // namespace gerador::cli

@@ -37,6 +37,7 @@ struct Options {
   std::size_t parallel = kDefaultParallel;
   bool listar = false;
   bool help = false;
+  bool shortHelp = false;  // -h: the synopsis and examples only
   bool version = false;
 };
 
@@ -46,5 +47,7 @@ Options ParseOptions(const std::vector<std::string>& args);
 
 // What --help prints.
 std::string Usage();
+// The synopsis, three examples and where the rest is: for -h, and for no argument at all.
+std::string ShortUsage();
 
 }  // namespace gerador::cli

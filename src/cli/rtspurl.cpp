@@ -58,12 +58,12 @@ std::string ReadPassword(const Options& o, Environment& env) {
 
 int Run(const std::vector<std::string>& args, Environment& env) {
   if (args.empty()) {  // what to type, rather than what is missing
-    env.err << Usage();
+    env.err << ShortUsage();
     return kExitUsage;
   }
   const Options o = ParseOptions(args);
   if (o.help) {
-    env.out << Usage();
+    env.out << (o.shortHelp ? ShortUsage() : Usage());
     return kExitOk;
   }
   if (o.version) {
