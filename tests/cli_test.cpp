@@ -1424,20 +1424,53 @@ TEST(RtspurlTest, HelpHowEverAskedForAndAValueThatLooksLikeAnOption) {
 }
 
 // Every example --help and the README show runs as written, on the device list shipped in
-// exemplos/ (those that ask a device are run against emulators by the probe tests).
+// exemplos/, and gives the output the README shows after it (those that ask a device are run
+// against emulators by the probe tests).
 TEST(RtspurlTest, TheExamplesRunAsWritten) {
-  std::vector<std::string> commands;
+  struct Example {
+    std::string command;
+    std::vector<std::string> shown;  // the README's output block after it; "..." skipped
+  };
+  std::vector<Example> examples;
   std::istringstream help(Rtspurl({"--help"}).out);
   for (std::string line; std::getline(help, line);) {
-    if (line.rfind("  rtspurl ", 0) == 0) commands.push_back(line.substr(10));
+    if (line.rfind("  rtspurl ", 0) == 0) examples.push_back({line.substr(10), {}});
   }
-  ASSERT_GE(commands.size(), 3u);
-  std::size_t run = 0;
-  for (const std::string& command : commands) {
+  const std::size_t fromHelp = examples.size();
+  ASSERT_GE(fromHelp, 3u);
+  // The README: the sh blocks' commands, and the plain block that follows one.
+  std::istringstream readme{std::string(kReadme)};
+  std::string block;  // the language of the fenced block we are in; "-" for none
+  bool afterSh = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("```", 0) == 0) {
+      if (!block.empty()) {
+        afterSh = block == "sh";
+        block.clear();
+      } else {
+        block = line.size() > 3 ? line.substr(3) : "-";
+        if (block != "-") afterSh = false;
+      }
+      continue;
+    }
+    if (block == "sh" && line.rfind("rtspurl ", 0) == 0) {
+      examples.push_back({line.substr(8, line.find("  #") - 8), {}});
+    } else if (block == "-" && afterSh && examples.size() > fromHelp && line != "...") {
+      examples.back().shown.push_back(line);
+    }
+  }
+  ASSERT_GE(examples.size(), fromHelp + 6);
+  std::size_t run = 0, compared = 0;
+  for (const auto& [command, shown] : examples) {
     std::vector<std::string> args;
     std::istringstream words(command.substr(0, command.find(" >")));
-    for (std::string word; words >> word;)
+    for (std::string word; words >> word;) {
+      // As the shell reads a word in single quotes.
+      if (word.size() >= 2 && word.front() == '\'' && word.back() == '\'') {
+        word = word.substr(1, word.size() - 2);
+      }
       args.push_back(word == "exemplos/aparelhos.csv" ? "-" : word);
+    }
     if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
           return a == "--testar" || a == "--procurar" || a == "--onvif" || a == "--descobrir";
         }) != args.end()) {
@@ -1445,11 +1478,20 @@ TEST(RtspurlTest, TheExamplesRunAsWritten) {
     }
     ++run;
     const bool csv = std::find(args.begin(), args.end(), "-") != args.end();
-    const Outcome r = Rtspurl(args, csv ? std::string(kExampleCsv) : "", {{"SENHA", "s3nh@"}});
+    const Outcome r = Rtspurl(args, csv ? std::string(kExampleCsv) : "", {{"SENHA", "s3nha"}});
     EXPECT_EQ(r.code, 0) << command << ": " << r.err;
     EXPECT_NE(r.out.find("rtsp://"), std::string::npos) << command;
+    // What the README shows comes out, in that order.
+    std::size_t at = 0;
+    for (const std::string& line : shown) {
+      at = r.out.find(line, at);
+      EXPECT_NE(at, std::string::npos) << command << ": no \"" << line << "\" in\n" << r.out;
+      if (at == std::string::npos) break;
+    }
+    compared += !shown.empty();
   }
-  EXPECT_GE(run, 2u);
+  EXPECT_GE(run, 6u);
+  EXPECT_GE(compared, 3u);
   // The README's examples name the same file, which is there.
   EXPECT_NE(kReadme.find("exemplos/aparelhos.csv"), std::string_view::npos);
 }

@@ -166,6 +166,9 @@ class Device:
                 return ENVELOPE.format("<tr2:GetProfilesResponse>" + "".join(
                     f'<tr2:Profiles token="{t}" fixed="true"><tr2:Name>{n}</tr2:Name>'
                     "<tr2:Configurations>" + (
+                        "<tr2:VideoSource token=\"vsc\"><tt:Name>vsc</tt:Name><tt:UseCount>2"
+                        "</tt:UseCount><tt:SourceToken>fonte_1</tt:SourceToken>"
+                        '<tt:Bounds x="0" y="0" width="1920" height="1080"/></tr2:VideoSource>'
                         "<tr2:VideoEncoder token=\"ve\"><tt:Name>v</tt:Name>"
                         f"<tt:Encoding>{e}</tt:Encoding><tt:Resolution><tt:Width>{w}</tt:Width>"
                         f"<tt:Height>{h}</tt:Height></tt:Resolution></tr2:VideoEncoder>"
@@ -177,12 +180,23 @@ class Device:
                 f'<trt:Profiles token="{t}" fixed="true"><tt:Name>{n}</tt:Name>'
                 "<tt:AudioEncoderConfiguration token=\"a\"><tt:Encoding>G711</tt:Encoding>"
                 "</tt:AudioEncoderConfiguration>" + (
+                    # Every video profile names its source, as Profile S devices do (node onvif
+                    # refuses profiles without one).
+                    "<tt:VideoSourceConfiguration token=\"vsc\"><tt:Name>vsc</tt:Name>"
+                    "<tt:UseCount>2</tt:UseCount><tt:SourceToken>fonte_1</tt:SourceToken>"
+                    '<tt:Bounds x="0" y="0" width="1920" height="1080"/>'
+                    "</tt:VideoSourceConfiguration>"
                     "<tt:VideoEncoderConfiguration token=\"v\"><tt:Name>v</tt:Name>"
                     f"<tt:Encoding>{'H264' if e == 'H264' else 'JPEG'}</tt:Encoding>"
                     f"<tt:Resolution><tt:Width>{w}</tt:Width><tt:Height>{h}</tt:Height>"
                     "</tt:Resolution></tt:VideoEncoderConfiguration>" if e else "") +
                 "</trt:Profiles>" for t, n, e, w, h in profiles) +
                 "</trt:GetProfilesResponse>")
+        if operation == "GetVideoSources":  # Profile S requires it; node onvif asks for it
+            return ENVELOPE.format(
+                '<trt:GetVideoSourcesResponse><trt:VideoSources token="fonte_1"><tt:Framerate>10'
+                "</tt:Framerate><tt:Resolution><tt:Width>1920</tt:Width><tt:Height>1080</tt:Height>"
+                "</tt:Resolution></trt:VideoSources></trt:GetVideoSourcesResponse>")
         if operation == "GetStreamUri":
             token = root.findtext(".//{*}ProfileToken", "")
             if token == self.args.offline_profile:

@@ -20,6 +20,7 @@ import wine_notices  # noqa: F401  (before any program starts)
 parser = argparse.ArgumentParser()
 parser.add_argument("--emulator", required=True)
 parser.add_argument("--few", action="store_true", help="the cases that run under Wine too")
+parser.add_argument("--node-modules", help="where npm put its onvif client")
 parser.add_argument("command", nargs=argparse.REMAINDER)
 ARGS = parser.parse_args()
 COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
@@ -252,6 +253,48 @@ class OnvifTest(unittest.TestCase):
                                      "url_aparelho,url")
         m3u = self.onvif(device, "--formato", "m3u").stdout.decode("utf-8").splitlines()
         self.assertEqual(m3u[:2], ["#EXTM3U", "#EXTINF:-1,Emulador Câmera ONVIF Principal"])
+
+
+@unittest.skipIf(ARGS.few, "another client of the emulator: once, natively")
+class NodeOnvifTest(unittest.TestCase):
+    """npm's onvif, the client node video systems use, takes the emulator's quirks as it takes a
+    device's: so the emulator is a device, not a mirror of rtspurl."""
+
+    def ask(self, *options):
+        if not ARGS.node_modules or not os.path.isdir(os.path.join(ARGS.node_modules, "onvif")):
+            self.fail(f"npm's onvif is not in {ARGS.node_modules!r} (tools/install-deps.sh)")
+        device = OnvifDevice(5554, *options)
+        self.addCleanup(device.stop)
+        done = subprocess.run(["node", os.path.join(HERE, "node_onvif_probe.js"), "127.0.0.1",
+                               device.port, USER, PASSWORD], capture_output=True, timeout=60,
+                              env=dict(os.environ, NODE_PATH=ARGS.node_modules))
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        return json.loads(done.stdout.decode("utf-8").splitlines()[-1])
+
+    def test_each_quirk_as_that_client_sees_it(self):
+        main = "rtsp://127.0.0.1:5554/h264/ch1/main/av_stream"
+        sub = "rtsp://127.0.0.1:5554/h264/ch1/sub/av_stream"
+        both = {"perfil_1": main, "perfil_2": sub}
+        cases = [([], both),
+                 (["--media2", "--digest", "--digest-at-clock", "--nonce-per-path"], both),
+                 (["--media2", "--media2-refuses"], both),
+                 (["--interim", "--chunked"], both),
+                 (["--nat", "192.168.1.64"], {t: u.replace("127.0.0.1", "192.168.1.64")
+                                              for t, u in both.items()}),
+                 (["--offline-profile", "perfil_2"],
+                  {"perfil_1": main, "perfil_2": "ERROR: ONVIF SOAP Fault: canal sem câmera "
+                                                 "conectada"})]
+        for options, streams in cases:
+            with self.subTest(options=options):
+                seen = self.ask(*options)
+                self.assertEqual(seen.get("manufacturer"), "Emulador", seen)
+                self.assertEqual(seen["streams"], streams)
+        # What the reports say that client does: the audio-only profile listed, a GBK name
+        # shown with replacement characters, and a local clock taken as UTC, which the device
+        # then refuses (the report behind reading LocalDateTime with its zone).
+        self.assertIn("perfil_3", self.ask("--audio-profile")["profiles"])
+        self.assertIn("\ufffd", self.ask("--gbk-name")["manufacturer"])
+        self.assertIn("not Authorized", self.ask("--local-time-only").get("error", ""))
 
 
 # Run inside the namespace: loopback up, multicast on it and a route for 239.0.0.0/8.

@@ -23,14 +23,25 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# npm may come with another build of Node (which then conflicts with Debian's npm): only when
+# there is none.
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # The relay's package starts it as a service where systemd runs; the tests start their own.
+  if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now rtsp-server-perl >/dev/null 2>&1 || true
+  fi
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-# The relay's package starts it as a service where systemd runs; the tests start their own.
-if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
-  $sudo systemctl disable --now rtsp-server-perl >/dev/null 2>&1 || true
+# npm's onvif (no Debian package), the client node video systems use, pinned, in the build tree.
+node_tools="$(cd "$(dirname "$0")/.." && pwd)/build/node-tools"
+if [ ! -f "$node_tools/node_modules/onvif/package.json" ]; then
+  echo "Installing npm's onvif 0.8.5 into $node_tools"
+  mkdir -p "$node_tools"
+  npm install --prefix "$node_tools" --no-audit --no-fund --no-save onvif@0.8.5 >/dev/null
 fi

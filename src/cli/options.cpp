@@ -186,7 +186,8 @@ const KnownOption kOptions[] = {
      [](O o, V) { o.procurar = true; }},
     {"tempo-limite", "S", Section::kDevice,
      [] {
-       return "segundos para cada endereço (padrão " + Decimal(kDefaultTimeLimitSeconds) + ")";
+       return "segundos para cada endereço; com --procurar, para a busca toda (padrão " +
+              Decimal(kDefaultTimeLimitSeconds) + ")";
      },
      [](O o, V v) { o.tempoLimite = v; }},
     {"paralelo", "N", Section::kDevice,
