@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chunked_input.h"
+#include "cli/addresses/address_range.h"
 #include "cli/addresses/address_warnings.h"
 #include "cli/addresses/channel_list.h"
 #include "cli/addresses/field_site.h"
@@ -892,10 +893,11 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--onvif", "--ip", "h", "--fabricante", "1"}, "--onvif não usa --fabricante\n"},
       {{"--onvif", "--ip", "h", "--canal", "1"},
        "--onvif não usa --canal nem --stream: o aparelho diz os seus\n"},
-      {{"--procurar", "--ip", "h"}, "--procurar procura na rede: tire --ip\n"},
+      {{"--procurar", "--ip", "h"}, "--procurar --ip precisa de um IPv4, uma faixa"},
       {{"--procurar", "--testar"}, "--procurar --testar precisa de --onvif\n"},
       {{"--fabricante", "1", "--ip", "h", "--porta-onvif", "80"},
-       "--porta-onvif e --caminho-onvif só valem com --onvif ou --descobrir\n"},
+       "--porta-onvif e --caminho-onvif só valem com --onvif ou --descobrir (e --porta-onvif "
+       "com --procurar --ip)\n"},
       {{"--onvif", "--ip", "h", "--porta-onvif", "http"},
        "--porta-onvif precisa de um número de 1 a 65535: \"http\"\n"},
       {{"--onvif", "--ip", "h", "--caminho-onvif", "onvif"},
@@ -921,6 +923,13 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "lista de canais inválida: \"1-a\" (\"a\" não é um número)\n"},
       {{"--fabricante", "2", "--ip", "h", "--canal", "1, ,3"},
        "lista de canais inválida: \"1, ,3\" (falta um número)\n"},
+      // An address range for --procurar.
+      {{"--procurar", "--ip", "10.0.0.0/21"},
+       "--procurar --ip precisa de um IPv4, uma faixa (10.0.0.1-254) ou um bloco (10.0.0.0/24): "
+       "\"10.0.0.0/21\": são 2046 endereços, e o máximo é 1024\n"},
+      {{"--procurar", "--ip", "10.0.0.9-2"}, "--procurar --ip precisa de um IPv4"},
+      {{"--procurar", "--ip", "cam.local"}, "--procurar --ip precisa de um IPv4"},
+      {{"--procurar", "--ip", "10.0.0.1", "--caminho-onvif", "/x"}, "--porta-onvif e"},
       // What the entry's address needs and nobody gave.
       {{"--fabricante", "2", "--ip", "h", "--canal", "1", "--senha-env", "X"},
        "o endereço de Hikvision leva o usuário: falta --usuario\n"},
@@ -1333,6 +1342,26 @@ TEST(RtspurlTest, ChannelsAsPeopleTypeThem) {
       EXPECT_EQ(r.err.rfind(std::string("rtspurl: aviso: ") + c.warning, 0), 0u)
           << c.channel << ": " << r.err;
     }
+  }
+}
+
+TEST(AddressRangeTest, GivesTheHostsOfARangeOrBlock) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"10.0.0.7", {"10.0.0.7"}},
+      {"10.0.0.1-3", {"10.0.0.1", "10.0.0.2", "10.0.0.3"}},
+      {"10.0.0.5-5", {"10.0.0.5"}},
+      {"10.0.0.9/30", {"10.0.0.9", "10.0.0.10"}},  // the network .8 and broadcast .11 left out
+      {"10.0.0.0/31", {"10.0.0.0", "10.0.0.1"}},
+      {"10.0.0.4/32", {"10.0.0.4"}},
+  };
+  for (const auto& [range, hosts] : cases) EXPECT_EQ(ExpandRange(range), hosts) << range;
+  const std::vector<std::string> block = ExpandRange("192.168.4.0/22");
+  ASSERT_EQ(block.size(), 1022u);
+  EXPECT_EQ(block.front(), "192.168.4.1");
+  EXPECT_EQ(block.back(), "192.168.7.254");
+  for (const char* bad : {"10.0.0.0/33", "10.0.0.256", "10.0.0", "10.0.0.1-256", "010.0.0.1",
+                          "10.0.0.0/", "-5", ""}) {
+    EXPECT_THROW(ExpandRange(bad), UsageError) << bad;
   }
 }
 

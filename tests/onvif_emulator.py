@@ -92,7 +92,7 @@ class Device:
         return base + ("main" if token == "perfil_1" else "sub") + "/av_stream"
 
     def answer(self, operation, root):
-        host = f"http://{self.args.nat or '127.0.0.1'}:{self.port_holder[0]}"
+        host = f"http://{self.args.nat or self.args.bind}:{self.port_holder[0]}"
         if operation == "GetSystemDateAndTime" and self.args.local_time_only:
             # LocalDateTime and a POSIX zone only, no UTCDateTime (users' reports of cheap
             # cameras from node onvif and libonvif threads): Brasília, UTC-3.
@@ -311,13 +311,19 @@ def make_handler(device):
 
 
 def discovery_responder(device, port):
-    """Answers WS-Discovery Probes sent to 239.255.255.250:3702."""
+    """Answers WS-Discovery Probes sent to 239.255.255.250:3702 on loopback or, bound to another
+    address, the unicast Probes sent to that address (as a device does to a Probe from another
+    subnet)."""
+    bind = device.args.bind
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(("", 3702))
-    sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
-                    struct.pack("4s4s", socket.inet_aton("239.255.255.250"),
-                                socket.inet_aton("127.0.0.1")))
+    if bind == "127.0.0.1":
+        sock.bind(("", 3702))
+        sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+                        struct.pack("4s4s", socket.inet_aton("239.255.255.250"),
+                                    socket.inet_aton("127.0.0.1")))
+    else:
+        sock.bind((bind, 3702))
     while True:
         data, sender = sock.recvfrom(65536)
         try:
@@ -343,7 +349,7 @@ def discovery_responder(device, port):
             "<d:Scopes>onvif://www.onvif.org/type/video_encoder "
             "onvif://www.onvif.org/name/C%C3%A2mera%20do%20Port%C3%A3o "
             "onvif://www.onvif.org/hardware/EMU-1 onvif://www.onvif.org/location/city/Recife"
-            f"</d:Scopes><d:XAddrs>http://127.0.0.1:{port}/onvif/device_service</d:XAddrs>"
+            f"</d:Scopes><d:XAddrs>http://{bind}:{port}/onvif/device_service</d:XAddrs>"
             "<d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch></d:ProbeMatches>"
             "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
         sock.sendto(reply.encode("utf-8"), sender)
@@ -372,13 +378,14 @@ def main():
     parser.add_argument("--nonce-per-path", action="store_true")
     parser.add_argument("--local-time-only", action="store_true")
     parser.add_argument("--discovery", action="store_true")
+    parser.add_argument("--bind", default="127.0.0.1", help="the address to serve on")
     parser.add_argument("--http-port", type=int, default=0,
                         help="the port to serve on (0: any free one); clients that take only "
                              "an IP need 80")
     args = parser.parse_args()
     port_holder = [0]
     device = Device(args, port_holder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.http_port),
+    server = http.server.ThreadingHTTPServer((args.bind, args.http_port),
                                              make_handler(device))
     port_holder[0] = server.server_address[1]
     threading.Thread(target=server.serve_forever, daemon=True).start()

@@ -365,6 +365,50 @@ print(json.dumps({{"port": port, "found": [found.returncode, found.stdout.decode
                          ["perfil_1", "perfil_2"])
 
 
+    def test_a_range_finds_the_devices_multicast_does_not_reach(self):
+        # Two devices on a subnet of the namespace's own, as if beyond a router: one answers a
+        # unicast Probe, the other only GetSystemDateAndTime; the rest of the /24 is silence.
+        script = f'''
+import json, os, subprocess, sys, time
+for address in ("10.77.0.5", "10.77.0.9"):
+    subprocess.run(["ip", "addr", "add", address + "/24", "dev", "lo"], check=True)
+def device(*options):
+    p = subprocess.Popen([sys.executable, {os.path.join(HERE, "onvif_emulator.py")!r},
+        "--user", {USER!r}, "--password", {PASSWORD!r}, "--rtsp-port", "554", "--media2",
+        "--http-port", "80", *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    p.stdout.readline()
+    return p
+devices = [device("--bind", "10.77.0.5", "--discovery"), device("--bind", "10.77.0.9")]
+env = dict(os.environ, SENHA={PASSWORD!r})
+started = time.monotonic()
+found = subprocess.run({COMMAND!r} + ["--procurar", "--ip", "10.77.0.0/24", "--tempo-limite", "2",
+                        "--formato", "json"], capture_output=True, env=env)
+took = time.monotonic() - started
+asked = subprocess.run({COMMAND!r} + ["--procurar", "--ip", "10.77.0.1-20", "--tempo-limite",
+                        "2", "--onvif", "--usuario", {USER!r}, "--senha-env", "SENHA",
+                        "--formato", "json"], capture_output=True, env=env)
+for d in devices:
+    d.stdin.close()
+    d.wait(30)
+print(json.dumps({{"took": took, "found": [found.returncode, found.stdout.decode(),
+                  found.stderr.decode()], "asked": [asked.returncode, asked.stdout.decode(),
+                  asked.stderr.decode()]}}))
+'''
+        done = self.in_namespace(script)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        result = json.loads(done.stdout.decode("utf-8").splitlines()[-1])
+        code, out, err = result["found"]
+        self.assertEqual(code, 0, err)
+        records = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([(r["nome"], r["enderecos"]) for r in records],
+                         [("Câmera do Portão", "http://10.77.0.5:80/onvif/device_service"),
+                          ("", "http://10.77.0.9/onvif/device_service")])
+        self.assertLess(result["took"], 2 + 1)  # the whole /24 within the limit and a second
+        code, out, err = result["asked"]
+        self.assertEqual(code, 0, err)
+        self.assertEqual([json.loads(line)["token"] for line in out.splitlines()],
+                         ["perfil_1", "perfil_2"] * 2)
+
     def test_a_real_onvif_client_takes_the_emulator_as_a_camera(self):
         # Debian's libonvif client (onvif-util): what its discovery finds and the stream address
         # it asks for are the emulator's, so the emulator speaks ONVIF as clients expect, not

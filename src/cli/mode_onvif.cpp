@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "cli/address_run.h"
+#include "cli/addresses/address_range.h"
 #include "cli/addresses/onvif_records.h"
 #include "cli/modes.h"
 #include "cli/system/output_check.h"
@@ -74,7 +75,11 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
 }
 
 int Search(const Options& o, Environment& env, const std::string& password) {
-  const std::vector<onvif::FoundDevice> found = onvif::Search(Limit(o));
+  const std::vector<onvif::FoundDevice> found =
+      o.ip ? onvif::SearchAddresses(ExpandRange(*o.ip),
+                                    o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
+                                    o.parallel, Limit(o))
+           : onvif::Search(Limit(o));
   if (!o.onvif) {
     const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, FoundShape());
     for (const onvif::FoundDevice& device : found) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/addresses/address_range.h"
 #include "cli/addresses/field_site.h"
 #include "cli/addresses/manufacturer_names.h"
 #include "cli/addresses/stream_names.h"
@@ -181,7 +182,9 @@ const KnownOption kOptions[] = {
      [] {
        return S(
            "procura os aparelhos ONVIF da rede local (WS-Discovery) durante o tempo limite e "
-           "lista cada um: endereço, nome, hardware e local; com --onvif, pergunta a cada um");
+           "lista cada um: endereço, nome, hardware e local; com --onvif, pergunta a cada um; "
+           "com --ip 10.0.0.1-254 ou 10.0.0.0/24 (até 1024 endereços), pergunta cada "
+           "endereço, também em outra sub-rede (porta 3702 e --porta-onvif)");
      },
      [](O o, V) { o.procurar = true; }},
     {"tempo-limite", "S", Section::kDevice,
@@ -377,8 +380,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
         "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
         "--procurar");
   }
-  if ((o.portaOnvif || o.caminhoOnvif) && (!(o.onvif || o.descobrir) || o.procurar)) {
-    throw UsageError("--porta-onvif e --caminho-onvif só valem com --onvif ou --descobrir");
+  if ((o.portaOnvif || o.caminhoOnvif) && (!(o.onvif || o.descobrir) || o.procurar) &&
+      !(o.procurar && o.ip && !o.caminhoOnvif)) {
+    throw UsageError(
+        "--porta-onvif e --caminho-onvif só valem com --onvif ou --descobrir (e --porta-onvif com "
+        "--procurar --ip)");
   }
   if (o.portaOnvif && !text::PortNumber(*o.portaOnvif)) {
     throw UsageError("--porta-onvif precisa de um número de 1 a 65535: \"" + *o.portaOnvif + "\"");
@@ -396,7 +402,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (o.canal || o.stream) {
       throw UsageError(std::string(mode) + " não usa --canal nem --stream: o aparelho diz os seus");
     }
-    if (o.procurar && o.ip) throw UsageError("--procurar procura na rede: tire --ip");
+    if (o.procurar && o.ip) ExpandRange(*o.ip);  // throws for what is no range
     if (o.procurar && o.testar && !o.onvif) {
       throw UsageError("--procurar --testar precisa de --onvif");
     }
@@ -518,8 +524,8 @@ std::string Usage() {
       "] [--usuario U] [--canal C] [--senha-...]\n"
       "       rtspurl --onvif --ip HOST [--porta-onvif 80] [--caminho-onvif C] [--usuario U]\n"
       "             [--senha-...] [--testar] [--formato F]\n"
-      "       rtspurl --procurar [--tempo-limite S] [--onvif [--usuario U] [--senha-...] "
-      "[--testar]]\n"
+      "       rtspurl --procurar [--ip FAIXA] [--tempo-limite S] [--onvif [--usuario U] "
+      "[--senha-...] [--testar]]\n"
       "       rtspurl --listar | --help (/?) | -h | --version\n"
       "\n"
       "Gera o endereço RTSP do stream de um gravador ou câmera.\n";

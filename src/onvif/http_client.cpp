@@ -2,6 +2,9 @@
 
 #include <asio.hpp>
 
+#include <algorithm>
+#include <functional>
+
 #include <array>
 #include <memory>
 
@@ -57,8 +60,13 @@ using asio::ip::tcp;
 class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
   Exchange(asio::io_context& io, const HttpUrl& url, std::string request,
-           std::chrono::milliseconds limit)
-      : url_(url), request_(std::move(request)), resolver_(io), socket_(io), timer_(io) {
+           std::chrono::milliseconds limit, std::function<void()> ended = {})
+      : url_(url),
+        request_(std::move(request)),
+        resolver_(io),
+        socket_(io),
+        timer_(io),
+        ended_(std::move(ended)) {
     timer_.expires_after(limit);
   }
 
@@ -82,6 +90,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         });
   }
 
+  void SetEnded(std::function<void()> ended) { ended_ = std::move(ended); }
   bool failed() const { return failed_; }
   rtsp::Verdict verdict() const { return verdict_; }
   const std::string& why() const { return why_; }
@@ -129,6 +138,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     timer_.cancel();
     resolver_.cancel();
     socket_.close(ignored);
+    if (ended_) ended_();
   }
 
   HttpUrl url_;
@@ -142,21 +152,51 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   bool done_ = false, failed_ = false;
   rtsp::Verdict verdict_ = rtsp::Verdict::kError;
   std::string why_;
+  std::function<void()> ended_;
 };
 
-}  // namespace
-
-HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body,
-               std::chrono::milliseconds limit) {
+std::string RequestText(const HttpUrl& url, const HttpHeaders& headers, const std::string& body) {
   const bool ipv6 = url.host.find(':') != std::string::npos;
   std::string request = "POST " + url.path +
                         " HTTP/1.1\r\nHost: " + (ipv6 ? "[" + url.host + "]" : url.host) +
                         (url.port == "80" ? "" : ":" + url.port) + "\r\n";
   for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
   request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-  request += body;
+  return request + body;
+}
+
+}  // namespace
+
+void PostEach(const std::vector<HttpUrl>& urls, const HttpHeaders& headers, const std::string& body,
+              std::size_t parallel, std::chrono::milliseconds limit,
+              const std::function<void(std::size_t, const HttpReply*)>& done) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
   asio::io_context io;
-  auto exchange = std::make_shared<Exchange>(io, url, std::move(request), limit);
+  std::size_t next = 0;
+  std::function<void()> startNext = [&] {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (next == urls.size() || left.count() <= 0) return;
+    const std::size_t index = next++;
+    auto exchange = std::make_shared<Exchange>(
+        io, urls[index], RequestText(urls[index], headers, body), left, [] {});
+    std::weak_ptr<Exchange> weak = exchange;
+    // Reported once it ends, then the next one starts in its place.
+    exchange->SetEnded([&, index, weak] {
+      if (const auto ended = weak.lock()) done(index, ended->failed() ? nullptr : &ended->reply());
+      startNext();
+    });
+    exchange->Start();
+  };
+  for (std::size_t i = 0; i < std::max<std::size_t>(parallel, 1); ++i) startNext();
+  io.run();
+}
+
+HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body,
+               std::chrono::milliseconds limit) {
+  asio::io_context io;
+  auto exchange = std::make_shared<Exchange>(io, url, RequestText(url, headers, body), limit);
   exchange->Start();
   io.run();
   if (exchange->failed()) throw HttpFailure(exchange->verdict(), exchange->why());

@@ -3,6 +3,7 @@
 // HTTP POST for SOAP over Asio, one connection a request, within a time limit.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,12 @@ class HttpFailure : public std::runtime_error {
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Sends the same request to each address, `parallel` at once on the calling thread, all ending
+// by `limit` from now; done(index, the reply or nullptr) as each ends, in the order they end.
+void PostEach(const std::vector<HttpUrl>& urls, const HttpHeaders& headers, const std::string& body,
+              std::size_t parallel, std::chrono::milliseconds limit,
+              const std::function<void(std::size_t, const HttpReply*)>& done);
 
 // Sends the request and reads the reply; throws HttpFailure.
 HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body,

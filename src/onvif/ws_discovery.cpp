@@ -3,8 +3,13 @@
 #include <asio.hpp>
 
 #include <array>
+#include <map>
+#include <optional>
 #include <set>
+#include <thread>
 
+#include "onvif/http_client.h"
+#include "onvif/soap_messages.h"
 #include "rtsp/crypto.h"
 #include "text/ascii_text.h"
 
@@ -142,6 +147,90 @@ std::vector<FoundDevice> Search(std::chrono::milliseconds limit) {
     socket.close(ignored);
   });
   io.run();
+  return found;
+}
+
+std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& addresses,
+                                         const std::string& onvifPort, std::size_t parallel,
+                                         std::chrono::milliseconds limit) {
+  using asio::ip::udp;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<std::optional<FoundDevice>> byProbe(addresses.size()), byClock(addresses.size());
+
+  // GetSystemDateAndTime, on a thread of its own while this one reads the Probes' answers.
+  std::vector<HttpUrl> urls;
+  for (const std::string& address : addresses) {
+    urls.push_back({address, onvifPort, "/onvif/device_service"});
+  }
+  std::thread clock([&] {
+    const HttpHeaders headers = {{"Content-Type", "application/soap+xml; charset=utf-8"}};
+    PostEach(urls, headers, Envelope(GetSystemDateAndTime(), std::nullopt), parallel, limit,
+             [&](std::size_t i, const HttpReply* reply) {
+               if (reply == nullptr) return;
+               try {  // any SOAP envelope, a Fault too, is an ONVIF device's answer
+                 if (ParseXml(reply->body).name != "Envelope") return;
+               } catch (const XmlError&) {
+                 return;
+               }
+               const bool v6 = addresses[i].find(':') != std::string::npos;
+               byClock[i] = FoundDevice{
+                   {},
+                   {"http://" + (v6 ? "[" + addresses[i] + "]" : addresses[i]) +
+                    (onvifPort == "80" ? "" : ":" + onvifPort) + "/onvif/device_service"},
+                   {},
+                   {},
+                   {}};
+             });
+  });
+
+  asio::io_context io;
+  udp::socket socket(io, udp::endpoint(udp::v4(), 0));
+  const std::string id = NewMessageId();
+  const std::string probe = ProbeMessage(id, "tds:Device");
+  std::map<asio::ip::address, std::size_t> indexOf;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    asio::error_code error;
+    const asio::ip::address address = asio::ip::make_address(addresses[i], error);
+    if (error || !address.is_v4()) continue;
+    indexOf.emplace(address, i);
+    socket.send_to(asio::buffer(probe), udp::endpoint(address, kDiscoveryPort), 0, error);
+  }
+  std::array<char, 65536> buffer{};
+  udp::endpoint sender;
+  asio::steady_timer timer(io, deadline);
+  std::function<void()> receive = [&] {
+    socket.async_receive_from(
+        asio::buffer(buffer), sender, [&](const asio::error_code& error, std::size_t n) {
+          if (error) return;
+          const auto at = indexOf.find(sender.address());
+          if (at != indexOf.end() && !byProbe[at->second]) {
+            try {
+              std::vector<FoundDevice> matches =
+                  ReadProbeMatches(ParseXml(std::string_view(buffer.data(), n)), id);
+              if (!matches.empty()) byProbe[at->second] = std::move(matches.front());
+            } catch (const XmlError&) {
+              // Not a reply of ours.
+            }
+          }
+          receive();
+        });
+  };
+  receive();
+  timer.async_wait([&](const asio::error_code&) {
+    asio::error_code ignored;
+    socket.close(ignored);
+  });
+  io.run();
+  clock.join();
+
+  std::vector<FoundDevice> found;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (byProbe[i]) {
+      found.push_back(std::move(*byProbe[i]));
+    } else if (byClock[i]) {
+      found.push_back(std::move(*byClock[i]));
+    }
+  }
   return found;
 }
 

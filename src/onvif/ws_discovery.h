@@ -30,4 +30,13 @@ std::vector<FoundDevice> ReadProbeMatches(const XmlElement& envelope, const std:
 // answered. Throws std::runtime_error when no socket can be opened or nothing can be sent.
 std::vector<FoundDevice> Search(std::chrono::milliseconds limit);
 
+// Asks each address directly, for devices that multicast does not reach (another subnet, a
+// VLAN, a VPN): a unicast Probe to its port 3702, and GetSystemDateAndTime without a login on
+// its ONVIF port (`parallel` connections at once), all within `limit`. One device an address
+// that answered either, in the order of the addresses; an address that answered only HTTP gets
+// its device service address.
+std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& addresses,
+                                         const std::string& onvifPort, std::size_t parallel,
+                                         std::chrono::milliseconds limit);
+
 }  // namespace gerador::onvif
