@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -49,6 +50,31 @@ std::string NewMessageId() {
   const std::string r = rtsp::RandomHex(16);
   return "urn:uuid:" + r.substr(0, 8) + "-" + r.substr(8, 4) + "-4" + r.substr(13, 3) + "-a" +
          r.substr(17, 3) + "-" + r.substr(20, 12);
+}
+
+// Hands each datagram that comes to `socket` to take(sender, bytes) until `deadline`, then
+// closes the socket.
+void ReceiveUntil(
+    asio::io_context& io, asio::ip::udp::socket& socket,
+    std::chrono::steady_clock::time_point deadline,
+    const std::function<void(const asio::ip::udp::endpoint&, std::string_view)>& take) {
+  std::array<char, 65536> buffer{};
+  asio::ip::udp::endpoint sender;
+  asio::steady_timer timer(io, deadline);
+  std::function<void()> receive = [&] {
+    socket.async_receive_from(asio::buffer(buffer), sender,
+                              [&](const asio::error_code& error, std::size_t n) {
+                                if (error) return;
+                                take(sender, std::string_view(buffer.data(), n));
+                                receive();
+                              });
+  };
+  receive();
+  timer.async_wait([&](const asio::error_code&) {
+    asio::error_code ignored;
+    socket.close(ignored);
+  });
+  io.run();
 }
 
 }  // namespace
@@ -119,34 +145,21 @@ std::vector<FoundDevice> Search(std::chrono::milliseconds limit) {
 
   std::vector<FoundDevice> found;
   std::set<std::string> seen;
-  std::array<char, 65536> buffer{};
-  udp::endpoint sender;
-  asio::steady_timer timer(io, limit);
-  std::function<void()> receive = [&] {
-    socket.async_receive_from(
-        asio::buffer(buffer), sender, [&](const asio::error_code& error, std::size_t n) {
-          if (error) return;
-          try {
-            const XmlElement envelope = ParseXml(std::string_view(buffer.data(), n));
-            for (const std::string& id : ids) {
-              for (FoundDevice& device : ReadProbeMatches(envelope, id)) {
-                const std::string key =
-                    device.endpoint.empty() ? device.xaddrs.front() : device.endpoint;
-                if (seen.insert(key).second) found.push_back(std::move(device));
-              }
-            }
-          } catch (const XmlError&) {
-            // Not a reply of ours: another program's datagram on the same port.
-          }
-          receive();
-        });
-  };
-  receive();
-  timer.async_wait([&](const asio::error_code&) {
-    asio::error_code ignored;
-    socket.close(ignored);
-  });
-  io.run();
+  ReceiveUntil(io, socket, std::chrono::steady_clock::now() + limit,
+               [&](const udp::endpoint&, std::string_view bytes) {
+                 try {
+                   const XmlElement envelope = ParseXml(bytes);
+                   for (const std::string& id : ids) {
+                     for (FoundDevice& device : ReadProbeMatches(envelope, id)) {
+                       const std::string key =
+                           device.endpoint.empty() ? device.xaddrs.front() : device.endpoint;
+                       if (seen.insert(key).second) found.push_back(std::move(device));
+                     }
+                   }
+                 } catch (const XmlError&) {
+                   // Not a reply of ours: another program's datagram on the same port.
+                 }
+               });
   return found;
 }
 
@@ -195,32 +208,16 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
     indexOf.emplace(address, i);
     socket.send_to(asio::buffer(probe), udp::endpoint(address, kDiscoveryPort), 0, error);
   }
-  std::array<char, 65536> buffer{};
-  udp::endpoint sender;
-  asio::steady_timer timer(io, deadline);
-  std::function<void()> receive = [&] {
-    socket.async_receive_from(
-        asio::buffer(buffer), sender, [&](const asio::error_code& error, std::size_t n) {
-          if (error) return;
-          const auto at = indexOf.find(sender.address());
-          if (at != indexOf.end() && !byProbe[at->second]) {
-            try {
-              std::vector<FoundDevice> matches =
-                  ReadProbeMatches(ParseXml(std::string_view(buffer.data(), n)), id);
-              if (!matches.empty()) byProbe[at->second] = std::move(matches.front());
-            } catch (const XmlError&) {
-              // Not a reply of ours.
-            }
-          }
-          receive();
-        });
-  };
-  receive();
-  timer.async_wait([&](const asio::error_code&) {
-    asio::error_code ignored;
-    socket.close(ignored);
+  ReceiveUntil(io, socket, deadline, [&](const udp::endpoint& sender, std::string_view bytes) {
+    const auto at = indexOf.find(sender.address());
+    if (at == indexOf.end() || byProbe[at->second]) return;
+    try {
+      std::vector<FoundDevice> matches = ReadProbeMatches(ParseXml(bytes), id);
+      if (!matches.empty()) byProbe[at->second] = std::move(matches.front());
+    } catch (const XmlError&) {
+      // Not a reply of ours.
+    }
   });
-  io.run();
   clock.join();
 
   std::vector<FoundDevice> found;
