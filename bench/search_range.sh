@@ -16,10 +16,10 @@ ip addr add 10.77.0.9/24 dev lo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkfifo "$work/alive"
-for spec in "10.77.0.5 --discovery" "10.77.0.9"; do
+for device in "10.77.0.5 --discovery" "10.77.0.9"; do
   # shellcheck disable=SC2086
   python3 "$here/tests/onvif_emulator.py" --user admin --password x --rtsp-port 554 \
-    --http-port 80 --bind $spec <"$work/alive" >/dev/null &
+    --http-port 80 --bind $device <"$work/alive" >/dev/null &
 done
 exec 3>"$work/alive"
 sleep 1

@@ -51,6 +51,14 @@ unsigned long long ExpectedCount(std::string_view value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view value(reinterpret_cast<const char*>(data), size);
+  // Ranges in words become ranges with '-': never longer, and read by the list parser like any.
+  if (const auto rewritten = RangesWrittenInWords(value)) {
+    if (rewritten->size() >= value.size() || !IsChannelList(*rewritten)) std::abort();
+    try {
+      (void)ExpandChannels(*rewritten);
+    } catch (const ChannelListError&) {
+    }
+  }
   const bool list = IsChannelList(value);
   const unsigned long long expected = list ? ExpectedCount(value) : 1;
   try {

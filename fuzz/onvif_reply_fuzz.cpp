@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "onvif/device_client.h"
+#include "onvif/dialled_host.h"
 #include "onvif/http_reply.h"
 #include "onvif/soap_messages.h"
 #include "onvif/ws_discovery.h"
@@ -44,6 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (whole.body.size() > kMaxHttpBody) std::abort();
 
+  if (const auto dialled = WithDialledHost(bytes, "h");
+      dialled && dialled->rfind("rtsp://", 0) != 0) {
+    std::abort();
+  }
   for (std::string_view document : {bytes, std::string_view(whole.body)}) {
     try {
       const XmlElement root = ParseXml(document);
@@ -54,7 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const Profile& p : ReadProfiles(root)) {
         if (p.token.empty()) std::abort();
       }
-      (void)CheckStreamAddress(ReadStreamUri(root));
+      const std::string uri = ReadStreamUri(root);
+      (void)CheckStreamAddress(uri);
+      // A device's own address made the dialled one keeps its scheme and holds the dialled host.
+      if (const auto dialled = WithDialledHost(uri, "203.0.113.7")) {
+        if (dialled->rfind("rtsp://", 0) != 0 ||
+            dialled->find("203.0.113.7") == std::string::npos) {
+          std::abort();
+        }
+      }
       (void)ReadProbeMatches(root, "urn:uuid:1");
     } catch (const XmlError&) {
     }

@@ -60,13 +60,8 @@ using asio::ip::tcp;
 class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
   Exchange(asio::io_context& io, const HttpUrl& url, std::string request,
-           std::chrono::milliseconds limit, std::function<void()> ended = {})
-      : url_(url),
-        request_(std::move(request)),
-        resolver_(io),
-        socket_(io),
-        timer_(io),
-        ended_(std::move(ended)) {
+           std::chrono::milliseconds limit)
+      : url_(url), request_(std::move(request)), resolver_(io), socket_(io), timer_(io) {
     timer_.expires_after(limit);
   }
 
@@ -179,8 +174,8 @@ void PostEach(const std::vector<HttpUrl>& urls, const HttpHeaders& headers, cons
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (next == urls.size() || left.count() <= 0) return;
     const std::size_t index = next++;
-    auto exchange = std::make_shared<Exchange>(
-        io, urls[index], RequestText(urls[index], headers, body), left, [] {});
+    auto exchange =
+        std::make_shared<Exchange>(io, urls[index], RequestText(urls[index], headers, body), left);
     std::weak_ptr<Exchange> weak = exchange;
     // Reported once it ends, then the next one starts in its place.
     exchange->SetEnded([&, index, weak] {
