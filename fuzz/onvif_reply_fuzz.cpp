@@ -12,6 +12,7 @@
 #include "onvif/soap_messages.h"
 #include "onvif/ws_discovery.h"
 #include "onvif/xml_document.h"
+#include "rtsp/reply_parser.h"
 
 using namespace gerador::onvif;
 
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (whole.body.size() > kMaxHttpBody) std::abort();
 
+  // Only an RTSP address is rewritten, and it stays one.
   if (const auto dialled = WithDialledHost(bytes, "h");
-      dialled && dialled->rfind("rtsp://", 0) != 0) {
+      dialled && !gerador::rtsp::SameName(std::string_view(*dialled).substr(0, 7), "rtsp://")) {
     std::abort();
   }
   for (std::string_view document : {bytes, std::string_view(whole.body)}) {
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)CheckStreamAddress(uri);
       // A device's own address made the dialled one keeps its scheme and holds the dialled host.
       if (const auto dialled = WithDialledHost(uri, "203.0.113.7")) {
-        if (dialled->rfind("rtsp://", 0) != 0 ||
+        if (!gerador::rtsp::SameName(std::string_view(*dialled).substr(0, 7), "rtsp://") ||
             dialled->find("203.0.113.7") == std::string::npos) {
           std::abort();
         }

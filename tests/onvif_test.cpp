@@ -503,6 +503,11 @@ TEST(DialledHostTest, ALocalOnlyHostOfAnotherNetworkIsTheDialledOne) {
       {"rtsp://[fe80::1]/a", "[fe80::1]", std::nullopt},
       {"rtsp://cam.local/a", "h", std::nullopt},
       {"rtsp://1.2.3.4.5/a", "h", std::nullopt},
+      {"RTSP://10.1.2.3/a", "h", "RTSP://h/a"},
+      {"http://10.1.2.3/a", "h", std::nullopt},  // only RTSP addresses
+      {"\x01\x01"
+       "0\r\n\r\nR",
+       "h", std::nullopt},  // no scheme at all
   };
   for (const auto& [address, dialled, expected] : cases) {
     EXPECT_EQ(WithDialledHost(address, dialled), expected) << address;

@@ -51,6 +51,9 @@ bool IsLocalOnlyHost(std::string_view host) {
 std::optional<std::string> WithDialledHost(std::string_view address, std::string_view dialled) {
   constexpr std::string_view kScheme = "rtsp://";
   if (address.size() < kScheme.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (text::LowerAscii(address[i]) != kScheme[i]) return std::nullopt;  // only RTSP addresses
+  }
   const std::size_t start = kScheme.size();
   std::size_t end = address.find_first_of("/?#", start);
   if (end == std::string_view::npos) end = address.size();
