@@ -83,7 +83,7 @@ class Device:
     def stream_uri(self, token):
         # Behind NAT, or set up on another network, a device names itself by its own LAN
         # address (go2rtc and Frigate users' reports: "GetStreamUri returns 192.168.x.x").
-        host = self.args.nat or "127.0.0.1"
+        host = self.args.nat or self.args.bind
         base = f"rtsp://{host}:{self.args.rtsp_port}/h264/ch1/"
         if self.args.bad_uri == "blank":
             return base + "main /av_stream"
@@ -92,7 +92,7 @@ class Device:
         return base + ("main" if token == "perfil_1" else "sub") + "/av_stream"
 
     def answer(self, operation, root):
-        host = f"http://{self.args.nat or self.args.bind}:{self.port_holder[0]}"
+        host = f"http://{self.args.nat or self.args.bind}{port_part(self.port_holder[0])}"
         if operation == "GetSystemDateAndTime" and self.args.local_time_only:
             # LocalDateTime and a POSIX zone only, no UTCDateTime (users' reports of cheap
             # cameras from node onvif and libonvif threads): Brasília, UTC-3.
@@ -144,7 +144,7 @@ class Device:
             # getting ActionNotSupported at GetProfiles).
             return fault("ter:ActionNotSupported", f"{operation} is not supported")
         profiles = [("perfil_1", "Principal", "H264", 1920, 1080),
-                    ("perfil_2", "Secundário", "H265", 640, 360)]
+                    ("perfil_2", "Secundário", "H264", 640, 360)]  # what its stream carries
         if self.args.audio_profile:
             # A profile with audio (or metadata) only, no video encoder: NVRs list them beside
             # the video ones (python-onvif-zeep users' "VideoEncoderConfiguration is None").
@@ -310,6 +310,11 @@ def make_handler(device):
     return Handler
 
 
+def port_part(port):
+    """":N" in an http:// address, nothing for 80: devices write their address so."""
+    return "" if port == 80 else f":{port}"
+
+
 def discovery_responder(device, port):
     """Answers WS-Discovery Probes sent to 239.255.255.250:3702 on loopback or, bound to another
     address, the unicast Probes sent to that address (as a device does to a Probe from another
@@ -317,13 +322,15 @@ def discovery_responder(device, port):
     bind = device.args.bind
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    if bind == "127.0.0.1":
+    if bind == "127.0.0.1" or device.args.join_group:
         sock.bind(("", 3702))
         sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
                         struct.pack("4s4s", socket.inet_aton("239.255.255.250"),
-                                    socket.inet_aton("127.0.0.1")))
+                                    socket.inet_aton(bind)))
     else:
         sock.bind((bind, 3702))
+    # Each device its own endpoint, as each camera has: clients list a device once by it.
+    endpoint = "urn:uuid:0d9d8ea6-0000-4000-a000-" + socket.inet_aton(bind).hex().rjust(12, "0")
     while True:
         data, sender = sock.recvfrom(65536)
         try:
@@ -344,12 +351,12 @@ def discovery_responder(device, port):
             "<wsa:To>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:To>"
             "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action>"
             "</SOAP-ENV:Header><SOAP-ENV:Body><d:ProbeMatches><d:ProbeMatch>"
-            "<wsa:EndpointReference><wsa:Address>urn:uuid:0d9d8ea6-0000-4000-a000-00000000e001"
+            f"<wsa:EndpointReference><wsa:Address>{endpoint}"
             "</wsa:Address></wsa:EndpointReference><d:Types>dn:NetworkVideoTransmitter</d:Types>"
             "<d:Scopes>onvif://www.onvif.org/type/video_encoder "
             "onvif://www.onvif.org/name/C%C3%A2mera%20do%20Port%C3%A3o "
-            "onvif://www.onvif.org/hardware/EMU-1 onvif://www.onvif.org/location/city/Recife"
-            f"</d:Scopes><d:XAddrs>http://{bind}:{port}/onvif/device_service</d:XAddrs>"
+            f"onvif://www.onvif.org/hardware/{device.args.hardware} onvif://www.onvif.org/location/city/Recife"
+            f"</d:Scopes><d:XAddrs>http://{bind}{port_part(port)}/onvif/device_service</d:XAddrs>"
             "<d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch></d:ProbeMatches>"
             "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
         sock.sendto(reply.encode("utf-8"), sender)
@@ -378,7 +385,12 @@ def main():
     parser.add_argument("--nonce-per-path", action="store_true")
     parser.add_argument("--local-time-only", action="store_true")
     parser.add_argument("--discovery", action="store_true")
+    parser.add_argument("--hardware", default="EMU-1", help="the model its scopes name")
     parser.add_argument("--bind", default="127.0.0.1", help="the address to serve on")
+    # A camera alone on its own network (a laptop's second card, cabled to the cameras' switch):
+    # it joins the discovery group on the card of its --bind address, and answers a Probe
+    # multicast there as well as one sent to that address.
+    parser.add_argument("--join-group", action="store_true")
     parser.add_argument("--http-port", type=int, default=0,
                         help="the port to serve on (0: any free one); clients that take only "
                              "an IP need 80")

@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 import listed_entries
+import namespaces
 import rtsp_emulator
 import wine_notices  # noqa: F401  (before any program starts)
 
@@ -307,6 +308,61 @@ exec "$@"
 '''
 
 
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class NetworkCardsTest(unittest.TestCase):
+    """--procurar out of each card, natively and as rtspurl.exe under Wine, in namespaces linked
+    by veth pairs."""
+
+    def command(self, namespace):
+        # Wine lists the cards in its own server's process: rtspurl.exe gets a prefix of its own
+        # (hard links but for the registry, which Wine rewrites), so that the server starts
+        # inside the namespace and never sees this machine's cards.
+        if not COMMAND[0].endswith("wine-run.py"):
+            return COMMAND
+        import shutil
+        prefix = tempfile.mkdtemp(prefix="wine-prefix-ns-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        os.rmdir(prefix)
+        subprocess.run(["cp", "-al", COMMAND[1], prefix], check=True)
+        for name in os.listdir(prefix):
+            if name.endswith(".reg"):
+                os.unlink(os.path.join(prefix, name))
+                shutil.copy2(os.path.join(COMMAND[1], name), os.path.join(prefix, name))
+        self.addCleanup(subprocess.run, ["ip", "netns", "exec", namespace, "env",
+                                         "WINEPREFIX=" + prefix, "wineserver", "-k"])
+        return [COMMAND[0], prefix] + COMMAND[2:]
+
+    def test_every_network_card_is_searched(self):
+        # A laptop with two cards, each cabled to its own cameras' network, and no default
+        # route: the default multicast route reaches neither, a Probe out of each card both.
+        import shutil
+        if shutil.which("ip") is None:
+            self.skipTest("no ip (Debian's iproute2)")
+        spaces = namespaces.Namespaces(self)
+        laptop = spaces.make("pc")
+        for card, net in (("cabo", "192.168.10"), ("wifi", "10.20.0")):
+            cameras = spaces.make(card)
+            spaces.cable(laptop, card, net + ".1/24", cameras, net + ".2/24")
+            device = spaces.start(cameras, [
+                sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", USER,
+                "--password", PASSWORD, "--rtsp-port", "554", "--http-port", "80", "--bind",
+                net + ".2", "--discovery", "--join-group"], stdout=subprocess.PIPE, text=True)
+            device.stdout.readline()
+        found = subprocess.run(["ip", "netns", "exec", laptop] + self.command(laptop) +
+                               ["--procurar", "--tempo-limite", "2", "--formato", "json"],
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual(found.returncode, 0, found.stderr)
+        records = [json.loads(line) for line in found.stdout.splitlines()]
+        self.assertCountEqual([r["url"] for r in records],
+                              ["http://192.168.10.2/onvif/device_service",
+                               "http://10.20.0.2/onvif/device_service"])
+        self.assertEqual(found.stderr.splitlines(), [
+            "rtspurl: busca WS-Discovery pelas placas de rede cabo (192.168.10.1), "
+            "wifi (10.20.0.1)",
+            "rtspurl: 2 aparelhos encontrados"])
+
+
+
 @unittest.skipIf(ARGS.few or os.name != "posix", "discovery runs natively, in a namespace")
 class SearchTest(unittest.TestCase):
     """WS-Discovery inside a network namespace of the test's own: the machine's network never
@@ -358,7 +414,8 @@ print(json.dumps({{"port": port, "found": [found.returncode, found.stdout.decode
         self.assertEqual(device["hardware"], "EMU-1")
         self.assertEqual(device["local"], "city/Recife")
         self.assertEqual(device["url"], f"http://127.0.0.1:{result['port']}/onvif/device_service")
-        self.assertEqual(err, "rtspurl: 1 aparelho encontrado\n")
+        self.assertEqual(err, "rtspurl: busca WS-Discovery pela placa de rede lo (127.0.0.1)\n"
+                              "rtspurl: 1 aparelho encontrado\n")
         code, out, err = result["asked"]
         self.assertEqual(code, 0, err)
         self.assertEqual([json.loads(line)["token"] for line in out.splitlines()],
@@ -401,7 +458,7 @@ print(json.dumps({{"took": took, "found": [found.returncode, found.stdout.decode
         self.assertEqual(code, 0, err)
         records = [json.loads(line) for line in out.splitlines()]
         self.assertEqual([(r["nome"], r["enderecos"]) for r in records],
-                         [("Câmera do Portão", "http://10.77.0.5:80/onvif/device_service"),
+                         [("Câmera do Portão", "http://10.77.0.5/onvif/device_service"),
                           ("", "http://10.77.0.9/onvif/device_service")])
         self.assertLess(result["took"], 2 + 1)  # the whole /24 within the limit and a second
         code, out, err = result["asked"]

@@ -7,6 +7,8 @@
 #include "cli/modes.h"
 #include "cli/system/output_check.h"
 #include "cli/testing/address_tester.h"
+#include "onvif/network_cards.h"
+#include "onvif/ws_discovery.h"
 #include "rtsp/probe.h"
 #include "text/ascii_text.h"
 
@@ -15,6 +17,19 @@ namespace {
 
 std::chrono::milliseconds Limit(const Options& o) {
   return std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000));
+}
+
+// Which cards the multicast search leaves by, for stderr: a device behind a card that is not
+// named was not asked.
+std::string CardsSearched(const std::vector<onvif::NetworkCard>& cards) {
+  if (cards.empty())
+    return "nenhuma placa de rede ligada com multicast: busca WS-Discovery pela rota padrão";
+  std::string text = cards.size() == 1 ? "busca WS-Discovery pela placa de rede "
+                                       : "busca WS-Discovery pelas placas de rede ";
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    text += (i > 0 ? ", " : "") + cards[i].name + " (" + cards[i].address + ")";
+  }
+  return text;
 }
 
 // Writes (or, with --testar, tests and writes) the streams of the devices that answered; says on
@@ -75,11 +90,18 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
 }
 
 int Search(const Options& o, Environment& env, const std::string& password) {
-  const std::vector<onvif::FoundDevice> found =
-      o.ip ? onvif::SearchAddresses(ExpandRange(*o.ip),
-                                    o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
-                                    o.parallel, Limit(o))
-           : onvif::Search(Limit(o));
+  std::vector<onvif::FoundDevice> found;
+  if (o.ip) {
+    found = onvif::SearchAddresses(ExpandRange(*o.ip),
+                                   o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
+                                   o.parallel, Limit(o));
+  } else {
+    const std::vector<onvif::NetworkCard> cards = onvif::MulticastCards();
+    env.err << "rtspurl: " << CardsSearched(cards) << "\n";
+    std::vector<std::string> problems;
+    found = onvif::Search(cards, Limit(o), problems);
+    for (const std::string& problem : problems) env.err << "rtspurl: " << problem << "\n";
+  }
   if (!o.onvif) {
     const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, FoundShape());
     for (const onvif::FoundDevice& device : found) {

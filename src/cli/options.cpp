@@ -181,8 +181,9 @@ const KnownOption kOptions[] = {
     {"procurar", "", Section::kDevice,
      [] {
        return S(
-           "procura os aparelhos ONVIF da rede local (WS-Discovery) durante o tempo limite e "
-           "lista cada um: endereço, nome, hardware e local; com --onvif, pergunta a cada um; "
+           "procura os aparelhos ONVIF da rede local (WS-Discovery), por todas as placas de "
+           "rede ligadas, durante o tempo limite e lista cada um: endereço, nome, hardware e "
+           "local; com --onvif, pergunta a cada um; "
            "com --ip 10.0.0.1-254 ou 10.0.0.0/24 (até 1024 endereços), pergunta cada "
            "endereço, também em outra sub-rede (porta 3702 e --porta-onvif)");
      },

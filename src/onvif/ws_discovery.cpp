@@ -52,27 +52,33 @@ std::string NewMessageId() {
          r.substr(17, 3) + "-" + r.substr(20, 12);
 }
 
-// Hands each datagram that comes to `socket` to take(sender, bytes) until `deadline`, then
-// closes the socket.
+// Hands each datagram that comes to any of `sockets` to take(sender, bytes) until `deadline`,
+// then closes them.
 void ReceiveUntil(
-    asio::io_context& io, asio::ip::udp::socket& socket,
+    asio::io_context& io, std::vector<asio::ip::udp::socket>& sockets,
     std::chrono::steady_clock::time_point deadline,
     const std::function<void(const asio::ip::udp::endpoint&, std::string_view)>& take) {
-  std::array<char, 65536> buffer{};
-  asio::ip::udp::endpoint sender;
-  asio::steady_timer timer(io, deadline);
-  std::function<void()> receive = [&] {
-    socket.async_receive_from(asio::buffer(buffer), sender,
-                              [&](const asio::error_code& error, std::size_t n) {
-                                if (error) return;
-                                take(sender, std::string_view(buffer.data(), n));
-                                receive();
-                              });
+  struct Reader {
+    std::array<char, 65536> buffer{};
+    asio::ip::udp::endpoint sender;
   };
-  receive();
+  std::vector<Reader> readers(sockets.size());
+  std::function<void(std::size_t)> receive = [&](std::size_t i) {
+    sockets[i].async_receive_from(asio::buffer(readers[i].buffer), readers[i].sender,
+                                  [&, i](const asio::error_code& error, std::size_t n) {
+                                    if (error) return;
+                                    take(readers[i].sender,
+                                         std::string_view(readers[i].buffer.data(), n));
+                                    receive(i);
+                                  });
+  };
+  for (std::size_t i = 0; i < sockets.size(); ++i) receive(i);
+  asio::steady_timer timer(io, deadline);
   timer.async_wait([&](const asio::error_code&) {
-    asio::error_code ignored;
-    socket.close(ignored);
+    for (asio::ip::udp::socket& socket : sockets) {
+      asio::error_code ignored;
+      socket.close(ignored);
+    }
   });
   io.run();
 }
@@ -127,25 +133,54 @@ std::vector<FoundDevice> ReadProbeMatches(const XmlElement& envelope,
   return out;
 }
 
-std::vector<FoundDevice> Search(std::chrono::milliseconds limit) {
+std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
+                                std::chrono::milliseconds limit,
+                                std::vector<std::string>& problems) {
   using asio::ip::udp;
   asio::io_context io;
-  udp::socket socket(io, udp::endpoint(udp::v4(), 0));
-  socket.set_option(asio::ip::multicast::hops(1));  // the local network only
   const udp::endpoint group(asio::ip::make_address(kDiscoveryGroup), kDiscoveryPort);
   std::vector<std::string> ids;
+  std::vector<std::string> probes;
   for (const char* type : {"dn:NetworkVideoTransmitter", "tds:Device"}) {
     ids.push_back(NewMessageId());
-    const std::string probe = ProbeMessage(ids.back(), type);
-    asio::error_code error;
-    socket.send_to(asio::buffer(probe), group, 0, error);
-    if (error)
-      throw std::runtime_error("não foi possível mandar a busca WS-Discovery: " + error.message());
+    probes.push_back(ProbeMessage(ids.back(), type));
   }
+
+  // One socket a card, bound to its address so that the answers come back by the same card;
+  // without cards, one socket that the system's multicast route decides for.
+  std::vector<udp::socket> sockets;
+  std::string lastError;
+  const auto sendFrom = [&](const NetworkCard* card) {
+    udp::socket socket(io);
+    asio::error_code error;
+    const asio::ip::address_v4 address = card != nullptr
+                                             ? asio::ip::make_address_v4(card->address, error)
+                                             : asio::ip::address_v4::any();
+    if (!error) socket.open(udp::v4(), error);
+    if (!error) socket.bind(udp::endpoint(address, 0), error);
+    if (!error) socket.set_option(asio::ip::multicast::hops(1), error);  // the local network only
+    if (!error && card != nullptr)
+      socket.set_option(asio::ip::multicast::outbound_interface(address), error);
+    for (const std::string& probe : probes) {
+      if (!error) socket.send_to(asio::buffer(probe), group, 0, error);
+    }
+    if (error) {
+      lastError = error.message();
+      if (card != nullptr)
+        problems.push_back("a placa " + card->name + " (" + card->address +
+                           ") não mandou a busca: " + lastError);
+      return;
+    }
+    sockets.push_back(std::move(socket));
+  };
+  for (const NetworkCard& card : cards) sendFrom(&card);
+  if (cards.empty()) sendFrom(nullptr);
+  if (sockets.empty())
+    throw std::runtime_error("não foi possível mandar a busca WS-Discovery: " + lastError);
 
   std::vector<FoundDevice> found;
   std::set<std::string> seen;
-  ReceiveUntil(io, socket, std::chrono::steady_clock::now() + limit,
+  ReceiveUntil(io, sockets, std::chrono::steady_clock::now() + limit,
                [&](const udp::endpoint&, std::string_view bytes) {
                  try {
                    const XmlElement envelope = ParseXml(bytes);
@@ -197,7 +232,9 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
   });
 
   asio::io_context io;
-  udp::socket socket(io, udp::endpoint(udp::v4(), 0));
+  std::vector<udp::socket> sockets;
+  sockets.emplace_back(io, udp::endpoint(udp::v4(), 0));
+  udp::socket& socket = sockets.front();
   const std::string id = NewMessageId();
   const std::string probe = ProbeMessage(id, "tds:Device");
   std::map<asio::ip::address, std::size_t> indexOf;
@@ -208,7 +245,7 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
     indexOf.emplace(address, i);
     socket.send_to(asio::buffer(probe), udp::endpoint(address, kDiscoveryPort), 0, error);
   }
-  ReceiveUntil(io, socket, deadline, [&](const udp::endpoint& sender, std::string_view bytes) {
+  ReceiveUntil(io, sockets, deadline, [&](const udp::endpoint& sender, std::string_view bytes) {
     const auto at = indexOf.find(sender.address());
     if (at == indexOf.end() || byProbe[at->second]) return;
     try {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "onvif/network_cards.h"
 #include "onvif/xml_document.h"
 
 namespace gerador::onvif {
@@ -26,9 +27,13 @@ std::string ProbeMessage(const std::string& messageId, const std::string& type);
 // The devices a ProbeMatches that answers `messageId` lists; none for any other message.
 std::vector<FoundDevice> ReadProbeMatches(const XmlElement& envelope, const std::string& messageId);
 
-// Sends the Probes and gathers the answers for `limit`, each device once, in the order they
-// answered. Throws std::runtime_error when no socket can be opened or nothing can be sent.
-std::vector<FoundDevice> Search(std::chrono::milliseconds limit);
+// Sends the Probes out of each card (by the system's multicast route when there is none) and
+// gathers the answers that come back by any of them for `limit`, each device once, in the order
+// they answered. A card that cannot send is named in `problems`; throws std::runtime_error when
+// none can.
+std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
+                                std::chrono::milliseconds limit,
+                                std::vector<std::string>& problems);
 
 // Asks each address directly, for devices that multicast does not reach (another subnet, a
 // VLAN, a VPN): a unicast Probe to its port 3702, and GetSystemDateAndTime without a login on

@@ -1,8 +1,9 @@
 // A recorder or camera on 127.0.0.1, serving an H.264 test stream at the address one layout
 // gives for one set of fields:
-//   device_emulator LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS [AUTH]
+//   device_emulator [--bind HOST:PORT] LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS [AUTH]
 // LAYOUT is A to E. CHANNEL is one channel or a range "1-50" of them. AUTH is basic, digest or
-// both (the default). It prints "port N" once it listens (on a free port) and stops by itself
+// both (the default). It prints "port N" once it listens (on a free port of 127.0.0.1, or where
+// --bind says: a device's own address, in a network namespace of the test's) and stops by itself
 // after its lifetime, or as soon as its standard input ends (its parent is gone).
 //   A  /user=U&password=P&channel=C&stream=0.sdp and stream=1.sdp   (credentials in the path)
 //   B  /cam/realmonitor, only with the query channel=C&subtype=0 or 1  (RTSP authentication)
@@ -94,14 +95,29 @@ gboolean ParentGone(GIOChannel* channel, GIOCondition condition, gpointer loop) 
 
 int main(int argc, char** argv) {
   gst_init(&argc, &argv);
+  std::string host = "127.0.0.1", service = "0";
+  if (argc >= 3 && std::string(argv[1]) == "--bind") {
+    const std::string bind = argv[2];
+    const std::size_t colon = bind.rfind(':');
+    if (colon == std::string::npos) {
+      std::fprintf(stderr, "--bind takes HOST:PORT\n");
+      return 2;
+    }
+    host = bind.substr(0, colon);
+    service = bind.substr(colon + 1);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   const std::string offered = argc >= 7 ? argv[6] : "both";
   const std::string transports = argc == 8 ? argv[7] : "both";
   if (argc < 6 || argc > 8 || argv[1][0] < 'A' || argv[1][0] > 'E' || argv[1][1] != '\0' ||
       (offered != "both" && offered != "basic" && offered != "digest") ||
       (transports != "both" && transports != "udp" && transports != "tcp")) {
-    std::fprintf(stderr,
-                 "usage: device_emulator A|B|C|D|E USER PASSWORD CHANNEL SECONDS "
-                 "[basic|digest|both [udp|tcp|both]]\n");
+    std::fprintf(
+        stderr,
+        "usage: device_emulator [--bind HOST:PORT] A|B|C|D|E USER PASSWORD CHANNEL SECONDS "
+        "[basic|digest|both [udp|tcp|both]]\n");
     return 2;
   }
   Device device{argv[1][0], {}};
@@ -121,8 +137,8 @@ int main(int argc, char** argv) {
   }
 
   GstRTSPServer* server = gst_rtsp_server_new();
-  gst_rtsp_server_set_address(server, "127.0.0.1");
-  gst_rtsp_server_set_service(server, "0");
+  gst_rtsp_server_set_address(server, host.c_str());
+  gst_rtsp_server_set_service(server, service.c_str());
   GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);
 
   std::vector<std::string> paths;

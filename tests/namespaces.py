@@ -1,0 +1,50 @@
+"""Network namespaces a test makes for itself (`ip netns`), linked by veth pairs: a computer and
+the networks its cards are cabled to, so that multicast and LAN-looking addresses never reach
+this machine's own network. Each is deleted when the test ends, with whatever runs in it."""
+import os
+import subprocess
+
+
+def ip(*words):
+    return subprocess.run(["ip", *words], capture_output=True, text=True)
+
+
+class Namespaces:
+    def __init__(self, test):
+        self.test = test
+        self.prefix = f"rtspurl{os.getpid()}"
+
+    def make(self, name):
+        """A namespace with its loopback up; the test is skipped where none can be made."""
+        full = self.prefix + name
+        made = ip("netns", "add", full)
+        if made.returncode != 0:
+            self.test.skipTest("cannot create a network namespace here: " + made.stderr.strip())
+        self.test.addCleanup(ip, "netns", "del", full)
+        self.run("-n", full, "link", "set", "lo", "up")
+        return full
+
+    def cable(self, computer, card, card_address, network, *addresses):
+        """A veth pair: `card` in `computer` with card_address ("192.168.1.10/24"), eth0 in
+        `network` with each of `addresses`."""
+        self.run("link", "add", card, "netns", computer, "type", "veth", "peer", "name", "eth0",
+                 "netns", network)
+        self.run("-n", computer, "addr", "add", card_address, "dev", card)
+        self.run("-n", computer, "link", "set", card, "up")
+        for address in addresses:
+            self.run("-n", network, "addr", "add", address, "dev", "eth0")
+        self.run("-n", network, "link", "set", "eth0", "up")
+
+    def run(self, *words):
+        done = ip(*words)
+        self.test.assertEqual(done.returncode, 0, f"ip {' '.join(words)}: {done.stderr}")
+
+    def start(self, namespace, command, **popen):
+        """A process inside `namespace`, stopped (its standard input closed) when the test ends."""
+        process = subprocess.Popen(["ip", "netns", "exec", namespace, *command],
+                                   stdin=subprocess.PIPE, **popen)
+        self.test.addCleanup(process.wait, 30)
+        self.test.addCleanup(process.stdin.close)
+        if process.stdout is not None:
+            self.test.addCleanup(process.stdout.close)
+        return process
