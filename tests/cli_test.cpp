@@ -17,6 +17,7 @@
 #include "cli/addresses/manufacturer_names.h"
 #include "cli/addresses/url_encoding.h"
 #include "cli/options.h"
+#include "cli/output/config_writers.h"
 #include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
 #include "cli/sheets/csv_reader.h"
@@ -482,6 +483,18 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
   }
 }
 
+TEST(ConfigNameTest, EveryNameFitsEveryTool) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Câmera do Portão", "camera_do_portao"},
+      {"  Sala 1/2 -- fundos  ", "sala_1_2_fundos"},
+      {"ÁGUA", "agua"},
+      {"日本 1", "1"},  // what is no Latin letter is no part of a name
+      {"--", "camera"},
+      {"", "camera"},
+  };
+  for (const auto& [text, name] : cases) EXPECT_EQ(ConfigName(text), name) << text;
+}
+
 TEST(JsonStringTest, IsValidJsonWhateverTheText) {
   EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(JsonString(std::string("\n\t\x01\x7f", 4)), "\"\\u000a\\u0009\\u0001\\u007f\"");
@@ -842,6 +855,20 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "lista de canais com mais de 100000 canais"},
       {{"--fabricante", "1", "--ip", "h", "--formato", "xml"}, "formato desconhecido"},
       {{"--fabricante", "1", "--ip", "h", "--formato="}, "formato desconhecido: \"\""},
+      // A password variable where the config reads one, named as the tool reads it.
+      {{"--fabricante", "1", "--ip", "h", "--senha-variavel", "X"},
+       "--senha-variavel só vale com --formato go2rtc ou frigate"},
+      {{"--fabricante", "1", "--ip", "h", "--formato", "mediamtx", "--senha-variavel", "X"},
+       "o MediaMTX não lê variáveis dentro de um endereço"},
+      {{"--fabricante", "1", "--ip", "h", "--formato", "frigate", "--senha-variavel", "SENHA"},
+       "o Frigate só lê variáveis começadas por FRIGATE_: use --senha-variavel FRIGATE_SENHA"},
+      {{"--fabricante", "1", "--ip", "h", "--formato", "go2rtc", "--senha-variavel", "A-B"},
+       "--senha-variavel precisa de um nome de variável (letras, dígitos e _): \"A-B\""},
+      {{"--fabricante", "1", "--ip", "h", "--formato", "go2rtc", "--senha-variavel", "1A"},
+       "--senha-variavel precisa de um nome de variável"},
+      {{"--procurar", "--formato", "go2rtc"},
+       "--procurar lista aparelhos, não endereços de vídeo: para uma configuração do go2rtc, use "
+       "--procurar --onvif"},
       {{"--fabricante", "1", "--ip", "h", "--nada"}, "opção desconhecida: --nada\n"},
       {{"--fabricnte", "1", "--ip", "h"},
        "opção desconhecida: --fabricnte (quis dizer --fabricante?)"},

@@ -17,6 +17,7 @@ packages=(
   rtsp-server-perl                                                  # a UDP-only RTSP relay
   clang libclang-rt-dev                                             # libFuzzer (fuzz/run.sh)
   libreoffice-calc-nogui python3-openpyxl                           # device lists as Calc saves them
+  python3-yaml golang-go                                            # configs: YAML, Go's net/url
 )
 
 missing=()

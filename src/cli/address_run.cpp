@@ -1,5 +1,8 @@
 #include "cli/address_run.h"
 
+#include "cli/addresses/stream_names.h"
+#include "cli/output/config_writers.h"
+
 namespace gerador::cli {
 namespace {
 
@@ -32,7 +35,9 @@ Request RequestFromOptions(const Options& o, const std::string& password) {
 }
 
 GivenFields GivenFieldsOf(const Options& o) {
-  return {o.usuario.has_value(), o.passwordSource != PasswordSource::kNone, o.canal.has_value()};
+  return {o.usuario.has_value(),
+          o.passwordSource != PasswordSource::kNone || o.passwordVariable.has_value(),
+          o.canal.has_value()};
 }
 
 onvif::HttpBasic HttpBasicOf(const Options& o) {
@@ -43,11 +48,23 @@ TestSettings TestSettingsOf(const Options& o) {
   return {o.transport, o.parallel, o.timeLimitSeconds};
 }
 
+std::string RequestCamera(const Record& r) {
+  const std::string& port = r.values[kPorta];
+  return r.values[kFabricante] + " " + r.values[kIp] +
+         (port.empty() || port == kDefaultPort ? "" : " " + port) +
+         (r.values[kCanal].empty() ? "" : " " + r.values[kCanal]);
+}
+
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
   shape.tested = tested;
   shape.csvSeparator = o.separator.value_or(',');
   shape.csvByteOrderMark = o.bom;
   shape.csvForSpreadsheets = o.bom;  // --bom is the spreadsheets' CSV
+  shape.passwordVariable = o.passwordVariable.value_or("");
+  if (!shape.camera) shape.camera = RequestCamera;
+  if (!shape.secondary) {
+    shape.secondary = [](const Record& r) { return r.values[kStream] == StreamName(1); };
+  }
   return shape;
 }
 
@@ -55,6 +72,8 @@ AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Te
     : writer_(
           MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, testing != Testing::kNo))),
       sink_(SinkFor(o, env, *writer_, testing)),
-      maker_(o.codificar, env, *sink_, GivenFieldsOf(o)) {}
+      maker_(o.codificar, env, *sink_, GivenFieldsOf(o)) {
+  if (ConfigToolOf(o.format) != nullptr) maker_.ForConfig();
+}
 
 }  // namespace gerador::cli

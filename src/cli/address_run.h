@@ -25,6 +25,10 @@ TestSettings TestSettingsOf(const Options& o);
 onvif::HttpBasic HttpBasicOf(const Options& o);
 GivenFields GivenFieldsOf(const Options& o);
 
+// A request's camera, for a config: the entry, the device (its port where it is not the usual
+// one, as behind a router's port forwards) and the channel.
+std::string RequestCamera(const Record& r);
+
 // What every mode's output shares: a verdict when tested, the CSV's separator and mark.
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested);
 

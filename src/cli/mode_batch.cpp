@@ -186,6 +186,11 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
       return name + (r.values[kCanal].empty() ? "" : " canal " + r.values[kCanal]) + " " +
              r.values[kStream];
     };
+    // And the camera in a config; a row without a name is named as any request is.
+    shape.camera = [at](const Record& r) {
+      if (r.values[at].empty()) return RequestCamera(r);
+      return r.values[at] + (r.values[kCanal].empty() ? "" : " canal " + r.values[kCanal]);
+    };
   }
   AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
 

@@ -6,6 +6,7 @@
 #include "cli/addresses/onvif_records.h"
 #include "cli/addresses/stream_names.h"
 #include "cli/modes.h"
+#include "cli/output/config_writers.h"
 #include "cli/testing/address_tester.h"
 #include "text/ascii_text.h"
 #include "url/url_layouts.h"
@@ -47,6 +48,7 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
 
   AddressMaker maker(o.codificar, env, tester, GivenFieldsOf(o));
   maker.QuietAboutIgnoredFields();
+  if (ConfigToolOf(o.format) != nullptr) maker.ForConfig();
   Request request = RequestFromOptions(o, password);
   request[kStream] = kBothStreamsName;
   for (const ManufacturerEntry& entry : kManufacturers) {

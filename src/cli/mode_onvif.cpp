@@ -37,7 +37,9 @@ std::string CardsSearched(const std::vector<onvif::NetworkCard>& cards) {
 int WriteStreams(const Options& o, Environment& env, const std::string& password,
                  const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
   const std::string user = o.usuario.value_or("");
-  const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, OnvifShape(o.testar));
+  OutputShape shape = OnvifShape(o.testar);
+  shape.passwordVariable = o.passwordVariable.value_or("");
+  const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, std::move(shape));
   AddressTester tester(TestSettingsOf(o), env, *writer, TestOrder::kInputOrder);
   int code = kExitOk;
   std::size_t written = 0, leftOut = 0;
@@ -71,7 +73,12 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
   }
   // Profiles left out are as rows skipped; a device that gave none to write, as no answer.
   if (leftOut > 0) code = std::max(code, written > 0 ? kExitRowsSkipped : kExitNotOk);
-  if (o.testar) code = std::max(code, tester.Finish());
+  if (o.testar) {
+    code = std::max(code, tester.Finish());
+  } else {
+    writer->End();
+    CheckOutput(env);
+  }
   return code;
 }
 
@@ -108,6 +115,8 @@ int Search(const Options& o, Environment& env, const std::string& password) {
       writer->Write(FoundRecord(device));
       CheckOutput(env);
     }
+    writer->End();
+    CheckOutput(env);
     env.err << "rtspurl: " << found.size()
             << (found.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");
     return found.empty() ? kExitNotOk : kExitOk;

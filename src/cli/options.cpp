@@ -9,6 +9,7 @@
 #include "cli/addresses/field_site.h"
 #include "cli/addresses/manufacturer_names.h"
 #include "cli/addresses/stream_names.h"
+#include "cli/output/config_writers.h"
 #include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
 #include "cli/wording/edit_distance.h"
@@ -118,6 +119,16 @@ const KnownOption kOptions[] = {
        return S("o separador do CSV lido: ',', ';' ou tab; sem esta opção, o que o cabeçalho usa");
      },
      [](O o, V v) { o.inputSeparator = SeparatorNamed("--separador-entrada", v); }},
+    {"senha-variavel", "NOME", Section::kOutput,
+     [] {
+       return S(
+           "nas configurações (go2rtc, frigate), a variável de ambiente NOME no lugar da senha, "
+           "para a configuração poder ser mostrada e guardada sem ela: ${NOME} no go2rtc, "
+           "{NOME} no Frigate (que só lê variáveis começadas por FRIGATE_); o valor da variável "
+           "vai no endereço como está, com os caracteres especiais codificados (%XX). O MediaMTX "
+           "não lê variáveis no endereço");
+     },
+     [](O o, V v) { o.passwordVariable = v; }},
     {"separador", "S", Section::kOutput,
      [] { return S("o separador do CSV escrito: ',' (padrão), ';' ou tab"); },
      [](O o, V v) { o.separator = SeparatorNamed("--separador", v); }},
@@ -240,6 +251,40 @@ void SetTransport(Options& o, const std::string& name) {
   std::vector<std::string> names;
   for (const TransportName& t : kTransports) names.emplace_back(t.name);
   throw UsageError("--transporte precisa de " + JoinAlternatives(names) + ": \"" + name + "\"");
+}
+
+// A config is of stream addresses, and a password variable belongs in a config that reads one.
+void CheckConfigOptions(const Options& o) {
+  const ConfigTool* tool = ConfigToolOf(o.format);
+  if (tool != nullptr && o.procurar && !o.onvif) {
+    throw UsageError(
+        "--procurar lista aparelhos, não endereços de vídeo: para uma configuração do " +
+        std::string(tool->name) + ", use --procurar --onvif");
+  }
+  if (!o.passwordVariable) return;
+  const std::string& name = *o.passwordVariable;
+  if (tool == nullptr) {
+    throw UsageError("--senha-variavel só vale com --formato go2rtc ou frigate");
+  }
+  if (tool->variableOpen.empty()) {
+    throw UsageError("o " + std::string(tool->name) +
+                     " não lê variáveis dentro de um endereço: sem --senha-variavel, ou a "
+                     "variável MTX_PATHS_<CAMINHO>_SOURCE com o endereço inteiro");
+  }
+  const bool word =
+      !name.empty() && !text::IsDigit(name.front()) &&
+      std::all_of(name.begin(), name.end(), [](char c) {
+        return text::IsDigit(c) || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      });
+  if (!word) {
+    throw UsageError("--senha-variavel precisa de um nome de variável (letras, dígitos e _): \"" +
+                     name + "\"");
+  }
+  if (!name.starts_with(tool->variablePrefix)) {
+    throw UsageError("o " + std::string(tool->name) + " só lê variáveis começadas por " +
+                     std::string(tool->variablePrefix) + ": use --senha-variavel " +
+                     std::string(tool->variablePrefix) + name);
+  }
 }
 
 std::string FormatNamed(const std::string& name) {
@@ -395,6 +440,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     throw UsageError("--caminho-onvif precisa de um caminho que comece com '/': \"" +
                      *o.caminhoOnvif + "\"");
   }
+  CheckConfigOptions(o);
   if (o.onvif || o.procurar) {
     const char* mode = o.procurar ? "--procurar" : "--onvif";
     if (o.fabricante) throw UsageError(std::string(mode) + " não usa --fabricante");

@@ -145,6 +145,16 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
   composed_ = typed_;
   if (encode_) {
     EncodeFields(composed_);
+  } else if (forConfig_) {
+    // The login before the host goes encoded: only the other fields can mislead a player.
+    TURLFields rest = composed_;
+    for (std::string TURLFields::*field : {&TURLFields::Usuario, &TURLFields::Senha}) {
+      if ((static_cast<unsigned>(SiteOf(*entry.layout, field)) & kUserinfo) != 0) {
+        (rest.*field).clear();
+      }
+    }
+    for (const std::string& problem : AddressWarnings(rest)) Say(problem, line);
+    EncodeLogin(composed_);
   } else {
     for (const std::string& problem : AddressWarnings(composed_)) Say(problem, line);
   }
@@ -166,6 +176,11 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
       composed_.StreamIndex = typed_.StreamIndex = stream;
       if (withValues) record_.values[kStream] = StreamName(stream);
       record_.url = *ComposeURL(composed_);
+      if (forConfig_) {
+        const std::optional<TextPlace> password = PlaceOf(composed_, &TURLFields::Senha);
+        record_.passwordAt = password ? password->at : std::string::npos;
+        record_.passwordSize = password ? password->size : 0;
+      }
       if (const std::string tooLong = LengthWarning(record_.url); !tooLong.empty()) {
         Say(tooLong, line);
       }

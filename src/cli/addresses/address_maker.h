@@ -40,6 +40,10 @@ class AddressMaker {
   // where they are meant for the other entries.
   void QuietAboutIgnoredFields() { warnIgnored_ = false; }
 
+  // For a video system's config: the login always percent-encoded (the tools are Go, or read
+  // through it), and each record told where its password is.
+  void ForConfig() { forConfig_ = true; }
+
  private:
   void Say(const std::string& problem, long line);
   void WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view channel, long line);
@@ -52,6 +56,7 @@ class AddressMaker {
   GivenFields given_;
   std::set<std::int32_t> warnedIgnored_;  // entries already said to leave fields out, once a run
   bool warnIgnored_ = true;
+  bool forConfig_ = false;
   // Reused from request to request, so a batch does not allocate them again for every address.
   TURLFields typed_, composed_;
   Record record_;

@@ -1,5 +1,7 @@
 #include "cli/addresses/field_site.h"
 
+#include "url/compose_url.h"
+
 namespace gerador::cli {
 
 Site SiteOf(const URLLayout& layout, std::string TURLFields::*field) {
@@ -22,6 +24,19 @@ Site SiteOf(const URLLayout& layout, std::string TURLFields::*field) {
     before = {};
   }
   return Site::kAbsent;
+}
+
+std::optional<TextPlace> PlaceOf(const TURLFields& fields, std::string TURLFields::*field) {
+  const URLLayout* layout = LayoutFor(fields.FabricanteIndex);
+  if (layout == nullptr) return std::nullopt;
+  const std::string_view token = StreamTokenFor(*layout, fields.StreamIndex);
+  std::size_t at = 0;
+  for (const URLPiece& piece : layout->pieces) {
+    const std::size_t size = PieceText(piece, fields, token).size();
+    if (piece.kind == PieceKind::kField && piece.field == field) return TextPlace{at, size};
+    at += size;
+  }
+  return std::nullopt;
 }
 
 }  // namespace gerador::cli

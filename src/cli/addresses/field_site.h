@@ -5,6 +5,7 @@
 // player decodes and the device reads itself: inside a path segment ("/h264/ch1/"), or as the
 // value of a "name=" parameter among '&'-separated ones (a query, or a path written as one).
 
+#include <optional>
 #include <string>
 
 #include "url/url_layouts.h"
@@ -28,5 +29,12 @@ inline constexpr unsigned kAfterHost =
     static_cast<unsigned>(Site::kPath) | static_cast<unsigned>(Site::kParameter);
 
 Site SiteOf(const URLLayout& layout, std::string TURLFields::*field);
+
+// Where `field`'s text lies in the address of `fields` (ComposeURL): its first byte and size;
+// nullopt where the layout leaves the field out.
+struct TextPlace {
+  std::size_t at, size;
+};
+std::optional<TextPlace> PlaceOf(const TURLFields& fields, std::string TURLFields::*field);
 
 }  // namespace gerador::cli

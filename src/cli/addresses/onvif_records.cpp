@@ -2,6 +2,9 @@
 
 #include "cli/addresses/url_encoding.h"
 
+#include <map>
+#include <memory>
+
 namespace gerador::cli {
 namespace {
 
@@ -19,6 +22,12 @@ std::string Clean(std::string text) {
   return text;
 }
 
+// The device a stream record came from: the host and port of the address it gave.
+std::string DeviceOf(const Record& r) {
+  const std::optional<rtsp::AddressParts> parts = rtsp::SplitAddress(r.values[kOnvifUrlAparelho]);
+  return parts ? std::string(parts->host) + ":" + parts->port : std::string();
+}
+
 }  // namespace
 
 OutputShape OnvifShape(bool tested) {
@@ -31,6 +40,13 @@ OutputShape OnvifShape(bool tested) {
   shape.title = [](const Record& r) {
     return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo] + " " + r.values[kOnvifPerfil];
   };
+  // For a config: a device's profiles come as its cameras' main and sub streams, in turn (a
+  // camera's two; a recorder's channel 1 main, channel 1 sub, channel 2 main...).
+  shape.camera = [](const Record& r) {
+    return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo];
+  };
+  shape.secondary = [seen = std::make_shared<std::map<std::string, std::size_t>>()](
+                        const Record& r) { return (*seen)[DeviceOf(r)]++ % 2 == 1; };
   return shape;
 }
 
@@ -47,7 +63,8 @@ OutputShape FoundShape() {
 }
 
 std::string WithLogin(const std::string& address, const std::string& user,
-                      const std::string& password) {
+                      const std::string& password, std::size_t* passwordAt) {
+  if (passwordAt != nullptr) *passwordAt = std::string::npos;
   if (user.empty() && password.empty()) return address;
   const std::size_t schemeEnd = address.find("://");
   if (schemeEnd == std::string::npos) return address;
@@ -56,7 +73,9 @@ std::string WithLogin(const std::string& address, const std::string& user,
       std::min(address.find_first_of("/?#", hostStart), address.size());
   const std::size_t at = address.rfind('@', authorityEnd);
   const std::size_t host = at != std::string::npos && at >= hostStart ? at + 1 : hostStart;
-  return address.substr(0, hostStart) + PercentEncode(user) + ":" + PercentEncode(password) + "@" +
+  const std::string login = PercentEncode(user) + ":";
+  if (passwordAt != nullptr) *passwordAt = hostStart + login.size();
+  return address.substr(0, hostStart) + login + PercentEncode(password) + "@" +
          address.substr(host);
 }
 
@@ -76,7 +95,10 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
   r.values[kOnvifUrlAparelho] = stream.problem                 ? std::string()
                                 : stream.deviceAddress.empty() ? stream.address
                                                                : stream.deviceAddress;
-  r.url = stream.problem ? std::string() : WithLogin(stream.address, user, password);
+  if (!stream.problem) {
+    r.url = WithLogin(stream.address, user, password, &r.passwordAt);
+    r.passwordSize = r.passwordAt != std::string::npos ? PercentEncode(password).size() : 0;
+  }
   if (stream.problem) r.outcome = *stream.problem;
   return r;
 }

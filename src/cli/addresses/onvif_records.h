@@ -47,8 +47,9 @@ OutputShape FoundShape();
 
 // The device's address with the user and password put in before the host, percent-encoded (the
 // device's own address is a URL, so encoding is right); as it is without a login.
+// `passwordAt`, when given, is set to where the encoded password begins (npos: no login).
 std::string WithLogin(const std::string& address, const std::string& user,
-                      const std::string& password);
+                      const std::string& password, std::size_t* passwordAt = nullptr);
 
 // What --testar asks for a device's own address: the address itself, with the login given.
 std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStream& stream,

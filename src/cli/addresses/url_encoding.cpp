@@ -71,4 +71,12 @@ void EncodeFields(TURLFields& fields) {
   fields.IP = BracketHost(fields.IP);
 }
 
+void EncodeLogin(TURLFields& fields) {
+  const URLLayout& layout = *LayoutFor(fields.FabricanteIndex);
+  for (std::string TURLFields::*field : {&TURLFields::Usuario, &TURLFields::Senha}) {
+    const unsigned site = static_cast<unsigned>(SiteOf(layout, field));
+    if ((site & kUserinfo) != 0) fields.*field = PercentEncode(fields.*field);
+  }
+}
+
 }  // namespace gerador::cli

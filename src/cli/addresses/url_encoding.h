@@ -26,4 +26,8 @@ std::string BracketHost(std::string_view host);
 // list.
 void EncodeFields(TURLFields& fields);
 
+// The user and password before the host percent-encoded, as Go's net/url (go2rtc, MediaMTX)
+// reads them: the rest as given.
+void EncodeLogin(TURLFields& fields);
+
 }  // namespace gerador::cli

@@ -9,4 +9,10 @@ void WritingSink::Take(const Record& record, const TURLFields&, const TURLFields
   CheckOutput(env_);
 }
 
+int WritingSink::Finish() {
+  writer_.End();
+  CheckOutput(env_);
+  return kExitOk;
+}
+
 }  // namespace gerador::cli

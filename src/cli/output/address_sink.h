@@ -27,7 +27,7 @@ class WritingSink : public AddressSink {
   WritingSink(RecordWriter& writer, Environment& env) : writer_(writer), env_(env) {}
   bool NeedsValues() const override { return writer_.NeedsValues(); }
   void Take(const Record& record, const TURLFields&, const TURLFields&) override;
-  int Finish() override { return kExitOk; }
+  int Finish() override;
 
  private:
   RecordWriter& writer_;

@@ -1,5 +1,6 @@
 #include "cli/output/record_writer.h"
 
+#include "cli/output/config_writers.h"
 #include "cli/sheets/csv_reader.h"
 #include "cli/wording/text_wrap.h"
 #include "text/ascii_text.h"
@@ -172,7 +173,20 @@ constexpr Format kFormats[] = {
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
        return std::make_unique<JsonWriter>(out, std::move(shape));
      }},
+    {kConfigTools[0].format, " (streams: do go2rtc)",
+     [](std::ostream& out, OutputShape shape) {
+       return MakeConfigWriter(kConfigTools[0], out, std::move(shape));
+     }},
+    {kConfigTools[1].format, " (cameras: do Frigate)",
+     [](std::ostream& out, OutputShape shape) {
+       return MakeConfigWriter(kConfigTools[1], out, std::move(shape));
+     }},
+    {kConfigTools[2].format, " (paths: do MediaMTX)",
+     [](std::ostream& out, OutputShape shape) {
+       return MakeConfigWriter(kConfigTools[2], out, std::move(shape));
+     }},
 };
+static_assert(std::size(kConfigTools) == 3);
 
 const Format* FormatNamed(std::string_view name) {
   for (const Format& f : kFormats) {

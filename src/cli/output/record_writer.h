@@ -1,7 +1,7 @@
 #pragma once
 
 // The output formats: one address per line, CSV with the input columns plus url, an M3U
-// playlist, or JSON Lines.
+// playlist, JSON Lines, or a video system's config (config_writers.h).
 
 #include <functional>
 #include <memory>
@@ -40,6 +40,9 @@ struct Record {
   std::vector<std::string> values;
   std::string url;
   rtsp::Outcome outcome;  // with --testar: what the device answered
+  // Where the password is in url, for a config to write a variable in its place; npos: the
+  // address has none.
+  std::size_t passwordAt = std::string::npos, passwordSize = 0;
 };
 
 // What a writer shows of each record.
@@ -52,6 +55,13 @@ struct OutputShape {
   bool textShowsColumns = false;           // plain text shows textColumns (objectColumns if none)
   // An M3U entry's title; a request's "fabricante ip canal stream" unless set.
   std::function<std::string(const Record&)> title;
+  // For configs (go2rtc, Frigate, MediaMTX): the name of the camera whose stream a record is (a
+  // device and channel; made fit for each tool there), and whether it is its secondary stream.
+  std::function<std::string(const Record&)> camera;
+  std::function<bool(const Record&)> secondary;
+  // A config writes ${NAME} (go2rtc) or {NAME} (Frigate) in place of the password; empty: the
+  // password itself.
+  std::string passwordVariable;
   bool tested = false;  // each record carries a verdict and its detail
   char csvSeparator = ',';
   bool csvByteOrderMark = false;  // CSV starts with a UTF-8 BOM, which Excel needs to read UTF-8
@@ -64,6 +74,8 @@ class RecordWriter {
  public:
   virtual ~RecordWriter() = default;
   virtual void Write(const Record& record) = 0;
+  // After the last record: what a format writes only once it has them all (a config).
+  virtual void End() {}
   // Whether Write reads record.values (plain text needs the url alone).
   virtual bool NeedsValues() const { return true; }
 };

@@ -27,6 +27,11 @@ void AddressTester::Write(const Record& record) {
   CheckOutput(env_);
 }
 
+void AddressTester::EndOutput() {
+  writer_.End();
+  CheckOutput(env_);
+}
+
 void AddressTester::WriteReady() {
   if (order_ != TestOrder::kInputOrder) return;
   for (; written_ < jobs_.size() && ready_[written_]; ++written_) Write(jobs_[written_].record);
@@ -107,8 +112,10 @@ int AddressTester::Finish() {
     std::stable_partition(jobs_.begin(), others, ok);
     std::stable_partition(others, jobs_.end(), ok);
     for (const Job& job : jobs_) Write(job.record);
+    EndOutput();
     return std::any_of(jobs_.begin(), jobs_.end(), ok) ? kExitOk : kExitNotOk;
   }
+  EndOutput();
   return std::all_of(jobs_.begin(), jobs_.end(), ok) ? kExitOk : kExitNotOk;
 }
 

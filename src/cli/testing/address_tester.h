@@ -47,6 +47,7 @@ class AddressTester : public AddressSink {
   void WriteReady();
   void Summarize();
   void Write(const Record& record);
+  void EndOutput();
 
   TestSettings settings_;
   Environment& env_;

@@ -1,0 +1,129 @@
+#include "cli/output/config_writers.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "cli/wording/fold.h"
+
+namespace gerador::cli {
+namespace {
+
+struct Camera {
+  std::string key;                 // as the shape names it, before ConfigName
+  std::string primary, secondary;  // the addresses; empty: not in the output
+};
+
+// Each record's address goes into the config as given, but for the password variable; Frigate
+// reads every input path as a Python format string, so its braces are doubled there.
+std::string AddressFor(const ConfigTool& tool, const OutputShape& shape, const Record& r) {
+  const bool variable = !shape.passwordVariable.empty() && r.passwordAt != std::string::npos &&
+                        r.passwordAt + r.passwordSize <= r.url.size();
+  const auto literal = [&](std::string_view text) {
+    if (tool.format != "frigate") return std::string(text);
+    std::string out;
+    for (char c : text) {
+      out += c;
+      if (c == '{' || c == '}') out += c;
+    }
+    return out;
+  };
+  if (!variable) return literal(r.url);
+  return literal(std::string_view(r.url).substr(0, r.passwordAt)) + std::string(tool.variableOpen) +
+         shape.passwordVariable + std::string(tool.variableClose) +
+         literal(std::string_view(r.url).substr(r.passwordAt + r.passwordSize));
+}
+
+class ConfigWriter : public RecordWriter {
+ public:
+  ConfigWriter(const ConfigTool& tool, std::ostream& out, OutputShape shape)
+      : tool_(tool), out_(out), shape_(std::move(shape)) {}
+
+  void Write(const Record& r) override {
+    // Asked of every record, so that a stream that did not play leaves the others their roles.
+    const std::string key = shape_.camera ? shape_.camera(r) : r.url;
+    const bool secondary = shape_.secondary && shape_.secondary(r);
+    if (shape_.tested && r.outcome.verdict != rtsp::Verdict::kOk) return;  // as M3U does
+    // A camera's stream seen again (the same row twice) is another camera of the same name.
+    const auto at = latest_.find(key);
+    if (at == latest_.end() ||
+        !(secondary ? cameras_[at->second].secondary : cameras_[at->second].primary).empty()) {
+      latest_[key] = cameras_.size();
+      cameras_.push_back({key, {}, {}});
+    }
+    Camera& camera = cameras_[latest_[key]];
+    (secondary ? camera.secondary : camera.primary) = AddressFor(tool_, shape_, r);
+  }
+
+  void End() override {
+    out_ << tool_.section << ':' << (cameras_.empty() ? " {}\n" : "\n");
+    std::set<std::string> taken;
+    const auto unique = [&](const std::string& base) {
+      std::string name = base;
+      for (int n = 2; !taken.insert(name).second; ++n) name = base + "_" + std::to_string(n);
+      return name;
+    };
+    for (const Camera& camera : cameras_) {
+      const std::string base = ConfigName(camera.key);
+      if (tool_.format == "frigate") {
+        // The main stream records, the sub stream feeds detection; one stream does both.
+        out_ << "  " << JsonString(unique(base)) << ":\n    ffmpeg:\n      inputs:\n";
+        const bool both = !camera.primary.empty() && !camera.secondary.empty();
+        if (!camera.primary.empty()) Input(camera.primary, both ? "record" : "detect, record");
+        if (!camera.secondary.empty()) Input(camera.secondary, both ? "detect" : "detect, record");
+        continue;
+      }
+      // One entry per stream: the camera's name for its main one, "_sub" after it for the other.
+      for (const std::string* address : {&camera.primary, &camera.secondary}) {
+        if (address->empty()) continue;
+        const bool sub = address == &camera.secondary && !camera.primary.empty();
+        const std::string name = unique(sub ? base + "_sub" : base);
+        if (tool_.format == "mediamtx") {
+          out_ << "  " << JsonString(name) << ":\n    source: " << JsonString(*address) << '\n';
+        } else {
+          out_ << "  " << JsonString(name) << ": " << JsonString(*address) << '\n';
+        }
+      }
+    }
+  }
+
+ private:
+  void Input(const std::string& address, std::string_view roles) {
+    out_ << "        - path: " << JsonString(address) << "\n          roles: [" << roles << "]\n";
+  }
+
+  const ConfigTool& tool_;
+  std::ostream& out_;
+  OutputShape shape_;
+  std::vector<Camera> cameras_;
+  std::map<std::string, std::size_t> latest_;  // per camera key, its last camera
+};
+
+}  // namespace
+
+const ConfigTool* ConfigToolOf(std::string_view format) {
+  for (const ConfigTool& tool : kConfigTools) {
+    if (tool.format == format) return &tool;
+  }
+  return nullptr;
+}
+
+std::string ConfigName(std::string_view text) {
+  std::string out;
+  for (char c : Fold(text)) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      out += c;
+    } else if (!out.empty() && out.back() != '_') {
+      out += '_';
+    }
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out.empty() ? "camera" : out;
+}
+
+std::unique_ptr<RecordWriter> MakeConfigWriter(const ConfigTool& tool, std::ostream& out,
+                                               OutputShape shape) {
+  return std::make_unique<ConfigWriter>(tool, out, std::move(shape));
+}
+
+}  // namespace gerador::cli
