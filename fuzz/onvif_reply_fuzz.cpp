@@ -1,6 +1,7 @@
 // Any bytes as a device's reply: the HTTP reader and the XML reader end with a reply or an error,
 // the same whether the bytes come whole or in pieces (the piece size is the first byte), and
-// every reader of a SOAP reply takes whatever tree the XML gives without failing.
+// every reader of a SOAP reply takes whatever tree the XML gives without failing; the JPEG check
+// reads any bytes as a snapshot.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "onvif/device_client.h"
 #include "onvif/dialled_host.h"
 #include "onvif/http_reply.h"
+#include "onvif/jpeg_picture.h"
 #include "onvif/soap_messages.h"
 #include "onvif/ws_discovery.h"
 #include "onvif/xml_document.h"
@@ -71,7 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
       (void)ReadProbeMatches(root, "urn:uuid:1");
+      (void)ReadMacAddress(root);
+      (void)ReadSnapshotUri(root);
     } catch (const XmlError&) {
+    }
+  }
+  // The same bytes, and the reply's body, as a snapshot: a picture only with a size.
+  for (std::string_view picture : {bytes, std::string_view(whole.body)}) {
+    if (const auto size = JpegSize(picture); size && (size->width == 0 || size->height == 0)) {
+      std::abort();
     }
   }
   return 0;

@@ -146,6 +146,26 @@ class ConfigsTest(unittest.TestCase):
             del os.environ["FRIGATE_CAMERAS"]
         self.assertEqual(go_reads([address]), [("admin", secret, "10.0.0.7:554")])
 
+    def test_discovery_s_config_holds_the_variable_not_the_password(self):
+        device = rtsp_emulator.Emulator(ARGS.emulator, "C", "admin", HOSTILE)
+        self.addCleanup(device.stop)
+        camera = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
+             "--password", HOSTILE, "--rtsp-port", device.port], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True)
+        self.addCleanup(camera.wait, 30)
+        self.addCleanup(camera.stdout.close)
+        self.addCleanup(camera.stdin.close)
+        port = camera.stdout.readline().strip()
+        text = rtspurl("--descobrir", "--ip", "127.0.0.1", "--porta", device.port,
+                       "--porta-onvif", port, "--usuario", "admin", "--senha-env", "SENHA",
+                       "--canal", "1", "--senha-variavel", "CAMERAS", "--formato", "go2rtc",
+                       test=self)
+        streams = streams_of("go2rtc", yaml.safe_load(text))
+        self.assertEqual(len(streams), 4)  # the device's two own, and the maker's two
+        self.assertTrue(all("${CAMERAS}@" in a for [(a, _)] in streams.values()), streams)
+        self.assertNotIn("p%40ss", text)
+
     def test_after_a_test_only_what_played(self):
         device = rtsp_emulator.Emulator(ARGS.emulator, "B", "admin", "s3nha", channel="1")
         self.addCleanup(device.stop)

@@ -120,6 +120,12 @@ class Device:
                 "<tds:Model>Câmera ONVIF</tds:Model><tds:FirmwareVersion>1.0</tds:FirmwareVersion>"
                 "<tds:SerialNumber>0001</tds:SerialNumber><tds:HardwareId>EMU</tds:HardwareId>"
                 "</tds:GetDeviceInformationResponse>")
+        if operation == "GetNetworkInterfaces":
+            return ENVELOPE.format(
+                '<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token="eth0">'
+                "<tt:Enabled>true</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name>"
+                "<tt:HwAddress>44:19:b6:0a:1e:07</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info>"
+                "</tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>")
         if operation == "GetServices":
             if self.args.no_services:
                 return fault("ter:ActionNotSupported", "GetServices is not supported")
@@ -197,6 +203,16 @@ class Device:
                 '<trt:GetVideoSourcesResponse><trt:VideoSources token="fonte_1"><tt:Framerate>10'
                 "</tt:Framerate><tt:Resolution><tt:Width>1920</tt:Width><tt:Height>1080</tt:Height>"
                 "</tt:Resolution></trt:VideoSources></trt:GetVideoSourcesResponse>")
+        if operation == "GetSnapshotUri":
+            uri = f"{host}/snapshot.jpg"
+            if media2 is not None:
+                return ENVELOPE.format(f"<tr2:GetSnapshotUriResponse><tr2:Uri>{uri}</tr2:Uri>"
+                                       "</tr2:GetSnapshotUriResponse>")
+            return ENVELOPE.format(
+                f"<trt:GetSnapshotUriResponse><trt:MediaUri><tt:Uri>{uri}</tt:Uri>"
+                "<tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>"
+                "false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>"
+                "</trt:GetSnapshotUriResponse>")
         if operation == "GetStreamUri":
             token = root.findtext(".//{*}ProfileToken", "")
             if token == self.args.offline_profile:
@@ -214,12 +230,12 @@ class Device:
         return fault("ter:ActionNotSupported", f"{operation} is not supported")
 
 
-def digest_ok(header, args, path):
+def digest_ok(header, args, path, method="POST"):
     if not header or not header.startswith("Digest "):
         return False
     fields = dict(re.findall(r'(\w+)="?([^",]*)"?', header[7:]))
     ha1 = hashlib.md5(f"{args.user}:{REALM}:{args.password}".encode()).hexdigest()
-    ha2 = hashlib.md5(f"POST:{fields.get('uri', '')}".encode()).hexdigest()
+    ha2 = hashlib.md5(f"{method}:{fields.get('uri', '')}".encode()).hexdigest()
     expected = hashlib.md5(f"{ha1}:{fields.get('nonce')}:{fields.get('nc')}:{fields.get('cnonce')}:"
                            f"auth:{ha2}".encode()).hexdigest()
     return (fields.get("username") == args.user and fields.get("uri") == path and
@@ -263,6 +279,33 @@ def make_handler(device):
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
                 self.wfile.write(data)
+
+        def do_GET(self):
+            # The snapshot, behind HTTP Digest whatever the SOAP login is, as cameras guard it
+            # (Hikvision and Dahua users' reports of "401 on the snapshot URI" with a
+            # WS-Security login that works).
+            if self.path != "/snapshot.jpg" or device.args.no_snapshot:
+                self.send_response(404)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            if not digest_ok(self.headers.get("Authorization"), device.args, self.path, "GET"):
+                nonce = base64.b64encode(os.urandom(12)).decode()
+                self.send_response(401)
+                self.send_header("WWW-Authenticate",
+                                 f'Digest realm="{REALM}", qop="auth", nonce="{nonce}", '
+                                 "algorithm=MD5")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
+                                   "snapshot.jpg"), "rb") as f:
+                picture = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "image/jpeg")
+            self.send_header("Content-Length", str(len(picture)))
+            self.end_headers()
+            self.wfile.write(picture)
 
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
@@ -385,6 +428,9 @@ def main():
     parser.add_argument("--nonce-per-path", action="store_true")
     parser.add_argument("--local-time-only", action="store_true")
     parser.add_argument("--discovery", action="store_true")
+    # A camera without snapshots: GetSnapshotUri answers, its address 404s (NVR channels and
+    # budget cameras, per node onvif users' reports).
+    parser.add_argument("--no-snapshot", action="store_true")
     parser.add_argument("--hardware", default="EMU-1", help="the model its scopes name")
     parser.add_argument("--bind", default="127.0.0.1", help="the address to serve on")
     # A camera alone on its own network (a laptop's second card, cabled to the cameras' switch):

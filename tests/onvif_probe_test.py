@@ -28,6 +28,7 @@ COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command 
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER, PASSWORD = "admin", "s3nh@:x"
 COLUMNS = {"fabricante", "modelo", "perfil", "token", "codificacao", "resolucao", "url_aparelho",
+           "firmware", "serie", "mac",
            "url"}
 
 
@@ -251,7 +252,7 @@ class OnvifTest(unittest.TestCase):
         self.assertEqual(texto[0].split("\t")[:3], ["Principal", "H264", "1920x1080"])
         csv_out = self.onvif(device, "--formato", "csv").stdout.decode("utf-8").splitlines()
         self.assertEqual(csv_out[0], "fabricante,modelo,perfil,token,codificacao,resolucao,"
-                                     "url_aparelho,url")
+                                     "url_aparelho,firmware,serie,mac,url")
         m3u = self.onvif(device, "--formato", "m3u").stdout.decode("utf-8").splitlines()
         self.assertEqual(m3u[:2], ["#EXTM3U", "#EXTINF:-1,Emulador Câmera ONVIF Principal"])
 

@@ -12,6 +12,7 @@
 #include "onvif/device_client.h"
 #include "onvif/dialled_host.h"
 #include "onvif/http_reply.h"
+#include "onvif/jpeg_picture.h"
 #include "onvif/soap_messages.h"
 #include "onvif/ws_discovery.h"
 #include "onvif/xml_document.h"
@@ -85,6 +86,41 @@ TEST(XmlTest, RefusesWhatIsNotPlainWellFormedXmlWithinTheLimits) {
 }
 
 // --- SOAP -----------------------------------------------------------------------------------
+
+// A JPEG's markers as a camera writes them: SOI, APP0, a frame header of the given kind and
+// size, a scan (its data left short), EOI.
+std::string Jpeg(unsigned char frame, unsigned width, unsigned height) {
+  std::string bytes("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+  bytes += std::string("\xFF", 1) + static_cast<char>(frame) + std::string("\x00\x11\x08", 3) +
+           static_cast<char>(height >> 8) + static_cast<char>(height & 0xFF) +
+           static_cast<char>(width >> 8) + static_cast<char>(width & 0xFF) +
+           std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+  bytes += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34", 12);
+  return bytes + std::string("\xFF\xD9", 2);
+}
+
+TEST(JpegPictureTest, AWholeJpegAndItsSizeAndNothingElse) {
+  const std::string baseline = Jpeg(0xC0, 320, 180);
+  ASSERT_TRUE(JpegSize(baseline));
+  EXPECT_EQ(JpegSize(baseline)->width, 320u);
+  EXPECT_EQ(JpegSize(baseline)->height, 180u);
+  const auto progressive = JpegSize(Jpeg(0xC2, 1920, 1080));  // SOF2
+  ASSERT_TRUE(progressive);
+  EXPECT_EQ(progressive->width, 1920u);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"cut before its end", baseline.substr(0, baseline.size() - 1)},
+      {"an error page", "<html><body>401 Unauthorized</body></html>"},
+      {"a size of 0 (given later, by DNL)", Jpeg(0xC0, 320, 0)},
+      {"a scan before any frame", std::string("\xFF\xD8\xFF\xDA\x00\x02\xFF\xD9", 8)},
+      {"a segment longer than the file", std::string("\xFF\xD8\xFF\xE0\x7F\xFF\xFF\xD9", 8)},
+      {"a Huffman table where a frame would be", Jpeg(0xC4, 320, 180)},
+      {"nothing", ""},
+  };
+  for (const auto& k : refused) EXPECT_FALSE(JpegSize(k.bytes)) << k.name;
+}
 
 TEST(SoapTest, PasswordDigestIsBase64OfSha1OfNonceCreatedAndPassword) {
   // Computed with Python's hashlib and base64.
@@ -402,6 +438,10 @@ const char kTime[] =
 const char kInformation[] =
     "<tds:GetDeviceInformationResponse><tds:Manufacturer>Fab</tds:Manufacturer><tds:Model>M"
     "</tds:Model><tds:FirmwareVersion>1</tds:FirmwareVersion></tds:GetDeviceInformationResponse>";
+const char kInterfaces[] =
+    "<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token=\"eth0\"><tt:Info>"
+    "<tt:HwAddress>00:12:34:ab:cd:ef</tt:HwAddress></tt:Info></tds:NetworkInterfaces>"
+    "</tds:GetNetworkInterfacesResponse>";
 const char kServices[] =
     "<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver20/media/wsdl"
     "</tds:Namespace><tds:XAddr>http://10.0.0.9/media2</tds:XAddr></tds:Service>"
@@ -426,9 +466,13 @@ const Clock kNow = [] {
 // A whole conversation with a device whose two profiles give these stream addresses.
 std::vector<RecordedDevice::Answer> TwoProfiles(const std::string& first,
                                                 const std::string& second) {
-  return {{"GetSystemDateAndTime", Ok(kTime)}, {"GetDeviceInformation", Ok(kInformation)},
-          {"GetServices", Ok(kServices)},      {"GetProfiles", Ok(kProfiles)},
-          {"GetStreamUri", Ok(Uri(first))},    {"GetStreamUri", Ok(Uri(second))}};
+  return {{"GetSystemDateAndTime", Ok(kTime)},
+          {"GetDeviceInformation", Ok(kInformation)},
+          {"GetNetworkInterfaces", Ok(kInterfaces)},
+          {"GetServices", Ok(kServices)},
+          {"GetProfiles", Ok(kProfiles)},
+          {"GetStreamUri", Ok(Uri(first))},
+          {"GetStreamUri", Ok(Uri(second))}};
 }
 
 TEST(DeviceClientTest, AsksInOrderWithTheTokenOnTheDevicesClock) {
@@ -442,7 +486,8 @@ TEST(DeviceClientTest, AsksInOrderWithTheTokenOnTheDevicesClock) {
   EXPECT_FALSE(report.streams[0].problem.has_value());
   ASSERT_TRUE(report.streams[1].problem.has_value());  // a blank: no player takes it
   EXPECT_EQ(report.streams[1].problem->verdict, rtsp::Verdict::kError);
-  ASSERT_EQ(device.asked.size(), 6u);
+  ASSERT_EQ(device.asked.size(), 7u);
+  EXPECT_EQ(report.information.mac, "00:12:34:ab:cd:ef");
   // The clock is asked without a login; every other request carries the token, created on the
   // device's clock (2031-01-02T12:00:00Z, years off ours), and never the password.
   EXPECT_EQ(device.asked[0].body.find("UsernameToken"), std::string::npos);
@@ -451,8 +496,29 @@ TEST(DeviceClientTest, AsksInOrderWithTheTokenOnTheDevicesClock) {
     EXPECT_EQ(sent.TextOf("Created"), "2031-01-02T12:00:00Z") << i;
     EXPECT_EQ(device.asked[i].body.find("segredo"), std::string::npos);
   }
-  EXPECT_EQ(device.asked[3].path, "/media2");  // the media service's own address
-  EXPECT_NE(device.asked[4].body.find("<tr2:ProfileToken>a</tr2:ProfileToken>"), std::string::npos);
+  EXPECT_EQ(device.asked[4].path, "/media2");  // the media service's own address
+  EXPECT_NE(device.asked[5].body.find("<tr2:ProfileToken>a</tr2:ProfileToken>"), std::string::npos);
+}
+
+// The MAC is for the site sheet only: a device that will not tell it is asked on; one that
+// refuses the login there is refused.
+TEST(DeviceClientTest, TheMacIsAskedForButNotNeeded) {
+  const std::string fault = [](const char* code) {
+    return std::string(
+               "<env:Fault><env:Code><env:Value>env:Receiver</env:Value><env:Subcode>"
+               "<env:Value>") +
+           code +
+           "</env:Value></env:Subcode></env:Code><env:Reason><env:Text>no</env:Text>"
+           "</env:Reason></env:Fault>";
+  }("ter:ActionNotSupported");
+  std::vector<RecordedDevice::Answer> answers =
+      TwoProfiles("rtsp://10.0.0.9/a", "rtsp://10.0.0.9/b");
+  answers[2] = {"GetNetworkInterfaces", {500, {}, Envelope12(fault)}};
+  RecordedDevice device(answers);
+  const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+  EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+  EXPECT_EQ(report.information.mac, "");
+  EXPECT_EQ(report.streams.size(), 2u);
 }
 
 TEST(DeviceClientTest, AnswersHttpDigestWhenTheDeviceAsks) {
@@ -461,6 +527,7 @@ TEST(DeviceClientTest, AnswersHttpDigestWhenTheDeviceAsks) {
   RecordedDevice device({{"GetSystemDateAndTime", Ok(kTime)},
                          {"GetDeviceInformation", challenge},
                          {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetNetworkInterfaces", Ok(kInterfaces)},
                          {"GetServices", Ok(kServices)},
                          {"GetProfiles", Ok(kProfiles)},
                          {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/a"))},
@@ -518,6 +585,7 @@ TEST(DeviceClientTest, ServicesAndStreamsOfAnotherNetworkGoToTheDialledHost) {
   RecordedDevice device(
       {{"GetSystemDateAndTime", Ok(kTime)},
        {"GetDeviceInformation", Ok(kInformation)},
+       {"GetNetworkInterfaces", Ok(kInterfaces)},
        {"GetServices",
         Ok("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver20/media/"
            "wsdl</tds:Namespace><tds:XAddr>http://192.168.1.64:8080/onvif/media2</tds:XAddr>"
@@ -527,9 +595,9 @@ TEST(DeviceClientTest, ServicesAndStreamsOfAnotherNetworkGoToTheDialledHost) {
        {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9:554/b"))}});
   const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
   ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
-  ASSERT_EQ(device.asked.size(), 6u);
-  EXPECT_EQ(device.asked[3].hostPort, "10.0.0.9:80");
-  EXPECT_EQ(device.asked[3].path, "/onvif/media2");
+  ASSERT_EQ(device.asked.size(), 7u);
+  EXPECT_EQ(device.asked[4].hostPort, "10.0.0.9:80");
+  EXPECT_EQ(device.asked[4].path, "/onvif/media2");
   ASSERT_EQ(report.streams.size(), 2u);
   EXPECT_EQ(report.streams[0].address, "rtsp://10.0.0.9:554/a");
   EXPECT_EQ(report.streams[0].deviceAddress, "rtsp://192.168.1.64:554/a");
@@ -619,6 +687,7 @@ TEST(DeviceClientTest, DigestAtTheClockPerPathAndStaleOnce) {
   RecordedDevice device({{"GetSystemDateAndTime", challenge("n0")},
                          {"GetSystemDateAndTime", Ok(kTime)},
                          {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetNetworkInterfaces", Ok(kInterfaces)},
                          {"GetServices", Ok(kServices)},
                          {"GetProfiles", challenge("n2")},  // the media service's own nonce
                          {"GetProfiles", Ok(kProfiles)},
@@ -636,9 +705,9 @@ TEST(DeviceClientTest, DigestAtTheClockPerPathAndStaleOnce) {
     return std::string("(none)");
   };
   const std::vector<std::string> sent = {nonce(0), nonce(1), nonce(2), nonce(3), nonce(4),
-                                         nonce(5), nonce(6), nonce(7), nonce(8)};
-  EXPECT_EQ(sent,
-            (std::vector<std::string>{"(none)", "n0", "n0", "n0", "n0", "n2", "n2", "n3", "n3"}));
+                                         nonce(5), nonce(6), nonce(7), nonce(8), nonce(9)};
+  EXPECT_EQ(sent, (std::vector<std::string>{"(none)", "n0", "n0", "n0", "n0", "n0", "n2", "n2",
+                                            "n3", "n3"}));
 
   RecordedDevice staleTwice({{"GetSystemDateAndTime", Ok(kTime)},
                              {"GetDeviceInformation", challenge("n0")},
@@ -678,7 +747,7 @@ TEST(DeviceClientTest, BasicOverHttpOnlyWhenAllowed) {
   EXPECT_EQ(
       AskDevice(allowed, kService, {"admin", "segredo"}, kNow, HttpBasic::kAllowed).outcome.verdict,
       rtsp::Verdict::kOk);
-  EXPECT_EQ(authorizations(allowed), std::vector<std::string>(5, "Basic"));
+  EXPECT_EQ(authorizations(allowed), std::vector<std::string>(6, "Basic"));
 
   const HttpReply both{401,
                        {{"www-authenticate", "Basic realm=\"cam\""},
@@ -688,7 +757,7 @@ TEST(DeviceClientTest, BasicOverHttpOnlyWhenAllowed) {
   RecordedDevice digest(answers);
   EXPECT_EQ(AskDevice(digest, kService, {"admin", "segredo"}, kNow).outcome.verdict,
             rtsp::Verdict::kOk);
-  EXPECT_EQ(authorizations(digest), std::vector<std::string>(5, "Digest"));
+  EXPECT_EQ(authorizations(digest), std::vector<std::string>(6, "Digest"));
 }
 
 TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
@@ -745,6 +814,7 @@ TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
       {"no media service",
        {{"GetSystemDateAndTime", Ok(kTime)},
         {"GetDeviceInformation", Ok(kInformation)},
+        {"GetNetworkInterfaces", Ok(kInterfaces)},
         {"GetServices", Ok(otherFault)},
         {"GetCapabilities", Ok("<tds:GetCapabilitiesResponse/>")}},
        rtsp::Verdict::kError,
@@ -752,6 +822,7 @@ TEST(DeviceClientTest, EveryRefusalHasItsVerdict) {
       {"no profiles",
        {{"GetSystemDateAndTime", Ok(kTime)},
         {"GetDeviceInformation", Ok(kInformation)},
+        {"GetNetworkInterfaces", Ok(kInterfaces)},
         {"GetServices", Ok(kServices)},
         {"GetProfiles", Ok("<tr2:GetProfilesResponse/>")}},
        rtsp::Verdict::kNotFound,
@@ -783,6 +854,7 @@ TEST(DeviceClientTest, AClockRefusedWithAFaultLeavesOurs) {
       "</env:Reason></env:Fault>";
   RecordedDevice device({{"GetSystemDateAndTime", {400, {}, Envelope12(refused)}},
                          {"GetDeviceInformation", Ok(kInformation)},
+                         {"GetNetworkInterfaces", Ok(kInterfaces)},
                          {"GetServices", Ok(kServices)},
                          {"GetProfiles", Ok(kProfiles)},
                          {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/a"))},
@@ -796,6 +868,7 @@ TEST(DeviceClientTest, MediaWhenNoMedia2AndGetCapabilitiesWhenNoGetServices) {
   RecordedDevice device(
       {{"GetSystemDateAndTime", Ok(kTime)},
        {"GetDeviceInformation", Ok(kInformation)},
+       {"GetNetworkInterfaces", Ok(kInterfaces)},
        {"GetServices",
         {400,
          {},

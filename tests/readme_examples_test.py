@@ -16,6 +16,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 import termios
 import unittest
 
@@ -80,10 +81,12 @@ class ReadmeExamplesTest(unittest.TestCase):
                      "192.168.1.108/24")
         # The recorder: Intelbras's address, 15 of its 16 channels recorded; the camera: its
         # ONVIF service on 80, its two streams on 554.
-        for bind, layout, channels in (("192.168.1.108:554", "B", "1-15"),
-                                       ("192.168.1.64:554", "C", "1")):
-            device = spaces.start(site, [ARGS.emulator, "--bind", bind, layout, "admin", PASSWORD,
-                                         channels, "300"], stdout=subprocess.PIPE, text=True)
+        # The streams at the sizes the camera's ONVIF profiles claim.
+        for bind, layout, channels, sizes in (("192.168.1.108:554", "B", "1-15", "1280x720"),
+                                              ("192.168.1.64:554", "C", "1", "1920x1080,640x360")):
+            device = spaces.start(site, [ARGS.emulator, "--size", sizes, "--bind", bind, layout,
+                                         "admin", PASSWORD, channels, "300"],
+                                  stdout=subprocess.PIPE, text=True)
             self.assertTrue(device.stdout.readline().startswith("port "))
         camera = spaces.start(site, [
             sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
@@ -95,13 +98,19 @@ class ReadmeExamplesTest(unittest.TestCase):
     def run_example(self, command):
         """Runs the command on the laptop as a user would: SENHA set as the README says, and a
         terminal to type the password into when it asks. (exit code, stdout and stderr lines)"""
-        words = shlex.split(command)
+        # "> file" is the shell's: the output is looked at here instead. The files an example
+        # reads are the repository's; those it writes (--fotos) go to a folder of the test's.
+        words = shlex.split(command.split(" >")[0])
         self.assertEqual(words[0], "rtspurl")
+        words = [os.path.join(HERE, os.pardir, w) if w.startswith("exemplos/") else w
+                 for w in words]
         argv = ["ip", "netns", "exec", self.laptop] + COMMAND + words[1:]
         env = dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8")
+        work = tempfile.mkdtemp(prefix="readme-example-")
+        self.addCleanup(shutil.rmtree, work, True)
         if "--perguntar-senha" not in words:
             done = subprocess.run(argv, capture_output=True, env=env, stdin=subprocess.DEVNULL,
-                                  timeout=120)
+                                  timeout=120, cwd=work)
             return done.returncode, done.stdout.decode(), done.stderr.decode()
         master, terminal = os.openpty()
 
@@ -110,7 +119,7 @@ class ReadmeExamplesTest(unittest.TestCase):
 
         process = subprocess.Popen(argv, stdin=terminal, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, env=env, start_new_session=True,
-                                   preexec_fn=own_terminal)
+                                   preexec_fn=own_terminal, cwd=work)
         os.close(terminal)
         prompt = b""
         while b"Senha:" not in prompt:  # typed once it asks, as a person would
@@ -124,15 +133,16 @@ class ReadmeExamplesTest(unittest.TestCase):
 
     def test_the_readme_shows_what_its_examples_print(self):
         tasks = readme_tasks()
-        self.assertGreaterEqual(len(tasks), 2)  # test the addresses; find and ask the devices
+        # test the addresses; find and ask the devices; the whole job
+        self.assertGreaterEqual(len(tasks), 3)
         for commands, shown in tasks:
             with self.subTest(commands=commands):
-                self.assertTrue(shown, f"{commands}: the README shows no output")
                 printed = []
                 for command in commands:
                     code, out, err = self.run_example(command)
                     self.assertIn(code, (0, EXIT_NOT_OK), f"{command}:\n{out}{err}")
                     printed += out.splitlines() + err.splitlines()
+                    self.assertTrue(out, f"{command} wrote nothing:\n{err}")
                 for line in shown:
                     self.assertIn(masked(line), [masked(p) for p in printed],
                                   "\n".join(printed))

@@ -37,6 +37,9 @@ PASSWORD = "s3nh@:x"  # '@' and ':' must reach the device whole
 ENTRIES = listed_entries.listed(COMMAND, stdin=subprocess.DEVNULL)
 
 
+# What a test measured of each stream, in the columns after the verdict and detail.
+MEASURED = ["codec", "resolucao_medida", "fps", "transporte", "autenticacao"]
+
 def entries_of(layout):
     return [e for e in ENTRIES if e.layout == layout]
 
@@ -278,6 +281,14 @@ def ffprobe_plays(url, *transport, packets=1, seconds=30):
     return done.returncode == 0 and b"," in done.stdout
 
 
+def ffprobe_picture(url):
+    """The picture size ffprobe reads in the address's video stream: "WIDTHxHEIGHT"."""
+    done = subprocess.run(["ffprobe", "-v", "error", "-rtsp_transport", "tcp", "-select_streams",
+                           "v", "-show_entries", "stream=width,height", "-of", "csv=p=0:s=x", url],
+                          capture_output=True, timeout=60)
+    return done.stdout.decode().strip()
+
+
 class ProbeTestBase(unittest.TestCase):
     def one(self, layout, host, port, *extra, user="admin", channel="1"):
         args = ["--testar", "--fabricante", layout, "--ip", host, "--porta", port,
@@ -310,7 +321,8 @@ class EmulatorTest(ProbeTestBase):
                 done, results = self.one("hikvision", "127.0.0.1", device.port, "--stream", "ambos")
                 self.assertEqual(done.returncode, 0, results)
                 self.assertEqual([r["resultado"] for r in results], ["ok", "ok"])
-                self.assertRegex(results[0]["detalhe"], r"^RTP de H264 por TCP, \d+,\d\d s$")
+                self.assertRegex(results[0]["detalhe"],
+                                 r"^RTP de H264 por TCP, 320x240, 10 fps, \d+,\d\d s$")
                 done = rtspurl("--testar", "--fabricante", "hikvision", "--ip", "127.0.0.1",
                                "--porta", device.port, "--usuario", "admin", "--senha-env",
                                "OUTRA", "--canal", "1", "--formato", "json",
@@ -343,6 +355,10 @@ class EmulatorTest(ProbeTestBase):
                                "--stream", stream, "--codificar"],
                     capture_output=True, env=dict(os.environ, P=password)).stdout.decode().strip()
                 self.assertEqual(ffprobe_plays(encoded), expected == "ok", encoded)
+                if expected == "ok":  # what was measured is what ffprobe reads in the stream
+                    self.assertEqual(
+                        [result[c] for c in MEASURED],
+                        ["H264", ffprobe_picture(encoded), "10", "TCP", "digest"])
 
     def test_no_login_given_is_a_refused_password(self):
         # Left out, the login is a usage error; given empty on purpose, the device refuses it.
@@ -391,7 +407,8 @@ class EmulatorTest(ProbeTestBase):
         self.assertEqual([(r["fabricante"], r["stream"], r["resultado"])
                           for r in results[:len(served)]], served)
         self.assertEqual({r["resultado"] for r in results[len(served):]}, {"nao-encontrado"})
-        self.assertEqual(set(results[0]), {"fabricante", "stream", "url", "resultado", "detalhe"})
+        self.assertEqual(set(results[0]), {"fabricante", "stream", "url", "resultado", "detalhe",
+                                           *MEASURED})
         # The entries of layout A (Giga Security and Genérico 1) share their address: asked once,
         # listed for each.
         shared = [r for r in results if r["url"].endswith("stream=0.sdp")]
@@ -521,7 +538,8 @@ class RedirectTest(ProbeTestBase):
         loop = Server(redirecting(lambda s: f"rtsp://127.0.0.1:{s.port}/profile1"))
         try:
             for server, verdict, detail in (
-                    (chain, "ok", f"RTP de H264 por TCP (redirecionado para rtsp://127.0.0.1:"
+                    (chain, "ok", f"RTP de H264 por TCP, 320x240, 10 fps (redirecionado para "
+                                  f"rtsp://127.0.0.1:"
                                   f"{device.port}/profile1)"),
                     (loop, "erro", "DESCRIBE: RTSP/1.0 302 Found: redirecionamentos em ciclo")):
                 with self.subTest(verdict=verdict):
@@ -795,7 +813,7 @@ class OutputTest(ProbeTestBase):
         done = self.batch(self.rows(), "--formato", "csv")
         table = list(csv.reader(io.StringIO(done.stdout.decode("utf-8"))))
         self.assertEqual(table[0], ["fabricante", "ip", "porta", "usuario", "canal", "stream",
-                                    "url", "resultado", "detalhe"])
+                                    "url", "resultado", "detalhe", *MEASURED])
         self.assertEqual([row[7] for row in table[1:]], expected)
 
         done = self.batch(self.rows())

@@ -8,6 +8,7 @@
 #include "rtsp/authentication.h"
 #include "rtsp/crypto.h"
 #include "rtsp/login_queue.h"
+#include "rtsp/parameter_sets.h"
 #include "rtsp/probe.h"
 #include "rtsp/reply_parser.h"
 #include "rtsp/sdp.h"
@@ -27,7 +28,9 @@ constexpr char kChallenge[] =
 constexpr char kSdp[] =
     "v=0\r\no=- 13902677970840627195 1 IN IP4 127.0.0.1\r\ns=Session streamed with GStreamer\r\n"
     "t=0 0\r\na=control:*\r\na=range:npt=now-\r\nm=video 0 RTP/AVP 96\r\nc=IN IP4 0.0.0.0\r\n"
-    "a=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1\r\na=control:stream=0\r\n";
+    "a=rtpmap:96 H264/90000\r\na=framerate:10\r\na=fmtp:96 packetization-mode=1;"
+    "sprop-parameter-sets=Z0LAFdoFB+wFqDAwNSgAAAMACAAAAwCkeLF1,aM48gA==;profile-level-id=42c015\r\n"
+    "a=control:stream=0\r\n";
 constexpr char kUri[] = "rtsp://127.0.0.1:39945/h264/ch1/main/av_stream";
 
 std::string Describe(int cseq, const std::string& sdp = kSdp) {
@@ -502,7 +505,7 @@ TEST(ProbeTest, AWholeSessionWithDigestEndsOkOnTheFirstRtpPacket) {
     c.Reply(Frame(0));
     ASSERT_TRUE(c.probe.done());
     EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
-    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por TCP");
+    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por TCP, 320x240, 10 fps");
     EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
     EXPECT_EQ(c.transport.closes, 1);
     for (const std::string& request : c.transport.sent) {
@@ -558,7 +561,7 @@ TEST(ProbeTest, ADeviceThatRefusesTcpIsAskedForUdp) {
     c.probe.Datagram(false, Frame(0).substr(4));
     ASSERT_TRUE(c.probe.done());
     EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
-    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por UDP");
+    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por UDP, 320x240, 10 fps");
     EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
   }
 }
@@ -645,12 +648,12 @@ TEST(ProbeTest, RedirectsAreFollowedUpToThreeTimes) {
        {"rtsp://outro:segredo@10.0.0.2:8554/real"},
        {"10.0.0.2 8554"},
        Verdict::kOk,
-       "RTP de H264 por TCP (redirecionado para " + real + ")"},
+       "RTP de H264 por TCP, 320x240, 10 fps (redirecionado para " + real + ")"},
       {"three",
        {"rtsp://a/1", "rtsp://[fe80::2]/2", real},
        {"a 554", "fe80::2 554", "10.0.0.2 8554"},
        Verdict::kOk,
-       "RTP de H264 por TCP (redirecionado para " + real + ")"},
+       "RTP de H264 por TCP, 320x240, 10 fps (redirecionado para " + real + ")"},
       {"a fourth",
        {"rtsp://a/1", "rtsp://b/2", "rtsp://c/3", real},
        {"a 554", "b 554", "c 554"},
@@ -730,6 +733,123 @@ TEST(ProbeTest, RtpThatComesBeforePlaysReplyCounts) {
   ASSERT_TRUE(c.probe.done());
   EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
   EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
+}
+
+// An interleaved RTP packet on channel 0 carrying `payload`, with `csrcs` contributing sources
+// and, when `extension`, a one-word header extension before it.
+std::string RtpFrame(const std::string& payload, int csrcs = 0, bool extension = false) {
+  std::string packet(12, '\0');
+  packet[0] = static_cast<char>(0x80 | (extension ? 0x10 : 0) | csrcs);
+  packet += std::string(4 * static_cast<std::size_t>(csrcs), '\x11');
+  if (extension) packet += std::string("\xBE\xDE\0\1\xAA\xAA\xAA\xAA", 8);
+  packet += payload;
+  return std::string{'$', '\0', static_cast<char>(packet.size() >> 8),
+                     static_cast<char>(packet.size() & 0xFF)} +
+         packet;
+}
+
+// The SPS of the recorded SDP (320x240, 10 fps), as a NAL unit.
+std::string RecordedSps() {
+  return *FromBase64("Z0LAFdoFB+wFqDAwNSgAAAMACAAAAwCkeLF1");
+}
+
+// The recorded session up to PLAY's answer, with an SDP that gives no SPS.
+void PlayWithoutSprop(Conversation& c) {
+  std::string sdp = kSdp;
+  sdp.replace(sdp.find("sprop-parameter-sets="), 0, "x-");
+  c.Reply(kOptionsOk);
+  c.Reply(Describe(2, sdp));
+  c.Reply(SetupOk(3));
+  c.Reply(Status(4, "200 OK"));
+}
+
+TEST(ProbeTest, WithoutTheSdpsSpsTheStreamsOwnIsRead) {
+  // Devices whose SDP leaves out sprop-parameter-sets send the SPS before each key frame, alone,
+  // in a STAP-A with the PPS, or (rarely) as the start of an FU-A.
+  const std::string sps = RecordedSps();
+  const std::string stapA = std::string("\x18") + '\0' + static_cast<char>(4) + "\x68\xCE\x3C\x80" +
+                            '\0' + static_cast<char>(sps.size()) + sps;
+  const std::string fuA = std::string("\x7C") + static_cast<char>(0x80 | 7) + sps.substr(1);
+  const struct {
+    const char* name;
+    std::string packet;
+  } cases[] = {{"alone", RtpFrame(sps)},
+               {"in a STAP-A after the PPS", RtpFrame(stapA)},
+               {"as the start of an FU-A", RtpFrame(fuA)},
+               {"after contributing sources and an extension", RtpFrame(sps, 2, true)}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Conversation c(Device(std::nullopt));
+    PlayWithoutSprop(c);
+    c.Reply(RtpFrame("\x41\x9A\x02"));  // a slice: it plays, its size is yet to come
+    EXPECT_FALSE(c.probe.done());
+    c.Reply(k.packet);
+    ASSERT_TRUE(c.probe.done());
+    EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por TCP, 320x240, 10 fps");
+    const Measured& m = c.probe.outcome().measured;
+    EXPECT_EQ(std::vector<std::string>(
+                  {m.codec, m.resolution, m.frameRate, m.transport, m.authentication}),
+              std::vector<std::string>({"H264", "320x240", "10", "TCP", "nenhuma"}));
+  }
+}
+
+TEST(ProbeTest, AStreamThatPlaysIsOkWhetherOrNotItsSpsComes) {
+  for (const bool timeRunsOut : {true, false}) {
+    SCOPED_TRACE(timeRunsOut ? "the time limit" : "enough packets without one");
+    Conversation c(Device(std::nullopt));
+    PlayWithoutSprop(c);
+    for (int i = 0; i < (timeRunsOut ? 3 : 599); ++i) c.Reply(RtpFrame("\x41\x9A\x02"));
+    EXPECT_FALSE(c.probe.done());
+    timeRunsOut ? c.probe.TimedOut() : c.Reply(RtpFrame("\x41\x9A\x02"));
+    ASSERT_TRUE(c.probe.done());
+    EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
+    EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por TCP");
+    EXPECT_EQ(c.probe.outcome().measured.resolution, "");
+    EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
+  }
+}
+
+TEST(ParameterSetsTest, TheSpsOfEachPacketisationAndNothingElse) {
+  const std::string sps = RecordedSps();
+  const std::string h265Sps = std::string("\x42\x01") + "\x01\x01";
+  const struct {
+    const char* name;
+    std::string payload;
+    bool h265;
+    std::string found;
+  } cases[] = {
+      {"an SPS alone", sps, false, sps},
+      {"a slice", "\x65\x88\x84", false, ""},
+      {"a STAP-A, SPS first", std::string("\x18\0", 2) + static_cast<char>(sps.size()) + sps, false,
+       sps},
+      {"a STAP-A whose size runs past its end",
+       std::string("\x18\0", 2) + static_cast<char>(sps.size() + 1) + sps, false, ""},
+      {"an FU-A that does not start a unit", std::string("\x7C\x07") + "\x42", false, ""},
+      {"an FU-A of a slice", std::string("\x7C\x85") + "\x88", false, ""},
+      {"an H.265 SPS alone", h265Sps, true, h265Sps},
+      {"an H.265 AP: VPS, then SPS",
+       std::string("\x60\x01\0\x02\x40\x01\0", 7) + static_cast<char>(h265Sps.size()) + h265Sps,
+       true, h265Sps},
+      {"an H.265 FU starting an SPS",
+       std::string("\x62\x01") + static_cast<char>(0x80 | 33) + "\x01\x01", true, h265Sps},
+      {"an H.264 SPS read as H.265", sps, true, ""},
+      {"nothing", "", false, ""},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(SpsInRtpPayload(k.payload, k.h265), k.found) << k.name;
+  }
+}
+
+TEST(ParameterSetsTest, WhatDoesNotParseGivesNothing) {
+  const std::string sps = RecordedSps();
+  ASSERT_TRUE(ReadH264Sps(sps));
+  for (std::size_t cut = 1; cut < 12; ++cut) {  // cut before the picture size is read
+    EXPECT_FALSE(ReadH264Sps(sps.substr(0, cut))) << cut;
+  }
+  EXPECT_FALSE(ReadH264Sps("\x68" + sps.substr(1)));  // a PPS's header
+  EXPECT_FALSE(ReadH265Sps(sps));
+  EXPECT_FALSE(ReadH264Sps(std::string("\x67\x42\0\x1E") + std::string(8, '\0')));  // no ue end
 }
 
 // Replies after OPTIONS and their verdict.

@@ -18,6 +18,7 @@ packages=(
   clang libclang-rt-dev                                             # libFuzzer (fuzz/run.sh)
   libreoffice-calc-nogui python3-openpyxl                           # device lists as Calc saves them
   python3-yaml golang-go                                            # configs: YAML, Go's net/url
+  chromium                                                          # the site sheet, headless
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "cli/addresses/stream_names.h"
 #include "cli/output/config_writers.h"
+#include "cli/rtspurl.h"
 
 namespace gerador::cli {
 namespace {
@@ -44,6 +45,10 @@ onvif::HttpBasic HttpBasicOf(const Options& o) {
   return o.allowHttpBasic ? onvif::HttpBasic::kAllowed : onvif::HttpBasic::kRefused;
 }
 
+onvif::Snapshot SnapshotOf(const Options& o) {
+  return o.format == "html" || o.fotos ? onvif::Snapshot::kTaken : onvif::Snapshot::kNone;
+}
+
 TestSettings TestSettingsOf(const Options& o) {
   return {o.transport, o.parallel, o.timeLimitSeconds};
 }
@@ -55,6 +60,14 @@ std::string RequestCamera(const Record& r) {
          (r.values[kCanal].empty() ? "" : " " + r.values[kCanal]);
 }
 
+SheetDevice RequestDevice(const Record& r) {
+  const std::string& port = r.values[kPorta].empty() ? std::string(kDefaultPort) : r.values[kPorta];
+  const std::string where = r.values[kIp].empty() ? std::string() : r.values[kIp] + ":" + port;
+  return {where,
+          r.values[kFabricante] + (where.empty() ? "" : " " + r.values[kIp]),
+          {{"Fabricante", r.values[kFabricante]}, {"Endereço", where}}};
+}
+
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
   shape.tested = tested;
   shape.csvSeparator = o.separator.value_or(',');
@@ -62,6 +75,14 @@ OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
   shape.csvForSpreadsheets = o.bom;  // --bom is the spreadsheets' CSV
   shape.passwordVariable = o.passwordVariable.value_or("");
   if (!shape.camera) shape.camera = RequestCamera;
+  shape.generatedBy = kVersion;
+  if (!shape.sheetDevice) shape.sheetDevice = RequestDevice;
+  if (!shape.sheetStream) {
+    shape.sheetStream = [](const Record& r) {
+      return (r.values[kCanal].empty() ? "" : "canal " + r.values[kCanal] + ", ") +
+             r.values[kStream];
+    };
+  }
   if (!shape.secondary) {
     shape.secondary = [](const Record& r) { return r.values[kStream] == StreamName(1); };
   }
@@ -73,7 +94,7 @@ AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Te
           MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, testing != Testing::kNo))),
       sink_(SinkFor(o, env, *writer_, testing)),
       maker_(o.codificar, env, *sink_, GivenFieldsOf(o)) {
-  if (ConfigToolOf(o.format) != nullptr) maker_.ForConfig();
+  if (ConfigToolOf(o.format) != nullptr || o.format == "html") maker_.ForConfig();
 }
 
 }  // namespace gerador::cli

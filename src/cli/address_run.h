@@ -23,11 +23,15 @@ TestSettings TestSettingsOf(const Options& o);
 
 // Whether the options let an ONVIF login go as HTTP Basic.
 onvif::HttpBasic HttpBasicOf(const Options& o);
+// Whether the devices' pictures are wanted: for the site sheet, or to be saved (--fotos).
+onvif::Snapshot SnapshotOf(const Options& o);
 GivenFields GivenFieldsOf(const Options& o);
 
 // A request's camera, for a config: the entry, the device (its port where it is not the usual
 // one, as behind a router's port forwards) and the channel.
 std::string RequestCamera(const Record& r);
+// A request's device on the site sheet: its host and port.
+SheetDevice RequestDevice(const Record& r);
 
 // What every mode's output shares: a verdict when tested, the CSV's separator and mark.
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested);

@@ -192,6 +192,21 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
       return r.values[at] + (r.values[kCanal].empty() ? "" : " canal " + r.values[kCanal]);
     };
   }
+  // On the site sheet, what the list says of a device: its name (the first row's) and the rest.
+  shape.sheetDevice = [names = header.extraNames](const Record& r) {
+    SheetDevice device = RequestDevice(r);
+    for (std::size_t e = 0; e < names.size(); ++e) {
+      const std::string& value = r.values[kColumnCount + e];
+      if (Fold(names[e]) == "nome" && !value.empty()) {
+        device.title = value;
+      } else {
+        std::string label = names[e];  // "local" as "Local", as the other labels are written
+        if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label[0] -= 'a' - 'A';
+        device.facts.emplace_back(std::move(label), value);
+      }
+    }
+    return device;
+  };
   AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
 
   const Request defaults = RequestFromOptions(o, password);

@@ -30,8 +30,9 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
   service.path = o.caminhoOnvif.value_or(std::string(kDefaultOnvifPath));
   onvif::NetworkTransport transport(
       std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000)));
-  const onvif::DeviceReport device = onvif::AskDevice(
-      transport, service, {user, password}, std::chrono::system_clock::now, HttpBasicOf(o));
+  const onvif::DeviceReport device =
+      onvif::AskDevice(transport, service, {user, password}, std::chrono::system_clock::now,
+                       HttpBasicOf(o), SnapshotOf(o));
   if (device.outcome.verdict == rtsp::Verdict::kOk) {
     for (const onvif::ProfileStream& stream : device.streams) {
       const Record own = StreamRecord(device, stream, user, password);
@@ -42,13 +43,17 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
           "ONVIF: " + own.values[kOnvifFabricante] + " " + own.values[kOnvifModelo];
       record.values[kStream] = own.values[kOnvifPerfil];
       record.url = own.url;
+      record.passwordAt = own.passwordAt;  // where the sheet and the configs look for it
+      record.passwordSize = own.passwordSize;
+      record.picture = own.picture;
+      record.pictureNote = own.pictureNote;
       tester.Take(record, TargetOfStream(stream, user, password, o.transport));
     }
   }
 
   AddressMaker maker(o.codificar, env, tester, GivenFieldsOf(o));
   maker.QuietAboutIgnoredFields();
-  if (ConfigToolOf(o.format) != nullptr) maker.ForConfig();
+  if (ConfigToolOf(o.format) != nullptr || o.format == "html") maker.ForConfig();
   Request request = RequestFromOptions(o, password);
   request[kStream] = kBothStreamsName;
   for (const ManufacturerEntry& entry : kManufacturers) {

@@ -1,11 +1,17 @@
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "cli/address_run.h"
 #include "cli/addresses/address_range.h"
 #include "cli/addresses/onvif_records.h"
 #include "cli/modes.h"
+#include "cli/output/config_writers.h"
+#include "cli/rtspurl.h"
 #include "cli/system/output_check.h"
+#include "cli/system/system_io.h"
 #include "cli/testing/address_tester.h"
 #include "onvif/network_cards.h"
 #include "onvif/ws_discovery.h"
@@ -32,13 +38,43 @@ std::string CardsSearched(const std::vector<onvif::NetworkCard>& cards) {
   return text;
 }
 
+// --fotos: each device's picture as a JPEG of its own in the folder, named for the device; a
+// device without one is said on stderr.
+void SavePictures(const Options& o, Environment& env,
+                  const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
+  if (!o.fotos) return;
+  std::error_code error;
+  std::filesystem::create_directories(PathFromUtf8(*o.fotos), error);
+  std::set<std::string> taken;
+  for (const auto& [where, device] : devices) {
+    if (device.outcome.verdict != rtsp::Verdict::kOk) continue;
+    if (device.snapshot.empty()) {
+      env.err << "rtspurl: aviso: " << where << " não deu imagem"
+              << (device.snapshotNote.empty() ? "" : ": " + device.snapshotNote) << "\n";
+      continue;
+    }
+    const std::string base =
+        ConfigName(device.information.manufacturer + " " + device.information.model + " " + where);
+    std::string name = base;
+    for (int n = 2; !taken.insert(name).second; ++n) name = base + "_" + std::to_string(n);
+    const std::string path = *o.fotos + "/" + name + ".jpg";
+    std::ofstream file(PathFromUtf8(path), std::ios::binary);
+    file.write(device.snapshot.data(), static_cast<std::streamsize>(device.snapshot.size()));
+    file.close();
+    if (!file) throw OutputError("não foi possível salvar a imagem em \"" + path + "\"");
+    env.err << "rtspurl: imagem de " << where << " salva em " << path << "\n";
+  }
+}
+
 // Writes (or, with --testar, tests and writes) the streams of the devices that answered; says on
 // stderr which did not. The exit code of the addresses.
 int WriteStreams(const Options& o, Environment& env, const std::string& password,
                  const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
+  SavePictures(o, env, devices);
   const std::string user = o.usuario.value_or("");
   OutputShape shape = OnvifShape(o.testar);
   shape.passwordVariable = o.passwordVariable.value_or("");
+  shape.generatedBy = kVersion;
   const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, std::move(shape));
   AddressTester tester(TestSettingsOf(o), env, *writer, TestOrder::kInputOrder);
   int code = kExitOk;
@@ -92,7 +128,7 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
   onvif::NetworkTransport transport(Limit(o));
   const onvif::DeviceReport report =
       onvif::AskDevice(transport, service, {o.usuario.value_or(""), password},
-                       std::chrono::system_clock::now, HttpBasicOf(o));
+                       std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o));
   return WriteStreams(o, env, password, {{"o aparelho " + *o.ip, report}});
 }
 
@@ -136,9 +172,9 @@ int Search(const Options& o, Environment& env, const std::string& password) {
       devices.emplace_back(where, none);
       continue;
     }
-    devices.emplace_back(where,
-                         onvif::AskDevice(transport, *service, {o.usuario.value_or(""), password},
-                                          std::chrono::system_clock::now, HttpBasicOf(o)));
+    devices.emplace_back(
+        where, onvif::AskDevice(transport, *service, {o.usuario.value_or(""), password},
+                                std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o)));
   }
   if (found.empty()) {
     env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";

@@ -129,6 +129,13 @@ const KnownOption kOptions[] = {
            "não lê variáveis no endereço");
      },
      [](O o, V v) { o.passwordVariable = v; }},
+    {"fotos", "PASTA", Section::kOutput,
+     [] {
+       return S(
+           "com --onvif, salva a imagem de cada aparelho (GetSnapshotUri) nesta pasta, um JPEG "
+           "por aparelho; a ficha (--formato html) já as traz dentro dela");
+     },
+     [](O o, V v) { o.fotos = v; }},
     {"separador", "S", Section::kOutput,
      [] { return S("o separador do CSV escrito: ',' (padrão), ';' ou tab"); },
      [](O o, V v) { o.separator = SeparatorNamed("--separador", v); }},
@@ -441,6 +448,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
                      *o.caminhoOnvif + "\"");
   }
   CheckConfigOptions(o);
+  if (o.fotos && !o.onvif) throw UsageError("--fotos só vale com --onvif (ou --procurar --onvif)");
+  if (o.fotos && o.fotos->empty()) throw UsageError("--fotos precisa de uma pasta");
   if (o.onvif || o.procurar) {
     const char* mode = o.procurar ? "--procurar" : "--onvif";
     if (o.fabricante) throw UsageError(std::string(mode) + " não usa --fabricante");

@@ -21,6 +21,7 @@ struct Options {
   std::optional<std::string> csvFile;  // "-": standard input
   std::string format;                  // a name the output formats know; empty: the default one
   std::optional<std::string> passwordVariable;  // a config writes it in place of the password
+  std::optional<std::string> fotos;             // the folder each device's picture is saved in
   std::optional<char> separator;                // of the CSV written; ',' unless given
   std::optional<char> inputSeparator;  // of the CSV read; found from its header unless given
   bool bom = false;                    // the CSV written starts with a UTF-8 BOM

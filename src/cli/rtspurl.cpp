@@ -9,8 +9,6 @@
 namespace gerador::cli {
 namespace {
 
-constexpr char kVersion[] = "rtspurl 1.0.0";
-
 void List(Environment& env) {
   for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
     TURLFields example;

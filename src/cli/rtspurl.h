@@ -11,6 +11,8 @@
 
 namespace gerador::cli {
 
+inline constexpr char kVersion[] = "rtspurl 1.0.0";
+
 // The process's exit code.
 int RunRtspurl(const std::vector<std::string>& args, Environment& env);
 

@@ -1,5 +1,7 @@
 #include "onvif/device_client.h"
 
+#include "onvif/jpeg_picture.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -128,6 +130,36 @@ class Session {
     return envelope;
   }
 
+  // A GET (a snapshot) with the login HTTP asks for: Digest once challenged, Basic only where
+  // the user allowed it. The reply as it came, or throws Refusal.
+  HttpReply Fetch(const HttpUrl& url) {
+    std::optional<rtsp::Authenticator> answer;
+    for (int attempt = 0;; ++attempt) {
+      HttpHeaders headers;
+      if (answer) headers.emplace_back("Authorization", answer->Authorization("GET", url.path));
+      HttpReply reply;
+      try {
+        reply = transport_.Get(url, headers, kMaxPictureBody);
+      } catch (const HttpFailure& failure) {
+        throw Refusal({failure.verdict(), failure.what()});
+      }
+      if (reply.status != 401 || attempt > 0 || login_.user.empty()) return reply;
+      std::vector<rtsp::Challenge> challenges =
+          rtsp::ParseChallenges(reply.Values("www-authenticate"));
+      if (basic_ == HttpBasic::kRefused) {
+        std::erase_if(challenges, [](const rtsp::Challenge& c) { return c.scheme == "basic"; });
+        if (challenges.empty()) {
+          throw Refusal({rtsp::Verdict::kError,
+                         "o aparelho só dá a imagem com a senha em texto claro (HTTP Basic); "
+                         "para mandá-la assim mesmo, use --permitir-http-basic"});
+        }
+      }
+      std::string why;
+      answer = rtsp::Authenticator::Choose(challenges, login_, why);
+      if (!answer) throw Refusal({rtsp::Verdict::kPasswordRefused, "HTTP 401 na imagem: " + why});
+    }
+  }
+
  private:
   static bool WantsSoap11(const HttpReply& reply) {
     if (reply.status == 415) return true;
@@ -182,6 +214,38 @@ class Session {
   bool notUtf8_ = false;
 };
 
+// The picture of the first profile that plays: GetSnapshotUri, then that address, checked to be a
+// whole JPEG. The site sheet's only: whatever fails is said in the note, never the device's
+// outcome.
+void TakeSnapshot(Session& session, const HttpUrl& service, bool media2, DeviceReport& report) {
+  const auto stream = std::find_if(report.streams.begin(), report.streams.end(),
+                                   [](const ProfileStream& s) { return !s.problem; });
+  if (stream == report.streams.end()) return;
+  try {
+    const std::string address =
+        ReadSnapshotUri(session.Call(service, GetSnapshotUri(media2, stream->profile.token), true));
+    const std::optional<HttpUrl> url = ParseHttpUrl(address);
+    if (!url) {
+      report.snapshotNote = "o aparelho deu um endereço de imagem que não é http://";
+      return;
+    }
+    const HttpReply reply = session.Fetch(*url);
+    if (reply.status < 200 || reply.status > 299) {
+      report.snapshotNote = "HTTP " + std::to_string(reply.status) + " no endereço da imagem";
+      return;
+    }
+    const std::optional<PictureSize> size = JpegSize(reply.body);
+    if (!size) {
+      report.snapshotNote = "o aparelho deu uma imagem que não é um JPEG inteiro";
+      return;
+    }
+    report.snapshot = reply.body;
+    report.snapshotSize = *size;
+  } catch (const Refusal& refusal) {
+    report.snapshotNote = refusal.outcome.detail;
+  }
+}
+
 }  // namespace
 
 std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
@@ -205,7 +269,8 @@ std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
 }
 
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
-                       const rtsp::Credentials& login, const Clock& now, HttpBasic basic) {
+                       const rtsp::Credentials& login, const Clock& now, HttpBasic basic,
+                       Snapshot snapshot) {
   DeviceReport report;
   Session session(transport, login, now, basic);
   try {
@@ -229,6 +294,13 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     }
     report.information =
         ReadDeviceInformation(session.Call(deviceService, GetDeviceInformation(), true));
+    // The MAC is for the site's record only: a device that will not tell it is asked on.
+    try {
+      report.information.mac =
+          ReadMacAddress(session.Call(deviceService, GetNetworkInterfaces(), true));
+    } catch (const Refusal& refusal) {
+      if (refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) throw;
+    }
 
     MediaService media;
     try {
@@ -316,6 +388,7 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                              ", que é de outra rede: escritos com " + deviceService.host +
                              " (url_aparelho tem o que ele deu)");
     }
+    if (snapshot == Snapshot::kTaken) TakeSnapshot(session, *serviceUrl, media.media2, report);
     report.outcome = {rtsp::Verdict::kOk, std::string(media.media2 ? "Media2" : "Media") +
                                               fallback + ", " +
                                               std::to_string(report.streams.size()) + " perfis"};
@@ -345,6 +418,7 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     if (stream.problem)
       stream.problem->detail = rtsp::MaskSecret(stream.problem->detail, login.password);
   }
+  report.snapshotNote = rtsp::MaskSecret(report.snapshotNote, login.password);
   return report;
 }
 

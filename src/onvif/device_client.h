@@ -3,8 +3,8 @@
 // Asks an ONVIF device (Profile S) for its stream addresses: GetSystemDateAndTime without a login
 // for the device's clock, then with WS-Security (and HTTP Digest when the device answers 401)
 // GetDeviceInformation, GetServices (or GetCapabilities) for the media service, Media2 when
-// offered, GetProfiles and GetStreamUri for every profile. Over a small transport, so that the
-// tests run it on recorded replies.
+// offered, GetProfiles and GetStreamUri for every profile, and GetSnapshotUri and its picture. Over
+// a small transport, so that the tests run it on recorded replies.
 
 #include <chrono>
 #include <functional>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "onvif/http_client.h"
+#include "onvif/jpeg_picture.h"
 #include "onvif/soap_messages.h"
 #include "rtsp/authentication.h"
 #include "rtsp/verdicts.h"
@@ -25,6 +26,13 @@ class SoapTransport {
   // One request to the address; throws HttpFailure.
   virtual HttpReply Post(const HttpUrl& url, const HttpHeaders& headers,
                          const std::string& body) = 0;
+  // A GET (a snapshot) whose body may be up to maxBody bytes; throws HttpFailure. A transport
+  // that has no pictures answers 404.
+  virtual HttpReply Get(const HttpUrl&, const HttpHeaders&, std::size_t /*maxBody*/) {
+    HttpReply none;
+    none.status = 404;
+    return none;
+  }
 };
 
 // Over the network, each request within the time limit.
@@ -33,6 +41,9 @@ class NetworkTransport : public SoapTransport {
   explicit NetworkTransport(std::chrono::milliseconds limit) : limit_(limit) {}
   HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body) override {
     return onvif::Post(url, headers, body, limit_);
+  }
+  HttpReply Get(const HttpUrl& url, const HttpHeaders& headers, std::size_t maxBody) override {
+    return onvif::Get(url, headers, limit_, maxBody);
   }
 
  private:
@@ -55,6 +66,9 @@ struct DeviceReport {
   std::chrono::seconds clockOffset{0};  // the device's clock minus ours
   std::vector<ProfileStream> streams;
   std::vector<std::string> notes;  // what the run should say of the device's answers
+  std::string snapshot;            // a JPEG of what it sees (GetSnapshotUri), or ""
+  PictureSize snapshotSize;
+  std::string snapshotNote;  // why there is none
 };
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -64,9 +78,12 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 enum class HttpBasic { kRefused, kAllowed };
 
 // Never throws for what the device answers; the password never goes in a detail.
+// Whether the device's picture is asked for too (for the site sheet, or to be saved).
+enum class Snapshot { kNone, kTaken };
+
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                        const rtsp::Credentials& login, const Clock& now,
-                       HttpBasic basic = HttpBasic::kRefused);
+                       HttpBasic basic = HttpBasic::kRefused, Snapshot snapshot = Snapshot::kNone);
 
 // Why an address from GetStreamUri cannot be used, or nullopt when it can.
 std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address);

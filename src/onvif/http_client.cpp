@@ -60,8 +60,13 @@ using asio::ip::tcp;
 class Exchange : public std::enable_shared_from_this<Exchange> {
  public:
   Exchange(asio::io_context& io, const HttpUrl& url, std::string request,
-           std::chrono::milliseconds limit)
-      : url_(url), request_(std::move(request)), resolver_(io), socket_(io), timer_(io) {
+           std::chrono::milliseconds limit, std::size_t maxBody = kMaxHttpBody)
+      : url_(url),
+        request_(std::move(request)),
+        resolver_(io),
+        socket_(io),
+        timer_(io),
+        reader_(maxBody) {
     timer_.expires_after(limit);
   }
 
@@ -150,14 +155,17 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   std::function<void()> ended_;
 };
 
-std::string RequestText(const HttpUrl& url, const HttpHeaders& headers, const std::string& body) {
+// A POST with the body, or a GET (no body).
+std::string RequestText(const HttpUrl& url, const HttpHeaders& headers,
+                        const std::optional<std::string>& body) {
   const bool ipv6 = url.host.find(':') != std::string::npos;
-  std::string request = "POST " + url.path +
+  std::string request = (body ? "POST " : "GET ") + url.path +
                         " HTTP/1.1\r\nHost: " + (ipv6 ? "[" + url.host + "]" : url.host) +
                         (url.port == "80" ? "" : ":" + url.port) + "\r\n";
   for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
-  request += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-  return request + body;
+  if (body) request += "Content-Length: " + std::to_string(body->size()) + "\r\n";
+  request += "Connection: close\r\n\r\n";
+  return body ? request + *body : request;
 }
 
 }  // namespace
@@ -188,14 +196,28 @@ void PostEach(const std::vector<HttpUrl>& urls, const HttpHeaders& headers, cons
   io.run();
 }
 
-HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body,
-               std::chrono::milliseconds limit) {
+namespace {
+
+HttpReply Exchanged(const HttpUrl& url, std::string request, std::chrono::milliseconds limit,
+                    std::size_t maxBody) {
   asio::io_context io;
-  auto exchange = std::make_shared<Exchange>(io, url, RequestText(url, headers, body), limit);
+  auto exchange = std::make_shared<Exchange>(io, url, std::move(request), limit, maxBody);
   exchange->Start();
   io.run();
   if (exchange->failed()) throw HttpFailure(exchange->verdict(), exchange->why());
   return exchange->reply();
+}
+
+}  // namespace
+
+HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body,
+               std::chrono::milliseconds limit) {
+  return Exchanged(url, RequestText(url, headers, body), limit, kMaxHttpBody);
+}
+
+HttpReply Get(const HttpUrl& url, const HttpHeaders& headers, std::chrono::milliseconds limit,
+              std::size_t maxBody) {
+  return Exchanged(url, RequestText(url, headers, std::nullopt), limit, maxBody);
 }
 
 }  // namespace gerador::onvif

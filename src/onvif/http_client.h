@@ -1,6 +1,7 @@
 #pragma once
 
-// HTTP POST for SOAP over Asio, one connection a request, within a time limit.
+// HTTP POST for SOAP, and GET for a snapshot, over Asio, one connection a request, within a time
+// limit.
 
 #include <chrono>
 #include <functional>
@@ -49,5 +50,8 @@ void PostEach(const std::vector<HttpUrl>& urls, const HttpHeaders& headers, cons
 // Sends the request and reads the reply; throws HttpFailure.
 HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body,
                std::chrono::milliseconds limit);
+// The same for a GET whose reply may hold up to maxBody bytes.
+HttpReply Get(const HttpUrl& url, const HttpHeaders& headers, std::chrono::milliseconds limit,
+              std::size_t maxBody);
 
 }  // namespace gerador::onvif

@@ -82,7 +82,7 @@ HttpReplyReader::State HttpReplyReader::ReadHead() {
     for (const std::string* v : reply_.Values("content-length")) {
       if (!text::AllDigits(*v) || v->size() > 9) return Fail("Content-Length inválido");
       length_ = std::stoul(*v);
-      if (*length_ > kMaxHttpBody) return Fail("resposta HTTP grande demais");
+      if (*length_ > maxBody_) return Fail("resposta HTTP grande demais");
     }
   }
   pending_.erase(0, end + 4);
@@ -92,7 +92,7 @@ HttpReplyReader::State HttpReplyReader::ReadHead() {
 
 HttpReplyReader::State HttpReplyReader::ReadBody() {
   if (!chunked_) {
-    const std::size_t room = kMaxHttpBody - reply_.body.size();
+    const std::size_t room = maxBody_ - reply_.body.size();
     if (pending_.size() > room && !length_) return Fail("resposta HTTP grande demais");
     const std::size_t want = length_ ? *length_ - reply_.body.size() : pending_.size();
     reply_.body.append(pending_, 0, std::min(want, pending_.size()));
@@ -118,7 +118,7 @@ HttpReplyReader::State HttpReplyReader::ReadBody() {
     }
     if (digits == 0) return Fail("pedaço HTTP malformado");
     if (size == 0) return state_ = State::kDone;  // trailers are not read
-    if (reply_.body.size() + size > kMaxHttpBody) return Fail("resposta HTTP grande demais");
+    if (reply_.body.size() + size > maxBody_) return Fail("resposta HTTP grande demais");
     if (pending_.size() < lineEnd + 2 + size + 2) return State::kMore;
     reply_.body.append(pending_, lineEnd + 2, size);
     pending_.erase(0, lineEnd + 2 + size + 2);

@@ -12,7 +12,8 @@
 namespace gerador::onvif {
 
 inline constexpr std::size_t kMaxHttpHead = 64 * 1024;
-inline constexpr std::size_t kMaxHttpBody = 1 << 20;
+inline constexpr std::size_t kMaxHttpBody = 1 << 20;     // a SOAP reply
+inline constexpr std::size_t kMaxPictureBody = 4 << 20;  // a snapshot
 
 struct HttpReply {
   int status = 0;
@@ -25,6 +26,7 @@ struct HttpReply {
 class HttpReplyReader {
  public:
   enum class State { kMore, kDone, kFailed };
+  explicit HttpReplyReader(std::size_t maxBody = kMaxHttpBody) : maxBody_(maxBody) {}
   // Takes the next bytes; kDone once the reply is whole.
   State Feed(std::string_view bytes);
   // The connection ended: kDone when that ends the reply (no length given), else kFailed.
@@ -37,6 +39,7 @@ class HttpReplyReader {
   State ReadHead();
   State ReadBody();
 
+  std::size_t maxBody_;
   std::string pending_;
   bool headDone_ = false;
   bool interim_ = false;  // the head just read was an interim 1xx reply

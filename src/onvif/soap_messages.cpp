@@ -82,6 +82,9 @@ SoapRequest GetSystemDateAndTime() {
 SoapRequest GetDeviceInformation() {
   return Request(kDevice, "GetDeviceInformation");
 }
+SoapRequest GetNetworkInterfaces() {
+  return Request(kDevice, "GetNetworkInterfaces");
+}
 SoapRequest GetServices() {
   return Request(kDevice, "GetServices", "<tds:IncludeCapability>false</tds:IncludeCapability>");
 }
@@ -103,6 +106,14 @@ SoapRequest GetStreamUri(bool media2, const std::string& profileToken) {
                  "<trt:StreamSetup><tt:Stream>RTP-Unicast</tt:Stream><tt:Transport><tt:Protocol>"
                  "RTSP</tt:Protocol></tt:Transport></trt:StreamSetup><trt:ProfileToken>" +
                      token + "</trt:ProfileToken>");
+}
+
+SoapRequest GetSnapshotUri(bool media2, const std::string& profileToken) {
+  const std::string token = XmlEscaped(profileToken);
+  return media2 ? Request(kMedia2, "GetSnapshotUri",
+                          "<tr2:ProfileToken>" + token + "</tr2:ProfileToken>")
+                : Request(kMedia, "GetSnapshotUri",
+                          "<trt:ProfileToken>" + token + "</trt:ProfileToken>");
 }
 
 std::string XmlEscaped(std::string_view text) {
@@ -248,8 +259,19 @@ std::optional<DeviceClock> ReadDeviceClock(const XmlElement& envelope) {
 }
 
 DeviceInformation ReadDeviceInformation(const XmlElement& envelope) {
-  return {Trimmed(envelope.TextOf("Manufacturer")), Trimmed(envelope.TextOf("Model")),
-          Trimmed(envelope.TextOf("FirmwareVersion"))};
+  return {Trimmed(envelope.TextOf("Manufacturer")),
+          Trimmed(envelope.TextOf("Model")),
+          Trimmed(envelope.TextOf("FirmwareVersion")),
+          Trimmed(envelope.TextOf("SerialNumber")),
+          {}};
+}
+
+std::string ReadMacAddress(const XmlElement& envelope) {
+  for (const XmlElement* address : envelope.FindAll("HwAddress")) {
+    std::string mac = Trimmed(address->text);
+    if (!mac.empty()) return mac;
+  }
+  return {};
 }
 
 MediaService ReadMediaService(const XmlElement& envelope) {
@@ -295,6 +317,10 @@ std::vector<Profile> ReadProfiles(const XmlElement& envelope) {
 std::string ReadStreamUri(const XmlElement& envelope) {
   const XmlElement* body = envelope.Child("Body");
   return Trimmed(body != nullptr ? body->TextOf("Uri") : std::string_view());
+}
+
+std::string ReadSnapshotUri(const XmlElement& envelope) {
+  return ReadStreamUri(envelope);  // the same Uri element, in MediaUri or on its own
 }
 
 }  // namespace gerador::onvif

@@ -40,10 +40,12 @@ struct SoapRequest {
 
 SoapRequest GetSystemDateAndTime();
 SoapRequest GetDeviceInformation();
+SoapRequest GetNetworkInterfaces();
 SoapRequest GetServices();
 SoapRequest GetCapabilities();
 SoapRequest GetProfiles(bool media2);
 SoapRequest GetStreamUri(bool media2, const std::string& profileToken);
+SoapRequest GetSnapshotUri(bool media2, const std::string& profileToken);
 
 // The whole envelope, with the token's header when there is one.
 // SOAP 1.2, as ONVIF speaks; 1.1 for the devices that speak nothing else.
@@ -81,9 +83,12 @@ inline std::optional<std::chrono::system_clock::time_point> DeviceTime(const Xml
 }
 
 struct DeviceInformation {
-  std::string manufacturer, model, firmware;
+  std::string manufacturer, model, firmware, serial;
+  std::string mac;  // of its first network interface (GetNetworkInterfaces), when it says
 };
 DeviceInformation ReadDeviceInformation(const XmlElement& envelope);
+// The hardware address of the first network interface GetNetworkInterfaces lists; "" for none.
+std::string ReadMacAddress(const XmlElement& envelope);
 
 // The media service's address: Media2 (ver20) when offered, else Media (ver10); from
 // GetServices or GetCapabilities. Empty when none.
@@ -103,5 +108,7 @@ std::vector<Profile> ReadProfiles(const XmlElement& envelope);
 
 // GetStreamUri's address, as the device gave it.
 std::string ReadStreamUri(const XmlElement& envelope);
+// GetSnapshotUri's, the same way.
+std::string ReadSnapshotUri(const XmlElement& envelope);
 
 }  // namespace gerador::onvif

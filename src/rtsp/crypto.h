@@ -4,6 +4,7 @@
 // Linux, CNG and CryptoAPI on Windows.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ std::string Sha1(std::string_view bytes);
 
 // Base64 (RFC 4648, with padding, no line breaks).
 std::string Base64(std::string_view bytes);
+// The bytes of padded Base64 text; nullopt for text that is not Base64.
+std::optional<std::string> FromBase64(std::string_view text);
 
 // `count` random bytes from the system's generator.
 std::string RandomBytes(std::size_t count);

@@ -28,6 +28,20 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::string> FromBase64(std::string_view text) {
+  base64_decode_ctx context;
+  base64_decode_init(&context);
+  std::string out(BASE64_DECODE_LENGTH(text.size()), '\0');
+  std::size_t size = out.size();
+  if (!base64_decode_update(&context, &size, reinterpret_cast<std::uint8_t*>(out.data()),
+                            text.size(), text.data()) ||
+      !base64_decode_final(&context)) {
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
 std::string Sha1(std::string_view bytes) {
   sha1_ctx context;
   sha1_init(&context);

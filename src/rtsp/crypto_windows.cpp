@@ -22,8 +22,7 @@ void Check(NTSTATUS status, const char* what) {
 // A hash provider, opened once for the process.
 BCRYPT_ALG_HANDLE Provider(const wchar_t* algorithm) {
   BCRYPT_ALG_HANDLE handle = nullptr;
-  Check(BCryptOpenAlgorithmProvider(&handle, algorithm, nullptr, 0),
-        "BCryptOpenAlgorithmProvider");
+  Check(BCryptOpenAlgorithmProvider(&handle, algorithm, nullptr, 0), "BCryptOpenAlgorithmProvider");
   return handle;
 }
 
@@ -71,6 +70,23 @@ std::string Base64(std::string_view bytes) {
     throw std::runtime_error("CryptBinaryToStringA falhou");
   }
   out.resize(length);  // without the terminating NUL
+  return out;
+}
+
+std::optional<std::string> FromBase64(std::string_view text) {
+  if (text.empty()) return std::string();
+  const auto size = static_cast<DWORD>(text.size());
+  DWORD length = 0;
+  if (!CryptStringToBinaryA(text.data(), size, CRYPT_STRING_BASE64, nullptr, &length, nullptr,
+                            nullptr)) {
+    return std::nullopt;
+  }
+  std::string out(length, '\0');
+  if (!CryptStringToBinaryA(text.data(), size, CRYPT_STRING_BASE64,
+                            reinterpret_cast<BYTE*>(out.data()), &length, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  out.resize(length);
   return out;
 }
 

@@ -203,6 +203,9 @@ void Probe::Advance(const Reply& reply) {
                                                           : "DESCRIBE: SDP sem vídeo");
       }
       codec_ = sdp.video->codec.empty() ? "codec não informado" : Seen(sdp.video->codec);
+      if (!sdp.video->sps.empty()) {
+        picture_ = codec_ == "H265" ? ReadH265Sps(sdp.video->sps) : ReadH264Sps(sdp.video->sps);
+      }
       std::string base = target_.uri;
       if (const std::string* b = reply.Header("Content-Base"); b != nullptr && !b->empty()) {
         base = *b;
@@ -295,31 +298,81 @@ void Probe::Setup(bool udp) {
 }
 
 namespace {
+
 bool IsRtp(std::string_view data) {
   return data.size() >= 12 && (static_cast<unsigned char>(data[0]) >> 6) == 2;
 }
+
+// An RTP packet's payload (RFC 3550 5.1): after the CSRCs and any header extension, before any
+// padding; empty when the lengths do not add up.
+std::string_view RtpPayload(std::string_view packet) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(packet[i]); };
+  std::size_t start = 12 + 4 * std::size_t{byte(0) & 0x0Fu};
+  if ((byte(0) & 0x10) != 0) {  // extension: 4 bytes, then as many 32-bit words as it says
+    if (start + 4 > packet.size()) return {};
+    start += 4 + 4 * ((std::size_t{byte(start + 2)} << 8) | byte(start + 3));
+  }
+  std::size_t end = packet.size();
+  if ((byte(0) & 0x20) != 0 && end > 0) {  // padding: its last byte counts it
+    const std::size_t padding = byte(end - 1);
+    end = padding <= end ? end - padding : 0;
+  }
+  return start < end ? packet.substr(start, end - start) : std::string_view();
+}
+
+// How many packets of a stream are looked through for its SPS when the SDP gave none: a second
+// or two of a camera's stream, enough for the next key frame of a usual GOP.
+constexpr unsigned kPacketsForSps = 600;
+
 }  // namespace
 
 void Probe::OnFrame(int channel, std::string_view data) {
   // A device may start sending right after SETUP's reply, before PLAY's.
   if (udp_ || (step_ != Step::kPlay && step_ != Step::kStreaming)) return;
   if (channel != rtpChannel_) return;  // RTCP, or another track
-  if (IsRtp(data)) Streaming("TCP");
+  if (IsRtp(data)) Streaming("TCP", data);
 }
 
 void Probe::Datagram(bool rtcp, std::string_view data) {
   if (done_ || !udp_ || rtcp || (step_ != Step::kPlay && step_ != Step::kStreaming)) return;
-  if (IsRtp(data)) Streaming("UDP");
+  if (IsRtp(data)) Streaming("UDP", data);
 }
 
-void Probe::Streaming(const char* carrier) {
+void Probe::Streaming(const char* carrier, std::string_view packet) {
+  if (done_) return;
+  carrier_ = carrier;
+  // The stream plays; what it carries is known from the SDP, or from its own SPS, which comes
+  // before each key frame.
+  const bool h265 = codec_ == "H265";
+  if (!picture_ && (h265 || codec_ == "H264")) {
+    const std::string sps = SpsInRtpPayload(RtpPayload(packet), h265);
+    if (!sps.empty()) picture_ = h265 ? ReadH265Sps(sps) : ReadH264Sps(sps);
+    if (!picture_ && ++packetsSeen_ < kPacketsForSps) return;
+  }
+  Played();
+}
+
+void Probe::Played() {
+  Measured measured;
+  measured.codec = MaskSecret(codec_, target_.secret);  // the device's own words
+  measured.transport = carrier_;
+  measured.authentication = !auth_ ? "nenhuma" : auth_->digest() ? "digest" : "basic";
+  std::string detail = "RTP de " + codec_ + " por " + carrier_;
+  if (picture_) {
+    measured.resolution = ResolutionText(*picture_);
+    measured.frameRate = FrameRateNumber(*picture_);
+    detail += ", " + measured.resolution;
+    if (!measured.frameRate.empty()) detail += ", " + FrameRateText(*picture_);
+  }
   Request("TEARDOWN", playUri_, "");
-  Finish(Verdict::kOk, "RTP de " + codec_ + " por " + carrier);
+  Finish(Verdict::kOk, detail);
+  outcome_.measured = std::move(measured);
 }
 
 void Probe::Closed() {
   if (done_) return;
   const std::string method = StepMethod();
+  if (carrier_ != nullptr) return Played();  // it played; the SPS was still to come
   if (step_ == Step::kStreaming) {
     return Finish(Verdict::kError, "a conexão foi fechada depois de PLAY, sem pacote RTP");
   }
@@ -330,6 +383,7 @@ void Probe::Closed() {
 
 void Probe::TimedOut() {
   if (done_) return;
+  if (carrier_ != nullptr) return Played();  // it played; its SPS did not come in time
   const std::string method = StepMethod();
   switch (step_) {
     case Step::kConnecting:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rtsp/authentication.h"
+#include "rtsp/parameter_sets.h"
 #include "rtsp/reply_parser.h"
 #include "rtsp/verdicts.h"
 
@@ -92,7 +93,8 @@ class Probe {
   void Advance(const Reply& reply);
   void Setup(bool udp);
   void Redirect(const Reply& reply);
-  void Streaming(const char* carrier);  // an RTP packet of the track came
+  void Streaming(const char* carrier, std::string_view packet);  // an RTP packet of the track
+  void Played();  // the stream is seen to play: ok, with what was measured
   void Finish(Verdict verdict, std::string detail);
   // Text the device sent, fit for the detail: printable, cut short. Finish masks the password.
   std::string Seen(std::string_view text) const;
@@ -110,6 +112,9 @@ class Probe {
   bool answered_ = false;       // a challenge was answered
   bool staleAnswered_ = false;  // and then a stale nonce's fresh one
   std::string session_, playUri_, codec_, track_;
+  std::optional<PictureFormat> picture_;  // from the SDP's SPS, or the stream's own
+  const char* carrier_ = nullptr;         // once RTP came: "TCP" or "UDP"
+  unsigned packetsSeen_ = 0;              // of the track, while its SPS is looked for
   int rtpChannel_ = 0;
   bool udp_ = false;                  // SETUP asked for UDP
   bool tcpRefused_ = false;           // after the device refused interleaved TCP

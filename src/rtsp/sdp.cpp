@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "rtsp/crypto.h"
 #include "rtsp/reply_parser.h"
 
 namespace gerador::rtsp {
@@ -25,6 +26,46 @@ std::string StaticCodec(std::string_view type) {
   if (type == "32") return "MPV";
   if (type == "34") return "H263";
   return "";
+}
+
+// The SPS among the comma-separated Base64 sets of a sprop parameter: the one whose NAL type is
+// 7 (H.264) or 33 (H.265).
+std::string SpsAmong(std::string_view sets) {
+  while (!sets.empty()) {
+    const std::size_t comma = sets.find(',');
+    std::string set(sets.substr(0, comma));
+    sets = comma == std::string_view::npos ? std::string_view() : sets.substr(comma + 1);
+    while (set.size() % 4 != 0) set += '=';  // some devices leave the padding out
+    const std::optional<std::string> nal = FromBase64(set);
+    if (!nal || nal->empty()) continue;
+    const auto header = static_cast<unsigned char>((*nal)[0]);
+    if ((header & 0x1F) == 7 || ((header >> 1) & 0x3F) == 33) return *nal;
+  }
+  return {};
+}
+
+// The SPS of an a=fmtp line's parameters ("packetization-mode=1;sprop-parameter-sets=Z0..,aM..").
+std::string SpsOfFormat(std::string_view parameters) {
+  while (!parameters.empty()) {
+    const std::size_t semicolon = parameters.find(';');
+    std::string_view parameter = parameters.substr(0, semicolon);
+    parameters =
+        semicolon == std::string_view::npos ? std::string_view() : parameters.substr(semicolon + 1);
+    while (!parameter.empty() && (parameter.front() == ' ' || parameter.front() == '\t')) {
+      parameter.remove_prefix(1);
+    }
+    const std::size_t equals = parameter.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = parameter.substr(0, equals);
+    const auto is = [&](std::string_view known) {
+      return name.size() == known.size() && StartsWithNoCase(name, known);
+    };
+    if (is("sprop-parameter-sets") || is("sprop-sps")) {
+      std::string sps = SpsAmong(parameter.substr(equals + 1));
+      if (!sps.empty()) return sps;
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -64,6 +105,15 @@ SessionDescription ParseSdp(std::string_view text) {
       const std::string value(line.substr(10));
       if (where == kSession) sdp.control = value;
       if (where == kVideo) sdp.video->control = value;
+      continue;
+    }
+    if (where == kVideo && line.substr(0, 7) == "a=fmtp:" && !payloadType.empty()) {
+      std::string_view format = line.substr(7);
+      const std::size_t blank = format.find(' ');
+      if (blank != std::string_view::npos && format.substr(0, blank) == payloadType &&
+          sdp.video->sps.empty()) {
+        sdp.video->sps = SpsOfFormat(format.substr(blank + 1));
+      }
       continue;
     }
     if (where == kVideo && line.substr(0, 9) == "a=rtpmap:" && !payloadType.empty()) {

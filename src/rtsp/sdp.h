@@ -12,6 +12,9 @@ namespace gerador::rtsp {
 struct VideoTrack {
   std::string control;  // a=control of the track, as written ("trackID=0", an address, or "")
   std::string codec;    // "H264", "H265", "JPEG"...; "" when the SDP does not say
+  // The sequence parameter set the a=fmtp line gives (H.264 sprop-parameter-sets, RFC 6184;
+  // H.265 sprop-sps, RFC 7798), decoded, from its NAL header on; "" when it gives none.
+  std::string sps;
 };
 
 struct SessionDescription {

@@ -40,10 +40,20 @@ static_assert([] {
   return true;
 }());
 
+// What a stream that played was seen to carry; "" for what was not seen.
+struct Measured {
+  std::string codec;           // as the SDP names it: "H264", "H265"...
+  std::string resolution;      // from the stream's SPS: "1920x1080"
+  std::string frameRate;       // frames a second, from its SPS timing: "25", "29.97"
+  std::string transport;       // "TCP" or "UDP"
+  std::string authentication;  // "digest", "basic" or "nenhuma"
+};
+
 struct Outcome {
   Verdict verdict = Verdict::kError;
-  std::string detail;  // what was seen; never the password
-  bool asked = true;   // false: left unasked, so as not to lock the device's user out
+  std::string detail;      // what was seen; never the password
+  bool asked = true;       // false: left unasked, so as not to lock the device's user out
+  Measured measured = {};  // with kOk
 };
 
 constexpr std::string_view VerdictName(Verdict verdict) {

@@ -1,9 +1,11 @@
 // A recorder or camera on 127.0.0.1, serving an H.264 test stream at the address one layout
 // gives for one set of fields:
-//   device_emulator [--bind HOST:PORT] LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS [AUTH]
+//   device_emulator [--size MAIN[,SUB]] [--bind HOST:PORT]
+//                   LAYOUT USER PASSWORD CHANNEL LIFETIME_SECONDS [AUTH]
 // LAYOUT is A to E. CHANNEL is one channel or a range "1-50" of them. AUTH is basic, digest or
 // both (the default). It prints "port N" once it listens (on a free port of 127.0.0.1, or where
-// --bind says: a device's own address, in a network namespace of the test's) and stops by itself
+// --bind says: a device's own address, in a network namespace of the test's; its streams at
+// --size, the main and the secondary, 320x240 unless given) and stops by itself
 // after its lifetime, or as soon as its standard input ends (its parent is gone).
 //   A  /user=U&password=P&channel=C&stream=0.sdp and stream=1.sdp   (credentials in the path)
 //   B  /cam/realmonitor, only with the query channel=C&subtype=0 or 1  (RTSP authentication)
@@ -21,10 +23,14 @@
 
 namespace {
 
-constexpr char kSource[] =
-    "( videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=10/1 ! "
-    "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 ! "
-    "rtph264pay name=pay0 pt=96 config-interval=-1 )";
+// The stream, at a picture size ("320x240" unless --size says).
+std::string Source(const std::string& size) {
+  const std::size_t x = size.find('x');
+  return "( videotestsrc is-live=true ! video/x-raw,width=" + size.substr(0, x) +
+         ",height=" + size.substr(x + 1) +
+         ",framerate=10/1 ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=10 ! "
+         "rtph264pay name=pay0 pt=96 config-interval=-1 )";
+}
 
 struct Device {
   char layout;
@@ -47,9 +53,10 @@ void OnClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
   g_signal_connect(client, "pre-describe-request", G_CALLBACK(OnPreDescribe), data);
 }
 
-GstRTSPMediaFactory* Factory(bool authenticated, const std::string& transports) {
+GstRTSPMediaFactory* Factory(bool authenticated, const std::string& transports,
+                             const std::string& size) {
   GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
-  gst_rtsp_media_factory_set_launch(factory, kSource);
+  gst_rtsp_media_factory_set_launch(factory, Source(size).c_str());
   // One pipeline per client. A shared one aborts the whole server now and then
   // (gst_rtsp_media_get_rates: assertion failed, GStreamer 1.22) when two clients play the same
   // path at once, as a run does when a device's own address is also a layout's.
@@ -96,6 +103,16 @@ gboolean ParentGone(GIOChannel* channel, GIOCondition condition, gpointer loop) 
 int main(int argc, char** argv) {
   gst_init(&argc, &argv);
   std::string host = "127.0.0.1", service = "0";
+  std::string mainSize = "320x240", subSize = "320x240";
+  if (argc >= 3 && std::string(argv[1]) == "--size") {
+    const std::string sizes = argv[2];
+    const std::size_t comma = sizes.find(',');
+    mainSize = sizes.substr(0, comma);
+    subSize = comma == std::string::npos ? mainSize : sizes.substr(comma + 1);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc >= 3 && std::string(argv[1]) == "--bind") {
     const std::string bind = argv[2];
     const std::size_t colon = bind.rfind(':');
@@ -114,10 +131,10 @@ int main(int argc, char** argv) {
   if (argc < 6 || argc > 8 || argv[1][0] < 'A' || argv[1][0] > 'E' || argv[1][1] != '\0' ||
       (offered != "both" && offered != "basic" && offered != "digest") ||
       (transports != "both" && transports != "udp" && transports != "tcp")) {
-    std::fprintf(
-        stderr,
-        "usage: device_emulator [--bind HOST:PORT] A|B|C|D|E USER PASSWORD CHANNEL SECONDS "
-        "[basic|digest|both [udp|tcp|both]]\n");
+    std::fprintf(stderr,
+                 "usage: device_emulator [--size WxH[,WxH]] [--bind HOST:PORT] A|B|C|D|E USER "
+                 "PASSWORD CHANNEL SECONDS "
+                 "[basic|digest|both [udp|tcp|both]]\n");
     return 2;
   }
   Device device{argv[1][0], {}};
@@ -174,7 +191,12 @@ int main(int argc, char** argv) {
     }
   }
   for (const std::string& path : paths) {
-    gst_rtsp_mount_points_add_factory(mounts, path.c_str(), Factory(authenticated, transports));
+    // A path of the secondary stream ("sub", "stream=1") at its own size; one path of both (a
+    // query tells them apart) at the main one.
+    const bool sub = path.find("/sub/") != std::string::npos ||
+                     path.find("stream=1") != std::string::npos || path == "/profile2";
+    gst_rtsp_mount_points_add_factory(mounts, path.c_str(),
+                                      Factory(authenticated, transports, sub ? subSize : mainSize));
   }
   g_object_unref(mounts);
 

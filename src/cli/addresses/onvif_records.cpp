@@ -45,6 +45,21 @@ OutputShape OnvifShape(bool tested) {
   shape.camera = [](const Record& r) {
     return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo];
   };
+  shape.sheetDevice = [](const Record& r) {
+    const std::string host = DeviceOf(r);
+    return SheetDevice{host,
+                       r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo],
+                       {{"Fabricante", r.values[kOnvifFabricante]},
+                        {"Modelo", r.values[kOnvifModelo]},
+                        {"Firmware", r.values[kOnvifFirmware]},
+                        {"Número de série", r.values[kOnvifSerie]},
+                        {"MAC", r.values[kOnvifMac]},
+                        {"Endereço", host.substr(0, host.rfind(':'))}}};
+  };
+  shape.sheetStream = [](const Record& r) {
+    return r.values[kOnvifPerfil] +
+           (r.values[kOnvifResolucao].empty() ? "" : " (" + r.values[kOnvifResolucao] + ")");
+  };
   shape.secondary = [seen = std::make_shared<std::map<std::string, std::size_t>>()](
                         const Record& r) { return (*seen)[DeviceOf(r)]++ % 2 == 1; };
   return shape;
@@ -85,6 +100,9 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
   r.values.resize(kOnvifColumnCount);
   r.values[kOnvifFabricante] = Clean(device.information.manufacturer);
   r.values[kOnvifModelo] = Clean(device.information.model);
+  r.values[kOnvifFirmware] = Clean(device.information.firmware);
+  r.values[kOnvifSerie] = Clean(device.information.serial);
+  r.values[kOnvifMac] = Clean(device.information.mac);
   r.values[kOnvifPerfil] = Clean(stream.profile.name);
   r.values[kOnvifToken] = Clean(stream.profile.token);
   r.values[kOnvifCodificacao] = Clean(stream.profile.encoding);
@@ -100,6 +118,8 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
     r.passwordSize = r.passwordAt != std::string::npos ? PercentEncode(password).size() : 0;
   }
   if (stream.problem) r.outcome = *stream.problem;
+  r.picture = device.snapshot;
+  r.pictureNote = device.snapshotNote;
   return r;
 }
 

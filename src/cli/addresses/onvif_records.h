@@ -23,10 +23,14 @@ enum OnvifColumn : std::size_t {
   kOnvifCodificacao,
   kOnvifResolucao,
   kOnvifUrlAparelho,
+  kOnvifFirmware,
+  kOnvifSerie,
+  kOnvifMac,
   kOnvifColumnCount
 };
 inline constexpr std::string_view kOnvifColumns[] = {
-    "fabricante", "modelo", "perfil", "token", "codificacao", "resolucao", "url_aparelho"};
+    "fabricante", "modelo",       "perfil",   "token", "codificacao",
+    "resolucao",  "url_aparelho", "firmware", "serie", "mac"};
 static_assert(std::size(kOnvifColumns) == kOnvifColumnCount);
 
 // The columns of a device found, before the url (its first device service address).

@@ -1,6 +1,7 @@
 #include "cli/output/record_writer.h"
 
 #include "cli/output/config_writers.h"
+#include "cli/output/site_sheet.h"
 #include "cli/sheets/csv_reader.h"
 #include "cli/wording/text_wrap.h"
 #include "text/ascii_text.h"
@@ -8,6 +9,19 @@
 
 namespace gerador::cli {
 namespace {
+
+// What a test measured of each stream, as columns of their own after the verdict and detail.
+struct MeasuredColumn {
+  const char* name;
+  std::string rtsp::Measured::*value;
+};
+constexpr MeasuredColumn kMeasuredColumns[] = {
+    {"codec", &rtsp::Measured::codec},
+    {"resolucao_medida", &rtsp::Measured::resolution},
+    {"fps", &rtsp::Measured::frameRate},
+    {"transporte", &rtsp::Measured::transport},
+    {"autenticacao", &rtsp::Measured::authentication},
+};
 
 // One line per address; tab-separated when more than the address is shown.
 class TextWriter : public RecordWriter {
@@ -38,7 +52,10 @@ class CsvWriter : public RecordWriter {
     if (shape_.csvByteOrderMark) out_ << "\xEF\xBB\xBF";
     for (std::size_t c : shape_.csvColumns) out_ << Field(shape_.names[c]) << separator_;
     out_ << "url";
-    if (shape_.tested) out_ << separator_ << "resultado" << separator_ << "detalhe";
+    if (shape_.tested) {
+      out_ << separator_ << "resultado" << separator_ << "detalhe";
+      for (const MeasuredColumn& m : kMeasuredColumns) out_ << separator_ << m.name;
+    }
     out_ << "\r\n";
   }
   void Write(const Record& r) override {
@@ -47,6 +64,9 @@ class CsvWriter : public RecordWriter {
     if (shape_.tested) {
       out_ << separator_ << Field(std::string(rtsp::VerdictName(r.outcome.verdict))) << separator_
            << Field(r.outcome.detail);
+      for (const MeasuredColumn& m : kMeasuredColumns) {
+        out_ << separator_ << Field(r.outcome.measured.*m.value);
+      }
     }
     out_ << "\r\n";
   }
@@ -107,6 +127,9 @@ class JsonWriter : public RecordWriter {
     if (shape_.tested) {
       out_ << ",\"resultado\":" << JsonString(std::string(rtsp::VerdictName(r.outcome.verdict)))
            << ",\"detalhe\":" << JsonString(r.outcome.detail);
+      for (const MeasuredColumn& m : kMeasuredColumns) {
+        out_ << ',' << JsonString(m.name) << ':' << JsonString(r.outcome.measured.*m.value);
+      }
     }
     out_ << "}\n";
   }
@@ -172,6 +195,10 @@ constexpr Format kFormats[] = {
     {"json", " (JSON Lines)",
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
        return std::make_unique<JsonWriter>(out, std::move(shape));
+     }},
+    {"html", " (a ficha do local: uma página para imprimir, com cada aparelho)",
+     [](std::ostream& out, OutputShape shape) {
+       return MakeSiteSheetWriter(out, std::move(shape));
      }},
     {kConfigTools[0].format, " (streams: do go2rtc)",
      [](std::ostream& out, OutputShape shape) {

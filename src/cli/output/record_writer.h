@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <string_view>
@@ -43,6 +44,15 @@ struct Record {
   // Where the password is in url, for a config to write a variable in its place; npos: the
   // address has none.
   std::size_t passwordAt = std::string::npos, passwordSize = 0;
+  std::string picture;      // a JPEG of what the camera sees, for the site sheet; "" for none
+  std::string pictureNote;  // why there is none, when that is known
+};
+
+// A device as the site sheet shows it.
+struct SheetDevice {
+  std::string key;    // the same for every address of the device
+  std::string title;  // its name, or what stands for one
+  std::vector<std::pair<std::string, std::string>> facts;  // label and value; empty ones left out
 };
 
 // What a writer shows of each record.
@@ -62,7 +72,12 @@ struct OutputShape {
   // A config writes ${NAME} (go2rtc) or {NAME} (Frigate) in place of the password; empty: the
   // password itself.
   std::string passwordVariable;
-  bool tested = false;  // each record carries a verdict and its detail
+  // For the site sheet: the device a record's address is of (one card each), with what is known
+  // of it, and the stream's name on that card.
+  std::function<SheetDevice(const Record&)> sheetDevice;
+  std::function<std::string(const Record&)> sheetStream;
+  std::string generatedBy;  // the tool and its version, at the sheet's foot
+  bool tested = false;      // each record carries a verdict and its detail
   char csvSeparator = ',';
   bool csvByteOrderMark = false;  // CSV starts with a UTF-8 BOM, which Excel needs to read UTF-8
   // CSV for a spreadsheet to open: a cell it would run as a formula is written as text. Without
