@@ -414,6 +414,11 @@ class RecordedDevice : public SoapTransport {
         << "expected " << next.operation << " in " << body.substr(0, 400);
     return next.reply;
   }
+  // A GET is answered from the same list: its operation is the path it must be for.
+  HttpReply Get(const HttpUrl& url, const HttpHeaders& headers, std::size_t maxBody) override {
+    EXPECT_EQ(maxBody, kMaxPictureBody);
+    return Post(url, headers, "GET " + url.path);
+  }
   struct Asked {
     std::string path;
     HttpHeaders headers;
@@ -519,6 +524,59 @@ TEST(DeviceClientTest, TheMacIsAskedForButNotNeeded) {
   EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
   EXPECT_EQ(report.information.mac, "");
   EXPECT_EQ(report.streams.size(), 2u);
+}
+
+// The picture: GetSnapshotUri, then its address with the login HTTP asks for (Digest; Basic
+// over plain HTTP only where allowed), kept only as a whole JPEG; whatever fails is a note, never
+// the device's outcome.
+TEST(DeviceClientTest, ThePictureIsAskedForWithDigestAndCheckedAsAJpeg) {
+  const std::string jpeg = Jpeg(0xC0, 640, 360);
+  const HttpReply digest{
+      401, {{"www-authenticate", "Digest realm=\"cam\", qop=\"auth\", nonce=\"p1\""}}, ""};
+  const HttpReply basic{401, {{"www-authenticate", "Basic realm=\"cam\""}}, ""};
+  const struct {
+    const char* name;
+    std::vector<HttpReply> replies;  // to the GETs of the picture
+    HttpBasic allowed;
+    std::string note;  // "" when the picture is taken
+  } cases[] = {
+      {"behind Digest", {digest, {200, {}, jpeg}}, HttpBasic::kRefused, ""},
+      {"Basic, refused",
+       {basic},
+       HttpBasic::kRefused,
+       "o aparelho só dá a imagem com a senha em texto claro (HTTP Basic); para mandá-la assim "
+       "mesmo, use --permitir-http-basic"},
+      {"Basic, allowed", {basic, {200, {}, jpeg}}, HttpBasic::kAllowed, ""},
+      {"refused after the login",
+       {digest, digest},
+       HttpBasic::kRefused,
+       "HTTP 401 no endereço da imagem"},
+      {"an error page",
+       {{200, {}, "<html>erro</html>"}},
+       HttpBasic::kRefused,
+       "o aparelho deu uma imagem que não é um JPEG inteiro"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<RecordedDevice::Answer> answers =
+        TwoProfiles("rtsp://10.0.0.9/a", "rtsp://10.0.0.9/b");
+    answers.push_back({"GetSnapshotUri", Ok("<tr2:GetSnapshotUriResponse><tr2:Uri>"
+                                            "http://10.0.0.9/snap.jpg</tr2:Uri>"
+                                            "</tr2:GetSnapshotUriResponse>")});
+    for (const HttpReply& reply : k.replies) answers.push_back({"GET /snap.jpg", reply});
+    RecordedDevice device(answers);
+    const DeviceReport report =
+        AskDevice(device, kService, {"admin", "segredo"}, kNow, k.allowed, Snapshot::kTaken);
+    EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+    EXPECT_EQ(report.snapshotNote, k.note);
+    EXPECT_EQ(report.snapshot, k.note.empty() ? jpeg : "");
+    if (k.note.empty()) {
+      EXPECT_EQ(report.snapshotSize.width, 640u);
+      const std::string& sent = device.asked.back().headers.back().second;
+      EXPECT_EQ(sent.substr(0, sent.find(' ')),
+                k.allowed == HttpBasic::kAllowed ? "Basic" : "Digest");
+    }
+  }
 }
 
 TEST(DeviceClientTest, AnswersHttpDigestWhenTheDeviceAsks) {

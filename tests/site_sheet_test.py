@@ -141,6 +141,7 @@ class SiteSheetTest(unittest.TestCase):
         self.assertEqual(dom.count('class="aparelho"'), 1)
         # --fotos: the picture as the device gave it.
         [saved] = os.listdir(folder)
+        self.assertEqual(saved, "emulador_camera_onvif_127_0_0_1.jpg")
         with open(os.path.join(folder, saved), "rb") as f, open(SNAPSHOT, "rb") as g:
             self.assertEqual(f.read(), g.read())
         self.assertIn("salva em " + folder, err)

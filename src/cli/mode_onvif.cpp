@@ -53,8 +53,11 @@ void SavePictures(const Options& o, Environment& env,
               << (device.snapshotNote.empty() ? "" : ": " + device.snapshotNote) << "\n";
       continue;
     }
+    // "Emulador Câmera ONVIF" at "o aparelho 127.0.0.1": emulador_camera_onvif_127_0_0_1.jpg
+    constexpr std::string_view kDevice = "o aparelho ";
+    const std::string host = where.starts_with(kDevice) ? where.substr(kDevice.size()) : where;
     const std::string base =
-        ConfigName(device.information.manufacturer + " " + device.information.model + " " + where);
+        ConfigName(device.information.manufacturer + " " + device.information.model + " " + host);
     std::string name = base;
     for (int n = 2; !taken.insert(name).second; ++n) name = base + "_" + std::to_string(n);
     const std::string path = *o.fotos + "/" + name + ".jpg";
