@@ -163,7 +163,10 @@ const KnownOption kOptions[] = {
      [] {
        return "pede cada endereço ao aparelho (OPTIONS, DESCRIBE, SETUP, PLAY) e diz o "
               "resultado: " +
-              VerdictsHelp() + ", com um detalhe";
+              VerdictsHelp() +
+              ", com um detalhe; do que abre, a resolução e os quadros por segundo que o vídeo "
+              "traz (também nas colunas codec, resolucao_medida, fps, transporte e "
+              "autenticacao do CSV e do JSON)";
      },
      [](O o, V) { o.testar = true; }},
     {"descobrir", "", Section::kDevice,
