@@ -795,18 +795,28 @@ TEST(ProbeTest, WithoutTheSdpsSpsTheStreamsOwnIsRead) {
 }
 
 TEST(ProbeTest, AStreamThatPlaysIsOkWhetherOrNotItsSpsComes) {
-  for (const bool timeRunsOut : {true, false}) {
-    SCOPED_TRACE(timeRunsOut ? "the time limit" : "enough packets without one");
+  enum class End { kTimeLimit, kPackets, kClosed };
+  for (const End end : {End::kTimeLimit, End::kPackets, End::kClosed}) {
+    SCOPED_TRACE(end == End::kTimeLimit ? "the time limit"
+                 : end == End::kPackets ? "enough packets without one"
+                                        : "the device closed the connection");
     Conversation c(Device(std::nullopt));
     PlayWithoutSprop(c);
-    for (int i = 0; i < (timeRunsOut ? 3 : 599); ++i) c.Reply(RtpFrame("\x41\x9A\x02"));
+    for (int i = 0; i < (end == End::kPackets ? 599 : 3); ++i) c.Reply(RtpFrame("\x41\x9A\x02"));
     EXPECT_FALSE(c.probe.done());
-    timeRunsOut ? c.probe.TimedOut() : c.Reply(RtpFrame("\x41\x9A\x02"));
+    const std::size_t sent = c.transport.sent.size();
+    if (end == End::kTimeLimit) c.probe.TimedOut();
+    if (end == End::kPackets) c.Reply(RtpFrame("\x41\x9A\x02"));
+    if (end == End::kClosed) c.probe.Closed();
     ASSERT_TRUE(c.probe.done());
     EXPECT_EQ(c.probe.outcome().verdict, Verdict::kOk);
     EXPECT_EQ(c.probe.outcome().detail, "RTP de H264 por TCP");
     EXPECT_EQ(c.probe.outcome().measured.resolution, "");
-    EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
+    if (end == End::kClosed) {
+      EXPECT_EQ(c.transport.sent.size(), sent);  // nothing more to a connection that is gone
+    } else {
+      EXPECT_EQ(c.LastRequest(), std::string("TEARDOWN ") + kUri + "/ RTSP/1.0");
+    }
   }
 }
 

@@ -194,6 +194,8 @@ class SiteSheetTest(unittest.TestCase):
         self.assertEqual(dom.count('class="aparelho"'), 2)
         self.assertEqual(dom.count("<tr><td>"), 2 + 4)  # both streams of each channel
         self.assertIn('data-imagens=""', dom)  # no picture, and no script of its own ran
+        self.assertEqual(text.count("sem foto: o endereço foi feito sem perguntar ao aparelho; "
+                                    "--onvif pede a foto a ele"), 2)
 
 
 if __name__ == "__main__":

@@ -76,6 +76,7 @@ OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
   shape.passwordVariable = o.passwordVariable.value_or("");
   if (!shape.camera) shape.camera = RequestCamera;
   shape.generatedBy = kVersion;
+  shape.noPicture = "o endereço foi feito sem perguntar ao aparelho; --onvif pede a foto a ele";
   if (!shape.sheetDevice) shape.sheetDevice = RequestDevice;
   if (!shape.sheetStream) {
     shape.sheetStream = [](const Record& r) {

@@ -352,7 +352,7 @@ void Probe::Streaming(const char* carrier, std::string_view packet) {
   Played();
 }
 
-void Probe::Played() {
+void Probe::Played(bool connected) {
   Measured measured;
   measured.codec = MaskSecret(codec_, target_.secret);  // the device's own words
   measured.transport = carrier_;
@@ -364,7 +364,7 @@ void Probe::Played() {
     detail += ", " + measured.resolution;
     if (!measured.frameRate.empty()) detail += ", " + FrameRateText(*picture_);
   }
-  Request("TEARDOWN", playUri_, "");
+  if (connected) Request("TEARDOWN", playUri_, "");
   Finish(Verdict::kOk, detail);
   outcome_.measured = std::move(measured);
 }
@@ -372,7 +372,7 @@ void Probe::Played() {
 void Probe::Closed() {
   if (done_) return;
   const std::string method = StepMethod();
-  if (carrier_ != nullptr) return Played();  // it played; the SPS was still to come
+  if (carrier_ != nullptr) return Played(false);  // it played; the SPS was still to come
   if (step_ == Step::kStreaming) {
     return Finish(Verdict::kError, "a conexão foi fechada depois de PLAY, sem pacote RTP");
   }

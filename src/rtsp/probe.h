@@ -94,7 +94,8 @@ class Probe {
   void Setup(bool udp);
   void Redirect(const Reply& reply);
   void Streaming(const char* carrier, std::string_view packet);  // an RTP packet of the track
-  void Played();  // the stream is seen to play: ok, with what was measured
+  // The stream is seen to play: ok, with what was measured; TEARDOWN while still connected.
+  void Played(bool connected = true);
   void Finish(Verdict verdict, std::string detail);
   // Text the device sent, fit for the detail: printable, cut short. Finish masks the password.
   std::string Seen(std::string_view text) const;

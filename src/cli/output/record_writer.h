@@ -77,6 +77,7 @@ struct OutputShape {
   std::function<SheetDevice(const Record&)> sheetDevice;
   std::function<std::string(const Record&)> sheetStream;
   std::string generatedBy;  // the tool and its version, at the sheet's foot
+  std::string noPicture;    // why a device has no picture, when its records do not say
   bool tested = false;      // each record carries a verdict and its detail
   char csvSeparator = ',';
   bool csvByteOrderMark = false;  // CSV starts with a UTF-8 BOM, which Excel needs to read UTF-8

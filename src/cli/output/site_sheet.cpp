@@ -68,7 +68,9 @@ class SiteSheetWriter : public RecordWriter {
     if (added) cards_.push_back({std::move(device), {}, {}, {}});
     Card& card = cards_[at->second];
     if (card.picture.empty() && !r.picture.empty()) card.picture = r.picture;
-    if (card.pictureNote.empty()) card.pictureNote = r.pictureNote;
+    if (card.pictureNote.empty()) {
+      card.pictureNote = r.pictureNote.empty() ? shape_.noPicture : r.pictureNote;
+    }
     Address address{shape_.sheetStream ? shape_.sheetStream(r) : std::string(), WithoutPassword(r),
                     std::nullopt};
     if (shape_.tested) address.outcome = r.outcome;
