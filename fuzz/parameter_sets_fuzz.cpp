@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckFormat(h265 ? gerador::rtsp::ReadH265Sps(bytes) : gerador::rtsp::ReadH264Sps(bytes));
   const std::string sps = gerador::rtsp::SpsInRtpPayload(bytes, h265);
   if (!sps.empty()) {
-    const auto type = static_cast<unsigned char>(sps[0]);
-    if ((h265 ? (type >> 1) & 0x3F : type & 0x1F) != (h265 ? 33u : 7u)) std::abort();
+    if (!gerador::rtsp::IsSps(sps, h265)) std::abort();
     CheckFormat(h265 ? gerador::rtsp::ReadH265Sps(sps) : gerador::rtsp::ReadH264Sps(sps));
   }
   return 0;

@@ -866,6 +866,9 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "--senha-variavel precisa de um nome de variável (letras, dígitos e _): \"A-B\""},
       {{"--fabricante", "1", "--ip", "h", "--formato", "go2rtc", "--senha-variavel", "1A"},
        "--senha-variavel precisa de um nome de variável"},
+      {{"--fabricante", "1", "--ip", "h", "--fotos", "f"},
+       "--fotos só vale com --onvif (ou --procurar --onvif)"},
+      {{"--onvif", "--ip", "h", "--fotos="}, "--fotos precisa de uma pasta"},
       {{"--procurar", "--formato", "go2rtc"},
        "--procurar lista aparelhos, não endereços de vídeo: para uma configuração do go2rtc, use "
        "--procurar --onvif"},

@@ -333,6 +333,22 @@ class NetworkCardsTest(unittest.TestCase):
                                          "WINEPREFIX=" + prefix, "wineserver", "-k"])
         return [COMMAND[0], prefix] + COMMAND[2:]
 
+    def test_without_a_card_the_search_says_so(self):
+        # A namespace of its own with nothing up: no card takes multicast, and the default route
+        # that is tried instead reaches nowhere. (Natively only: Wine's server would list this
+        # machine's cards.)
+        if COMMAND[0].endswith("wine-run.py"):
+            self.skipTest("natively only")
+        done = subprocess.run(["unshare", "-n"] + COMMAND + ["--procurar", "--tempo-limite", "1"],
+                              capture_output=True, text=True, timeout=60)
+        if "unshare failed" in done.stderr:
+            self.skipTest("cannot create a network namespace here")
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertEqual(done.stderr.splitlines(), [
+            "rtspurl: nenhuma placa de rede ligada com multicast: busca WS-Discovery pela rota "
+            "padrão",
+            "rtspurl: erro: não foi possível mandar a busca WS-Discovery: Network is unreachable"])
+
     def test_every_network_card_is_searched(self):
         # A laptop with two cards, each cabled to its own cameras' network, and no default
         # route: the default multicast route reaches neither, a Probe out of each card both.

@@ -99,6 +99,23 @@ std::string Jpeg(unsigned char frame, unsigned width, unsigned height) {
   return bytes + std::string("\xFF\xD9", 2);
 }
 
+TEST(HttpReplyTest, ABodyIsReadUpToItsReadersLimitAndNoFurther) {
+  for (const bool chunked : {false, true}) {
+    for (const std::size_t size : {std::size_t{10}, std::size_t{11}}) {
+      const std::string body(size, 'x');
+      const std::string reply =
+          chunked
+              ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                    std::string(size == 10 ? "a" : "b") + "\r\n" + body + "\r\n0\r\n\r\n"
+              : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + body;
+      HttpReplyReader reader(10);
+      EXPECT_EQ(reader.Feed(reply),
+                size == 10 ? HttpReplyReader::State::kDone : HttpReplyReader::State::kFailed)
+          << size << (chunked ? " chunked" : "");
+    }
+  }
+}
+
 TEST(JpegPictureTest, AWholeJpegAndItsSizeAndNothingElse) {
   const std::string baseline = Jpeg(0xC0, 320, 180);
   ASSERT_TRUE(JpegSize(baseline));
@@ -539,6 +556,7 @@ TEST(DeviceClientTest, ThePictureIsAskedForWithDigestAndCheckedAsAJpeg) {
     std::vector<HttpReply> replies;  // to the GETs of the picture
     HttpBasic allowed;
     std::string note;  // "" when the picture is taken
+    std::string uri = "http://10.0.0.9/snap.jpg";
   } cases[] = {
       {"behind Digest", {digest, {200, {}, jpeg}}, HttpBasic::kRefused, ""},
       {"Basic, refused",
@@ -555,14 +573,18 @@ TEST(DeviceClientTest, ThePictureIsAskedForWithDigestAndCheckedAsAJpeg) {
        {{200, {}, "<html>erro</html>"}},
        HttpBasic::kRefused,
        "o aparelho deu uma imagem que não é um JPEG inteiro"},
+      {"an address that is not http://",
+       {},
+       HttpBasic::kRefused,
+       "o aparelho deu um endereço de imagem que não é http://",
+       "rtsp://10.0.0.9/snap"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<RecordedDevice::Answer> answers =
         TwoProfiles("rtsp://10.0.0.9/a", "rtsp://10.0.0.9/b");
-    answers.push_back({"GetSnapshotUri", Ok("<tr2:GetSnapshotUriResponse><tr2:Uri>"
-                                            "http://10.0.0.9/snap.jpg</tr2:Uri>"
-                                            "</tr2:GetSnapshotUriResponse>")});
+    answers.push_back({"GetSnapshotUri", Ok("<tr2:GetSnapshotUriResponse><tr2:Uri>" + k.uri +
+                                            "</tr2:Uri></tr2:GetSnapshotUriResponse>")});
     for (const HttpReply& reply : k.replies) answers.push_back({"GET /snap.jpg", reply});
     RecordedDevice device(answers);
     const DeviceReport report =

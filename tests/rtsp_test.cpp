@@ -2,6 +2,7 @@
 // probe's whole conversation, fed in pieces of every size.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,28 @@ TEST(SdpTest, FindsTheFirstVideoTrack) {
     EXPECT_EQ(sdp.video->control, c.control) << c.name;
     EXPECT_EQ(sdp.video->codec, c.codec) << c.name;
   }
+}
+
+TEST(SdpTest, TheSpsOfEachCodecsParameterPaddedOrNot) {
+  const auto spsOf = [](const std::string& fmtp) {
+    return ParseSdp("v=0\r\nm=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 " + fmtp +
+                    "\r\n")
+        .video->sps;
+  };
+  const std::string h264 = *FromBase64("Z0LAKNoB4AiflwEQAAADABAAAAMDIPGDKg==");
+  const std::string h265 = *FromBase64("QgEBAWAAAAMAkAAAAwAAAwBdoAKAgC0WWVlSk4XgLQEAAAMD6QAAdTAI");
+  // H.264's sets hold the PPS too, in either order; some devices leave the padding out.
+  EXPECT_EQ(spsOf("sprop-parameter-sets=aM48gA==,Z0LAKNoB4AiflwEQAAADABAAAAMDIPGDKg=="), h264);
+  EXPECT_EQ(spsOf("packetization-mode=1; sprop-parameter-sets=Z0LAKNoB4AiflwEQAAADABAAAAMDIPGDKg"),
+            h264);
+  EXPECT_EQ(
+      spsOf(
+          "sprop-vps=QAEMAf//;sprop-sps=QgEBAWAAAAMAkAAAAwAAAwBdoAKAgC0WWVlSk4XgLQEAAAMD6QAAdTAI"),
+      h265);
+  // An H.265 set under H.264's name is no H.264 SPS; nor is text that is not Base64.
+  EXPECT_EQ(spsOf("sprop-parameter-sets=QgEBAWAAAAMAkAAAAwAAAwBdoAKAgC0WWVlSk4XgLQEAAAMD6QAAdTAI"),
+            "");
+  EXPECT_EQ(spsOf("sprop-parameter-sets=Z0L*AKNo"), "");
 }
 
 TEST(SdpTest, ControlAddressesResolveAgainstTheBase) {
@@ -849,6 +872,49 @@ TEST(ParameterSetsTest, TheSpsOfEachPacketisationAndNothingElse) {
   for (const auto& k : cases) {
     EXPECT_EQ(SpsInRtpPayload(k.payload, k.h265), k.found) << k.name;
   }
+}
+
+// An H.264 baseline SPS of the given size in macroblocks and crop (left, right, top, bottom),
+// written bit by bit as 7.3.2.1.1 lays it out.
+std::string H264Sps(unsigned widthMbs, unsigned heightMbs, std::array<unsigned, 4> crop = {}) {
+  std::vector<bool> bits;
+  const auto u = [&](unsigned value, int count) {
+    for (int i = count - 1; i >= 0; --i) bits.push_back(((value >> i) & 1u) != 0);
+  };
+  const auto ue = [&](unsigned value) {
+    const unsigned code = value + 1;
+    int length = 0;
+    while ((code >> length) > 1) ++length;
+    u(0, length);
+    u(code, length + 1);
+  };
+  u(66, 8), u(0, 8), u(30, 8);  // profile, constraints, level
+  ue(0), ue(0), ue(0), ue(0);   // ids, frame_num and POC sizes, POC type 0
+  ue(1), u(0, 1);               // one reference, no gaps
+  ue(widthMbs - 1), ue(heightMbs - 1);
+  u(1, 1), u(1, 1);  // frame_mbs_only, direct_8x8
+  const bool cropped = crop != std::array<unsigned, 4>{};
+  u(cropped ? 1 : 0, 1);
+  if (cropped) {
+    for (unsigned c : crop) ue(c);
+  }
+  u(0, 1), u(1, 1);  // no VUI, then the stop bit
+  std::string nal = "\x67";
+  for (std::size_t i = 0; i < bits.size(); i += 8) {
+    unsigned byte = 0;
+    for (std::size_t b = 0; b < 8; ++b) byte = (byte << 1) | (i + b < bits.size() && bits[i + b]);
+    nal += static_cast<char>(byte);
+  }
+  return nal;
+}
+
+TEST(ParameterSetsTest, ThePictureMustFitTheStandards) {
+  ASSERT_TRUE(ReadH264Sps(H264Sps(120, 68, {0, 0, 0, 4})));
+  EXPECT_EQ(ResolutionText(*ReadH264Sps(H264Sps(120, 68, {0, 0, 0, 4}))), "1920x1080");
+  EXPECT_EQ(ResolutionText(*ReadH264Sps(H264Sps(1024, 1))), "16384x16");  // the widest read
+  EXPECT_FALSE(ReadH264Sps(H264Sps(1025, 1)));                            // one past
+  EXPECT_FALSE(ReadH264Sps(H264Sps(2, 2, {16, 0, 0, 0})));  // cropped to nothing (32 wide)
+  EXPECT_FALSE(ReadH264Sps(H264Sps(2, 2, {0, 0, 0, 16})));
 }
 
 TEST(ParameterSetsTest, WhatDoesNotParseGivesNothing) {

@@ -162,6 +162,18 @@ class SiteSheetTest(unittest.TestCase):
         with open(shot, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
+    def test_a_picture_that_cannot_be_saved_ends_the_run(self):
+        blocker = os.path.join(self.work, "um-arquivo")
+        with open(blocker, "w") as f:
+            f.write("não é uma pasta")
+        folder = os.path.join(blocker, "fotos")
+        done = subprocess.run(COMMAND + ["--onvif", "--ip", "127.0.0.1", "--porta-onvif",
+                                         self.ports[0], "--usuario", USER, "--senha-env", "SENHA",
+                                         "--fotos", folder], capture_output=True, timeout=120,
+                              env=dict(os.environ, SENHA=PASSWORD))
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("não foi possível salvar a imagem em", done.stderr.decode("utf-8", "replace"))
+
     def test_a_device_without_a_picture_says_so(self):
         path, text, _ = self.sheet("sem-foto", "--onvif", "--ip", "127.0.0.1", "--porta-onvif",
                                    self.ports[1], "--usuario", USER, "--senha-env", "SENHA")

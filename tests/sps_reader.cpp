@@ -29,10 +29,7 @@ int main(int argc, char** argv) {
     if (end != std::string::npos && end > start && stream[end - 1] == '\0') --end;  // 00 00 00 01
     const std::string nal =
         stream.substr(start, (end == std::string::npos ? stream.size() : end) - start);
-    const unsigned type = nal.empty() ? 0
-                          : h265      ? (static_cast<unsigned char>(nal[0]) >> 1) & 0x3F
-                                      : static_cast<unsigned char>(nal[0]) & 0x1F;
-    if (type == (h265 ? 33u : 7u)) {
+    if (gerador::rtsp::IsSps(nal, h265)) {
       const auto format = h265 ? gerador::rtsp::ReadH265Sps(nal) : gerador::rtsp::ReadH264Sps(nal);
       if (!format) {
         std::puts("none");

@@ -123,7 +123,7 @@ void SkipProfileTierLevel(Bits& bits, unsigned maxSubLayersMinus1) {
 }  // namespace
 
 std::optional<PictureFormat> ReadH264Sps(std::string_view nal) {
-  if (nal.size() < 4 || (static_cast<unsigned char>(nal[0]) & 0x1F) != 7) return std::nullopt;
+  if (nal.size() < 4 || !IsSps(nal, false)) return std::nullopt;
   const std::string rbsp = Rbsp(nal.substr(1));
   Bits bits(rbsp);
   const std::uint32_t profile = bits.U(8);
@@ -208,7 +208,7 @@ std::optional<PictureFormat> ReadH264Sps(std::string_view nal) {
 }
 
 std::optional<PictureFormat> ReadH265Sps(std::string_view nal) {
-  if (nal.size() < 5 || ((static_cast<unsigned char>(nal[0]) >> 1) & 0x3F) != 33) {
+  if (nal.size() < 5 || !IsSps(nal, true)) {
     return std::nullopt;
   }
   const std::string rbsp = Rbsp(nal.substr(2));
@@ -340,7 +340,7 @@ std::string FrameRateText(const PictureFormat& format) {
 std::string SpsInRtpPayload(std::string_view payload, bool h265) {
   if (payload.size() < (h265 ? 3u : 2u)) return {};
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(payload[i]); };
-  const unsigned type = h265 ? (byte(0) >> 1) & 0x3F : byte(0) & 0x1F;
+  const unsigned type = NalType(byte(0), h265);
   const unsigned sps = h265 ? 33 : 7;
   if (type == sps) return std::string(payload);
   const unsigned aggregate = h265 ? 48 : 24, fragment = h265 ? 49 : 28;
@@ -350,9 +350,7 @@ std::string SpsInRtpPayload(std::string_view payload, bool h265) {
       at += 2;
       if (size == 0 || at + size > payload.size()) break;
       const std::string_view unit = payload.substr(at, size);
-      const unsigned unitType = h265 ? (static_cast<unsigned char>(unit[0]) >> 1) & 0x3F
-                                     : static_cast<unsigned char>(unit[0]) & 0x1F;
-      if (unitType == sps) return std::string(unit);
+      if (IsSps(unit, h265)) return std::string(unit);
       at += size;
     }
     return {};

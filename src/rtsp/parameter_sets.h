@@ -16,6 +16,15 @@ struct PictureFormat {
   double frameRate = 0;            // 0: the set has no timing information
 };
 
+// The type of a NAL unit from its first header byte: 5 bits in H.264, 6 after the F bit in H.265.
+constexpr unsigned NalType(unsigned char header, bool h265) {
+  return h265 ? (header >> 1) & 0x3Fu : header & 0x1Fu;
+}
+// Whether a NAL unit is a sequence parameter set: type 7 in H.264, 33 in H.265.
+constexpr bool IsSps(std::string_view nal, bool h265) {
+  return !nal.empty() && NalType(static_cast<unsigned char>(nal[0]), h265) == (h265 ? 33u : 7u);
+}
+
 // An H.264 SPS NAL unit, from its header byte (type 7) on, emulation prevention bytes in.
 std::optional<PictureFormat> ReadH264Sps(std::string_view nal);
 // An H.265 SPS NAL unit, from its two header bytes (type 33) on.

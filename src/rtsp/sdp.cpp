@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rtsp/crypto.h"
+#include "rtsp/parameter_sets.h"
 #include "rtsp/reply_parser.h"
 
 namespace gerador::rtsp {
@@ -28,18 +29,15 @@ std::string StaticCodec(std::string_view type) {
   return "";
 }
 
-// The SPS among the comma-separated Base64 sets of a sprop parameter: the one whose NAL type is
-// 7 (H.264) or 33 (H.265).
-std::string SpsAmong(std::string_view sets) {
+// The SPS among the comma-separated Base64 sets of a sprop parameter (H.264's also hold the PPS).
+std::string SpsAmong(std::string_view sets, bool h265) {
   while (!sets.empty()) {
     const std::size_t comma = sets.find(',');
     std::string set(sets.substr(0, comma));
     sets = comma == std::string_view::npos ? std::string_view() : sets.substr(comma + 1);
     while (set.size() % 4 != 0) set += '=';  // some devices leave the padding out
     const std::optional<std::string> nal = FromBase64(set);
-    if (!nal || nal->empty()) continue;
-    const auto header = static_cast<unsigned char>((*nal)[0]);
-    if ((header & 0x1F) == 7 || ((header >> 1) & 0x3F) == 33) return *nal;
+    if (nal && IsSps(*nal, h265)) return *nal;
   }
   return {};
 }
@@ -60,8 +58,8 @@ std::string SpsOfFormat(std::string_view parameters) {
     const auto is = [&](std::string_view known) {
       return name.size() == known.size() && StartsWithNoCase(name, known);
     };
-    if (is("sprop-parameter-sets") || is("sprop-sps")) {
-      std::string sps = SpsAmong(parameter.substr(equals + 1));
+    if (is("sprop-parameter-sets") || is("sprop-sps")) {  // RFC 6184 (H.264), RFC 7798 (H.265)
+      std::string sps = SpsAmong(parameter.substr(equals + 1), is("sprop-sps"));
       if (!sps.empty()) return sps;
     }
   }

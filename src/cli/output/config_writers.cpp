@@ -17,8 +17,6 @@ struct Camera {
 // Each record's address goes into the config as given, but for the password variable; Frigate
 // reads every input path as a Python format string, so its braces are doubled there.
 std::string AddressFor(const ConfigTool& tool, const OutputShape& shape, const Record& r) {
-  const bool variable = !shape.passwordVariable.empty() && r.passwordAt != std::string::npos &&
-                        r.passwordAt + r.passwordSize <= r.url.size();
   const auto literal = [&](std::string_view text) {
     if (tool.format != "frigate") return std::string(text);
     std::string out;
@@ -28,10 +26,10 @@ std::string AddressFor(const ConfigTool& tool, const OutputShape& shape, const R
     }
     return out;
   };
-  if (!variable) return literal(r.url);
-  return literal(std::string_view(r.url).substr(0, r.passwordAt)) + std::string(tool.variableOpen) +
-         shape.passwordVariable + std::string(tool.variableClose) +
-         literal(std::string_view(r.url).substr(r.passwordAt + r.passwordSize));
+  const std::optional<AroundPassword> around = AroundPasswordOf(r);
+  if (shape.passwordVariable.empty() || !around) return literal(r.url);
+  return literal(around->before) + std::string(tool.variableOpen) + shape.passwordVariable +
+         std::string(tool.variableClose) + literal(around->after);
 }
 
 class ConfigWriter : public RecordWriter {

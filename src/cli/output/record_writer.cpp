@@ -233,6 +233,12 @@ std::string Listed(bool withDescriptions) {
 
 }  // namespace
 
+std::optional<AroundPassword> AroundPasswordOf(const Record& r) {
+  if (r.passwordAt == std::string::npos) return std::nullopt;
+  const std::string_view url = r.url;
+  return AroundPassword{url.substr(0, r.passwordAt), url.substr(r.passwordAt + r.passwordSize)};
+}
+
 std::string ColumnNames() {
   std::string out;
   for (const char* column : kColumns) out += (out.empty() ? "" : ", ") + std::string(column);

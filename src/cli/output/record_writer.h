@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -54,6 +55,13 @@ struct SheetDevice {
   std::string title;  // its name, or what stands for one
   std::vector<std::pair<std::string, std::string>> facts;  // label and value; empty ones left out
 };
+
+// A record's address around its password, for a writer to put something else in its place;
+// nullopt when the address has none.
+struct AroundPassword {
+  std::string_view before, after;
+};
+std::optional<AroundPassword> AroundPasswordOf(const Record& r);
 
 // What a writer shows of each record.
 struct OutputShape {

@@ -42,11 +42,9 @@ struct Card {
 
 // The address with the password out of it, for a sheet that is handed over and printed.
 std::string WithoutPassword(const Record& r) {
-  if (r.passwordAt == std::string::npos || r.passwordAt + r.passwordSize > r.url.size() ||
-      r.passwordSize == 0) {
-    return r.url;
-  }
-  return r.url.substr(0, r.passwordAt) + "*****" + r.url.substr(r.passwordAt + r.passwordSize);
+  const std::optional<AroundPassword> around = AroundPasswordOf(r);
+  if (!around || r.passwordSize == 0) return r.url;  // no password to hide
+  return std::string(around->before) + "*****" + std::string(around->after);
 }
 
 std::string Now() {
