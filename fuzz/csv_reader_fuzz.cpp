@@ -1,7 +1,7 @@
 // Any bytes: the reader ends; it finds the same separator and gives the same records whether the
 // input comes whole or in reads of a few bytes (the chunk size is the first byte); and every
 // record it returns is read back the same once written with that separator, with LF and CRLF
-// line ends in turn.
+// line ends in turn. A set high bit of the first byte reads with a buffer of 64 bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -23,14 +23,14 @@ struct Read {
   bool operator==(const Read&) const = default;
 };
 
-std::vector<Read> ReadAll(std::istream& in, char& separator) {
-  CsvReader reader(in);
+std::vector<Read> ReadAll(std::istream& in, char& separator, std::size_t buffer) {
+  CsvReader reader(in, nullptr, buffer);
   if (separator == 0) separator = reader.DetectSeparator();
   reader.SetSeparator(separator);
   std::vector<Read> out;
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   for (CsvReader::Result r; (r = reader.Next(fields)) != CsvReader::Result::kEnd;) {
-    out.push_back({r, reader.line(), fields});
+    out.push_back({r, reader.line(), {fields.begin(), fields.end()}});
   }
   return out;
 }
@@ -40,13 +40,15 @@ std::vector<Read> ReadAll(std::istream& in, char& separator) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t chunk = data[0] % 7 + 1;
+  // A small buffer too, so that records outgrow it and move in it.
+  const std::size_t buffer = data[0] & 0x80 ? 64 : CsvReader::kBufferSize;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::istringstream whole(text);
   char separator = 0;
-  const std::vector<Read> records = ReadAll(whole, separator);
+  const std::vector<Read> records = ReadAll(whole, separator, buffer);
   gerador::testing::ChunkedInput pieces(text, chunk);
   char inPieces = 0;
-  if (ReadAll(pieces, inPieces) != records || inPieces != separator) std::abort();
+  if (ReadAll(pieces, inPieces, buffer) != records || inPieces != separator) std::abort();
 
   long lastLine = 0;
   bool crlf = false;
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     crlf = !crlf;
     std::istringstream back(written);
     char same = separator;
-    const std::vector<Read> again = ReadAll(back, same);
+    const std::vector<Read> again = ReadAll(back, same, buffer);
     if (again.size() != 2 || again[1].result != CsvReader::Result::kRecord ||
         again[1].fields != r.fields) {
       std::abort();

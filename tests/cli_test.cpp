@@ -138,6 +138,14 @@ TEST(ChannelListTest, RejectsMalformedLists) {
 
 // --- CSV -----------------------------------------------------------------------------------------
 
+// The next record as strings of its own, which the reader's views are not.
+CsvReader::Result NextStrings(CsvReader& reader, std::vector<std::string>& fields) {
+  std::vector<std::string_view> views;
+  const CsvReader::Result result = reader.Next(views);
+  fields.assign(views.begin(), views.end());
+  return result;
+}
+
 struct Read {
   CsvReader::Result result;
   long line;
@@ -150,7 +158,7 @@ std::vector<Read> ReadAll(const std::string& text) {
   std::vector<Read> out;
   std::vector<std::string> fields;
   for (;;) {
-    const auto result = reader.Next(fields);
+    const auto result = NextStrings(reader, fields);
     if (result == CsvReader::Result::kEnd) return out;
     out.push_back({result, reader.line(), fields});
   }
@@ -188,22 +196,35 @@ TEST(CsvReaderTest, GivesTheSameRecordsWhateverTheReadSizes) {
       "a,b\r\nc,d\r\n\r\ne,f",                    // CRLF split, no final newline
       "\"two\r\nlines\",x\r\n\"open,y\nok,z\n",   // a quoted line break, a bad one
       "a,\"b\"\r\nc,\"d\"\r\n",                   // CR LF after a closing quote
+      // Records past a 64-byte buffer and across scan blocks, a quoted one with "" and a line
+      // break, a CR alone in a field.
+      std::string(100, 'a') + "," + std::string(70, 'b') + "\r\n\"" + std::string(60, 'c') +
+          "\"\"\n" + std::string(90, 'd') + "\",x\r" + std::string(64, 'e') + "\n,\n",
+      std::string(63, 'x') + "\n" + std::string(64, 'y') + "\r\n" + std::string(65, 'z'),
   };
   for (const std::string& text : inputs) {
     const std::vector<Read> whole = ReadAll(text);
-    for (std::size_t chunk : {1, 2, 3}) {
+    for (const auto& [chunk, buffer] : {std::pair<std::size_t, std::size_t>{1, 64},
+                                        {2, 64},
+                                        {3, 64},
+                                        {text.size(), 64},
+                                        {1, CsvReader::kBufferSize},
+                                        {2, CsvReader::kBufferSize},
+                                        {3, CsvReader::kBufferSize}}) {
       testing::ChunkedInput in(text, chunk);
-      CsvReader reader(in);
+      CsvReader reader(in, nullptr, buffer);
       std::vector<Read> pieces;
       std::vector<std::string> fields;
-      for (CsvReader::Result r; (r = reader.Next(fields)) != CsvReader::Result::kEnd;) {
+      for (CsvReader::Result r; (r = NextStrings(reader, fields)) != CsvReader::Result::kEnd;) {
         pieces.push_back({r, reader.line(), fields});
       }
-      ASSERT_EQ(pieces.size(), whole.size()) << text << " in reads of " << chunk;
+      const std::string how = text + " in reads of " + std::to_string(chunk) + ", buffer " +
+                              std::to_string(buffer) + ", record ";
+      ASSERT_EQ(pieces.size(), whole.size()) << how;
       for (std::size_t i = 0; i < whole.size(); ++i) {
-        EXPECT_EQ(pieces[i].result, whole[i].result) << text << " " << chunk << " record " << i;
-        EXPECT_EQ(pieces[i].line, whole[i].line) << text << " " << chunk << " record " << i;
-        EXPECT_EQ(pieces[i].fields, whole[i].fields) << text << " " << chunk << " record " << i;
+        EXPECT_EQ(pieces[i].result, whole[i].result) << how << i;
+        EXPECT_EQ(pieces[i].line, whole[i].line) << how << i;
+        EXPECT_EQ(pieces[i].fields, whole[i].fields) << how << i;
       }
     }
   }
@@ -214,7 +235,7 @@ TEST(CsvReaderTest, GivesTheSameRecordsWhateverTheReadSizes) {
       1);
   CsvReader reader(in);
   std::vector<std::string> fields;
-  ASSERT_EQ(reader.Next(fields), CsvReader::Result::kRecord);
+  ASSERT_EQ(NextStrings(reader, fields), CsvReader::Result::kRecord);
   EXPECT_EQ(fields, std::vector<std::string>{"fabricante"});
   EXPECT_EQ(ReadAll("\xEF\xBB"
                     "x,y\n")[0]
@@ -273,7 +294,7 @@ TEST(CsvReaderTest, ReadsUtf16AsUtf8) {
       reader.SetSeparator('\t');
       std::vector<std::vector<std::string>> rows;
       std::vector<std::string> fields;
-      while (reader.Next(fields) == CsvReader::Result::kRecord) rows.push_back(fields);
+      while (NextStrings(reader, fields) == CsvReader::Result::kRecord) rows.push_back(fields);
       EXPECT_EQ(rows, expected) << (big ? "big-endian" : "little-endian") << ", reads of " << chunk;
     }
   }
@@ -287,7 +308,7 @@ TEST(CsvReaderTest, ReadsUtf16AsUtf8) {
     testing::ChunkedInput in(broken, chunk);
     CsvReader reader(in);
     std::vector<std::string> fields;
-    ASSERT_EQ(reader.Next(fields), CsvReader::Result::kRecord);
+    ASSERT_EQ(NextStrings(reader, fields), CsvReader::Result::kRecord);
     EXPECT_EQ(fields, std::vector<std::string>{"a\xEF\xBF\xBD"
                                                "b\xEF\xBF\xBD"});
   }

@@ -30,9 +30,10 @@ struct Header {
 
 // The header, or an error message when it repeats a column. A known column written another
 // way ("Usuário", " IP") is matched with a note; a column rtspurl does not know is kept.
-std::string ReadHeader(const std::vector<std::string>& fields, Warnings& warnings, Header& header) {
+std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
+                       Header& header) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string& name = fields[i];
+    const std::string name(fields[i]);
     const std::string_view trimmed = text::Trim(name);
     const auto it = std::find(std::begin(kColumns), std::end(kColumns), Fold(trimmed));
     std::size_t column = Header::kSkipped;
@@ -79,22 +80,28 @@ bool IsTextMark(std::string_view cell) {
 class FileText {
  public:
   explicit FileText(Environment& env) : env_(env) {}
-  void Decode(std::vector<std::string>& fields, long line) {
+  // The fields of `record` as UTF-8: as they are, or converted into text of its own that holds
+  // until the next call.
+  void Decode(std::vector<std::string_view>& fields, std::string_view record, long line) {
     if (!windows1252_) {
-      if (std::all_of(fields.begin(), fields.end(),
-                      [](const std::string& f) { return text::IsUtf8(f); })) {
+      if (text::IsAscii(record) || std::all_of(fields.begin(), fields.end(), text::IsUtf8)) {
         return;
       }
       windows1252_ = true;
       env_.err << "rtspurl: aviso: o arquivo não é UTF-8 (a linha " << line
                << " não é); lido como Windows-1252, como o Excel salva CSV\n";
     }
-    for (std::string& field : fields) field = Utf8FromWindows1252(field);
+    converted_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      converted_[i] = Utf8FromWindows1252(fields[i]);
+      fields[i] = converted_[i];
+    }
   }
 
  private:
   Environment& env_;
   bool windows1252_ = false;
+  std::vector<std::string> converted_;
 };
 
 // What a workbook file begins with, for the mistake of giving one to --csv: a ZIP (.xlsx, .ods)
@@ -146,7 +153,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
                                      ", mas o cabeçalho usa " + SeparatorName(found) +
                                      ": use --separador-entrada " + SeparatorName(found);
   FileText fileText(env);
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   switch (reader.Next(fields)) {
     case CsvReader::Result::kEnd:
       throw UsageError("o CSV está vazio: a primeira linha deve ser o cabeçalho, com as colunas " +
@@ -156,7 +163,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     case CsvReader::Result::kRecord:
       break;
   }
-  fileText.Decode(fields, reader.line());
+  fileText.Decode(fields, reader.record(), reader.line());
   Warnings headerNotes(env.err);
   Header header;
   if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
@@ -210,8 +217,10 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
 
   const Request defaults = RequestFromOptions(o, password);
-  Request values = defaults;
-  std::vector<std::string> extra(header.extraNames.size());
+  // Each row's values where they lie in the reader's buffer; a column the file does not have, or
+  // that a row leaves empty, takes the option's value or the default.
+  RequestView values = ViewOf(defaults);
+  std::vector<std::string_view> extra(header.extraNames.size());
   Warnings& warnings = run.maker().warnings();
   int exitCode = kExitOk;
   bool anyRow = false;
@@ -235,38 +244,32 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
            std::to_string(columns.size()));
       continue;
     }
-    fileText.Decode(fields, line);
-    // Every column the row leaves empty, like those the file does not have, takes the option's
-    // value or the default.
+    fileText.Decode(fields, reader.record(), line);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string& cell = fields[i];
+      std::string_view cell = fields[i];
       if (columns[i] == Header::kSkipped) continue;
       if (columns[i] >= kColumnCount) {  // kept as it came
-        extra[columns[i] - kColumnCount].swap(cell);
+        extra[columns[i] - kColumnCount] = cell;
         continue;
       }
       const std::string_view trimmed = text::Trim(cell);
       if (trimmed.size() != cell.size()) {
         warnings.Say("espaços em volta de " + std::string(ColumnLabel(columns[i])) + " removidos",
                      line);
-        cell = std::string(trimmed);
+        cell = trimmed;
       }
       if (IsTextMark(cell)) {
         warnings.Say("apóstrofo do começo de " + std::string(ColumnLabel(columns[i])) +
                          " removido: a planilha o usa para marcar a célula como texto",
                      line);
-        cell.erase(0, 1);
+        cell.remove_prefix(1);
       }
-      if (cell.empty()) {
-        values[columns[i]] = defaults[columns[i]];
-      } else {
-        values[columns[i]].swap(cell);
-      }
+      values[columns[i]] = cell.empty() ? std::string_view(defaults[columns[i]]) : cell;
     }
     // A date is no channel anyone meant: the row goes, with the range it likely was.
     if (const std::optional<std::string> range = RangeBehindDate(values[kCanal])) {
-      skip("o canal \"" + values[kCanal] + "\" é uma data que a planilha fez do intervalo \"" +
-           *range +
+      skip("o canal \"" + std::string(values[kCanal]) +
+           "\" é uma data que a planilha fez do intervalo \"" + *range +
            "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo com um "
            "apóstrofo antes ('" +
            *range + ")");

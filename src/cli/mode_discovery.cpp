@@ -59,7 +59,7 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
   for (const ManufacturerEntry& entry : kManufacturers) {
     request[kFabricante] = entry.text;
     try {
-      maker.Make(request, 0);
+      maker.Make(ViewOf(request), 0);
     } catch (const RequestError& e) {
       throw UsageError(e.what());
     }

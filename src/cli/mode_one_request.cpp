@@ -9,7 +9,7 @@ int OneRequest(const Options& o, Environment& env, const std::string& password) 
   shape.objectColumns = shape.csvColumns;
   AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
   try {
-    run.maker().Make(RequestFromOptions(o, password), 0);
+    run.maker().Make(ViewOf(RequestFromOptions(o, password)), 0);
   } catch (const RequestError& e) {
     throw UsageError(e.what());
   }

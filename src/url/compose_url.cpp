@@ -11,21 +11,27 @@ const URLLayout* LayoutFor(std::int32_t fabricanteIndex) {
   return kManufacturers[static_cast<std::size_t>(fabricanteIndex)].layout;
 }
 
-std::optional<std::string> ComposeURL(const TURLFields& fields) {
+bool ComposeURLInto(const TURLFields& fields, std::string& address) {
   const URLLayout* layout = LayoutFor(fields.FabricanteIndex);
-  if (layout == nullptr) return std::nullopt;
+  if (layout == nullptr) return false;
 
   const std::string_view token = StreamTokenFor(*layout, fields.StreamIndex);
   std::size_t size = 0;
   for (const URLPiece& piece : layout->pieces) size += PieceText(piece, fields, token).size();
 
-  std::optional<std::string> address(std::in_place, size, '\0');  // the one allocation
-  char* out = address->data();
+  address.resize(size);  // the one allocation, when the room is short
+  char* out = address.data();
   for (const URLPiece& piece : layout->pieces) {
     const std::string_view t = PieceText(piece, fields, token);
     if (!t.empty()) std::memcpy(out, t.data(), t.size());
     out += t.size();
   }
+  return true;
+}
+
+std::optional<std::string> ComposeURL(const TURLFields& fields) {
+  std::optional<std::string> address(std::in_place);
+  if (!ComposeURLInto(fields, *address)) return std::nullopt;
   return address;
 }
 

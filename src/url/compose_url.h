@@ -28,6 +28,10 @@ namespace gerador {
 
 std::optional<std::string> ComposeURL(const TURLFields& fields);
 
+// The same into `address`, in the room it already has: for a batch, which composes one address
+// after another. False, and `address` untouched, outside the table.
+bool ComposeURLInto(const TURLFields& fields, std::string& address);
+
 // The layout of a manufacturer position, or nullptr outside the list.
 const URLLayout* LayoutFor(std::int32_t fabricanteIndex);
 

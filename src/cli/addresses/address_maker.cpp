@@ -1,5 +1,7 @@
 #include "cli/addresses/address_maker.h"
 
+#include <array>
+
 #include "cli/addresses/address_warnings.h"
 #include "cli/addresses/channel_list.h"
 #include "cli/addresses/defaults.h"
@@ -29,13 +31,17 @@ constexpr LoginOrChannel kLoginAndChannel[] = {
      "--senha-env NOME, --senha-stdin ou --perguntar-senha"},
     {kCanal, &TURLFields::Canal, &GivenFields::channel, "--canal"}};
 
-}  // namespace
-
-void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view channel,
-                                         long line) {
+// What Make needs of an entry's layout, found once: a batch asks on every row.
+struct EntryPlan {
+  Site sites[std::size(kLoginAndChannel)];  // of the user, the password and the channel
+  bool hasChannel;
   // The letters the address writes just before the channel ("ch" of "/h264/ch", "chID" of
   // "?chID="): a channel typed with them ("ch1") comes out twice ("chch1").
-  const auto& pieces = entry.layout->pieces;
+  std::string_view channelWord;
+};
+
+std::string_view ChannelWord(const URLLayout& layout) {
+  const auto& pieces = layout.pieces;
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     if (pieces[i].kind != PieceKind::kField || pieces[i].field != &TURLFields::Canal ||
         pieces[i - 1].kind != PieceKind::kLiteral) {
@@ -48,25 +54,48 @@ void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::st
            text::LowerAscii(before[letters - 1]) <= 'z') {
       --letters;
     }
-    const std::string_view word = before.substr(letters);
-    if (word.empty() || channel.size() <= word.size() || !text::IsDigit(channel[word.size()])) {
-      return;
-    }
-    for (std::size_t k = 0; k < word.size(); ++k) {
-      if (text::LowerAscii(channel[k]) != text::LowerAscii(word[k])) return;
-    }
-    Say("o canal \"" + std::string(channel) + "\" repete o \"" + std::string(word) +
-            "\" que o endereço de " + std::string(entry.text) + " já escreve antes dele: use " +
-            (line > 0 ? "só " : "--canal ") + std::string(channel.substr(word.size())),
-        line);
-    return;
+    return before.substr(letters);
   }
+  return {};
 }
 
-void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, const Request& values,
-                                     long line) {
-  for (const LoginOrChannel& f : kLoginAndChannel) {
-    if (!values[f.column].empty() || SiteOf(*entry.layout, f.field) == Site::kAbsent) continue;
+const EntryPlan& PlanOf(std::int32_t position) {
+  static const auto kPlans = [] {
+    std::array<EntryPlan, kManufacturers.size()> plans{};
+    for (std::size_t m = 0; m < kManufacturers.size(); ++m) {
+      const URLLayout& layout = *kManufacturers[m].layout;
+      for (std::size_t f = 0; f < std::size(kLoginAndChannel); ++f) {
+        plans[m].sites[f] = SiteOf(layout, kLoginAndChannel[f].field);
+      }
+      plans[m].hasChannel = SiteOf(layout, &TURLFields::Canal) != Site::kAbsent;
+      plans[m].channelWord = ChannelWord(layout);
+    }
+    return plans;
+  }();
+  return kPlans[static_cast<std::size_t>(position)];
+}
+
+}  // namespace
+
+void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view word,
+                                         std::string_view channel, long line) {
+  if (word.empty() || channel.size() <= word.size() || !text::IsDigit(channel[word.size()])) {
+    return;
+  }
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (text::LowerAscii(channel[k]) != text::LowerAscii(word[k])) return;
+  }
+  Say("o canal \"" + std::string(channel) + "\" repete o \"" + std::string(word) +
+          "\" que o endereço de " + std::string(entry.text) + " já escreve antes dele: use " +
+          (line > 0 ? "só " : "--canal ") + std::string(channel.substr(word.size())),
+      line);
+}
+
+void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, const Site (&sites)[3],
+                                     const RequestView& values, long line) {
+  for (std::size_t i = 0; i < std::size(kLoginAndChannel); ++i) {
+    const LoginOrChannel& f = kLoginAndChannel[i];
+    if (!values[f.column].empty() || sites[i] == Site::kAbsent) continue;
     const std::string needs = "o endereço de " + std::string(entry.text) + " leva " +
                               (f.column == kSenha ? "a " : "o ") +
                               std::string(ColumnLabel(f.column));
@@ -84,27 +113,31 @@ void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, const Reque
   }
 }
 
-void AddressMaker::Make(const Request& values, long line, const std::vector<std::string>& extra) {
+void AddressMaker::Make(const RequestView& values, long line,
+                        std::span<const std::string_view> extra) {
   if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
   const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
   if (!position) {
     const std::string nearest = NearestManufacturer(values[kFabricante]);
-    throw RequestError("fabricante desconhecido: \"" + values[kFabricante] + "\"" +
+    throw RequestError("fabricante desconhecido: \"" + std::string(values[kFabricante]) + "\"" +
                        (nearest.empty() ? "" : " (quis dizer " + nearest + "?)") +
                        "; os válidos são: " + ManufacturerNames());
   }
   const auto streams = FindStreams(values[kStream].empty() ? kDefaultStream : values[kStream]);
   if (!streams) {
-    throw RequestError("stream desconhecido: \"" + values[kStream] + "\" (" + StreamChoiceNames() +
-                       ")");
+    throw RequestError("stream desconhecido: \"" + std::string(values[kStream]) + "\" (" +
+                       StreamChoiceNames() + ")");
   }
   if (const std::optional<PastedHost> pasted = SplitPastedHost(values[kIp])) {
     throw RequestError(PastedHostRemedy(values[kIp], *pasted, line));
   }
   const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
+  const EntryPlan& plan = PlanOf(*position);
   const std::optional<std::string> inWords = RangesWrittenInWords(values[kCanal]);
-  const std::string& channel = inWords ? *inWords : values[kCanal];
-  if (inWords) Say("canal \"" + values[kCanal] + "\" lido como \"" + *inWords + "\"", line);
+  const std::string_view channel = inWords ? std::string_view(*inWords) : values[kCanal];
+  if (inWords) {
+    Say("canal \"" + std::string(values[kCanal]) + "\" lido como \"" + *inWords + "\"", line);
+  }
   bool oneChannel = !IsChannelList(channel);
   if (!oneChannel) {
     try {
@@ -113,23 +146,25 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
       throw RequestError(e.what());
     }
   } else {
-    WarnOfARepeatedPrefix(entry, channel, line);
+    WarnOfARepeatedPrefix(entry, plan.channelWord, channel, line);
   }
 
-  CheckNeededFields(entry, values, line);
+  CheckNeededFields(entry, plan.sites, values, line);
 
   // An entry whose address has no channel gives each address once, whatever the channels.
-  const bool hasChannel = SiteOf(*entry.layout, &TURLFields::Canal) != Site::kAbsent;
+  const bool hasChannel = plan.hasChannel;
   oneChannel = oneChannel || !hasChannel;
-  if (warnIgnored_) {
+  // Once a run for each entry: a device list gives most rows the same login.
+  if (warnIgnored_ && !warnedIgnored_[static_cast<std::size_t>(*position)]) {
     std::vector<std::string> ignored;
-    for (const LoginOrChannel& f : kLoginAndChannel) {
-      if (!values[f.column].empty() && SiteOf(*entry.layout, f.field) == Site::kAbsent) {
+    for (std::size_t i = 0; i < std::size(kLoginAndChannel); ++i) {
+      const LoginOrChannel& f = kLoginAndChannel[i];
+      if (!values[f.column].empty() && plan.sites[i] == Site::kAbsent) {
         ignored.emplace_back(ColumnLabel(f.column));
       }
     }
-    // Once a run for each entry: a device list gives most rows the same login.
-    if (!ignored.empty() && warnedIgnored_.insert(*position).second) {
+    if (!ignored.empty()) {
+      warnedIgnored_[static_cast<std::size_t>(*position)] = true;
       Say("o endereço de " + std::string(entry.text) + " não leva " +
               JoinAlternatives(ignored, "nem") + ": " + (ignored.size() > 1 ? "ficam" : "fica") +
               " de fora" + (line > 0 ? " (nesta linha e nas seguintes)" : ""),
@@ -142,10 +177,13 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
   typed_.Usuario = values[kUsuario];
   typed_.Senha = values[kSenha];
   typed_.Canal = oneChannel || channels_.empty() ? channel : channels_.front();
-  composed_ = typed_;
+  // Composed from the fields as typed, unless encoding changes them.
+  TURLFields& composed = encode_ || forConfig_ ? composed_ : typed_;
   if (encode_) {
+    composed_ = typed_;
     EncodeFields(composed_);
   } else if (forConfig_) {
+    composed_ = typed_;
     // The login before the host goes encoded: only the other fields can mislead a player.
     TURLFields rest = composed_;
     for (std::string TURLFields::*field : {&TURLFields::Usuario, &TURLFields::Senha}) {
@@ -156,35 +194,35 @@ void AddressMaker::Make(const Request& values, long line, const std::vector<std:
     for (const std::string& problem : AddressWarnings(rest)) Say(problem, line);
     EncodeLogin(composed_);
   } else {
-    for (const std::string& problem : AddressWarnings(composed_)) Say(problem, line);
+    for (const std::string& problem : AddressWarnings(typed_)) Say(problem, line);
   }
 
   const bool withValues = sink_.NeedsValues();
   if (withValues) {
     record_.values.assign(values.begin(), values.end());
-    record_.values.insert(record_.values.end(), extra.begin(), extra.end());
+    for (std::string_view e : extra) record_.values.emplace_back(e);
     record_.values[kFabricante] = entry.text;
     if (!hasChannel) record_.values[kCanal].clear();
   }
   const std::size_t count = oneChannel ? 1 : channels_.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (!oneChannel) {
-      composed_.Canal = typed_.Canal = channels_[i];
+      composed.Canal = typed_.Canal = channels_[i];
       if (withValues) record_.values[kCanal] = channels_[i];
     }
     for (std::int32_t stream : *streams) {
-      composed_.StreamIndex = typed_.StreamIndex = stream;
+      composed.StreamIndex = typed_.StreamIndex = stream;
       if (withValues) record_.values[kStream] = StreamName(stream);
-      record_.url = *ComposeURL(composed_);
+      ComposeURLInto(composed, record_.url);
       if (forConfig_) {
-        const std::optional<TextPlace> password = PlaceOf(composed_, &TURLFields::Senha);
+        const std::optional<TextPlace> password = PlaceOf(composed, &TURLFields::Senha);
         record_.passwordAt = password ? password->at : std::string::npos;
         record_.passwordSize = password ? password->size : 0;
       }
       if (const std::string tooLong = LengthWarning(record_.url); !tooLong.empty()) {
         Say(tooLong, line);
       }
-      sink_.Take(record_, composed_, typed_);
+      sink_.Take(record_, composed, typed_);
     }
   }
 }

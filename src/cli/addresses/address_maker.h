@@ -3,10 +3,12 @@
 // Makes every address one request asks for (each channel of a list, each stream) and hands them
 // to a sink, with the warnings about what a player or the device would misread.
 
-#include <set>
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cli/addresses/field_site.h"
 #include "cli/addresses/request.h"
 #include "cli/output/address_sink.h"
 #include "cli/system/environment.h"
@@ -31,7 +33,7 @@ class AddressMaker {
   // Every address of one request; `line` (0: none) names the CSV line in warnings; `extra`, the
   // values of columns rtspurl does not read, go along in each record after the request's own.
   // Throws RequestError for a value no address can be made from.
-  void Make(const Request& values, long line, const std::vector<std::string>& extra = {});
+  void Make(const RequestView& values, long line, std::span<const std::string_view> extra = {});
 
   // What the run warns of, each kind once; the batch's own warnings go there too.
   Warnings& warnings() { return warnings_; }
@@ -46,15 +48,20 @@ class AddressMaker {
 
  private:
   void Say(const std::string& problem, long line);
-  void WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view channel, long line);
-  // Throws RequestError for a field the entry's address needs and nobody gave.
-  void CheckNeededFields(const ManufacturerEntry& entry, const Request& values, long line);
+  // A channel typed with the letters the address writes before it (`word`).
+  void WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view word,
+                             std::string_view channel, long line);
+  // Throws RequestError for a field the entry's address needs and nobody gave; `sites` are those
+  // of the user, the password and the channel.
+  void CheckNeededFields(const ManufacturerEntry& entry, const Site (&sites)[3],
+                         const RequestView& values, long line);
 
   bool encode_;
   AddressSink& sink_;
   Warnings warnings_;
   GivenFields given_;
-  std::set<std::int32_t> warnedIgnored_;  // entries already said to leave fields out, once a run
+  // Entries already said to leave fields out, once a run.
+  std::array<bool, kManufacturers.size()> warnedIgnored_{};
   bool warnIgnored_ = true;
   bool forConfig_ = false;
   // Reused from request to request, so a batch does not allocate them again for every address.

@@ -156,27 +156,13 @@ constexpr NamedField kFields[] = {{"IP", &TURLFields::IP},
                                   {"senha", &TURLFields::Senha},
                                   {"canal", &TURLFields::Canal}};
 
-// The classes some rule of a site looks for, and whether one of its rules looks at every text.
-unsigned LookedFor(unsigned site) {
-  unsigned classes = 0;
-  for (const Rule& rule : kRules) {
-    if (rule.sites & site) classes |= rule.classes;
-  }
-  return classes;
-}
-
-bool LooksAtEveryText(unsigned site) {
-  for (const Rule& rule : kRules) {
-    if ((rule.sites & site) && rule.classes == 0) return true;
-  }
-  return false;
-}
-
-// Where a field sits, with what the rules there look for.
+// Where a field sits, with the rules that apply there and what they look for.
 struct FieldPlan {
   unsigned site = 0;
-  unsigned lookedFor = 0;         // the classes some rule of the site looks for
-  bool looksAtEveryText = false;  // a rule of the site looks whatever the text holds
+  unsigned lookedFor = 0;                       // the classes some rule of the site looks for
+  bool looksAtEveryText = false;                // a rule of the site looks whatever the text holds
+  unsigned char rules[std::size(kRules)] = {};  // positions in kRules
+  std::size_t ruleCount = 0;
 };
 
 // Per manufacturer position, found once, as batches ask on every row.
@@ -187,8 +173,12 @@ const std::array<FieldPlan, std::size(kFields)>& PlansFor(std::int32_t position)
       for (std::size_t i = 0; i < std::size(kFields); ++i) {
         FieldPlan& plan = plans[m][i];
         plan.site = static_cast<unsigned>(SiteOf(*kManufacturers[m].layout, kFields[i].field));
-        plan.lookedFor = LookedFor(plan.site);
-        plan.looksAtEveryText = LooksAtEveryText(plan.site);
+        for (std::size_t r = 0; r < std::size(kRules); ++r) {
+          if (!(kRules[r].sites & plan.site)) continue;
+          plan.rules[plan.ruleCount++] = static_cast<unsigned char>(r);
+          plan.lookedFor |= kRules[r].classes;
+          plan.looksAtEveryText |= kRules[r].classes == 0;
+        }
       }
     }
     return plans;
@@ -210,14 +200,13 @@ std::vector<std::string> AddressWarnings(const TURLFields& fields) {
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     const NamedField& f = kFields[i];
     const FieldPlan& plan = plans[i];
-    const unsigned site = plan.site;
-    if (site == 0) continue;
+    if (plan.site == 0) continue;
     const std::string& text = fields.*f.field;
     const unsigned found = ClassesIn(text);
     // Most fields hold nothing any rule looks for: one test, not a pass over the rules.
     if ((found & plan.lookedFor) == 0 && !plan.looksAtEveryText) continue;
-    for (const Rule& rule : kRules) {
-      if (!(rule.sites & site)) continue;
+    for (std::size_t r = 0; r < plan.ruleCount; ++r) {
+      const Rule& rule = kRules[plan.rules[r]];
       if (rule.classes != 0 && !(found & rule.classes)) continue;
       if (rule.closer != nullptr && !rule.closer(text)) continue;
       out.push_back(std::string(f.name) + " " + rule.warning);

@@ -1,5 +1,6 @@
 #include "cli/addresses/channel_list.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/ascii_text.h"
@@ -16,6 +17,11 @@ bool IsChannelList(std::string_view v) {
 std::optional<std::string> RangesWrittenInWords(std::string_view value) {
   // Between two numbers: "..", or the word "a", "até" or "ate" with blanks around it.
   static constexpr std::string_view kBetween[] = {"..", " a ", " até ", " ate "};
+  // Each holds a '.' or a blank, which most channels do not: one pass, as a batch asks on every
+  // row.
+  if (std::none_of(value.begin(), value.end(), [](char c) { return c == '.' || c == ' '; })) {
+    return std::nullopt;
+  }
   std::string out;
   bool rewritten = false;
   for (std::size_t start = 0; start <= value.size();) {

@@ -8,6 +8,13 @@
 namespace gerador::cli {
 
 std::optional<PastedHost> SplitPastedHost(std::string_view ip) {
+  // Most hosts are an address or a name alone, which holds none of these: one pass, as a batch
+  // asks on every row.
+  if (std::none_of(ip.begin(), ip.end(), [](char c) {
+        return c == ':' || c == '/' || c == '?' || c == '#' || c == '[';
+      })) {
+    return std::nullopt;
+  }
   PastedHost pasted;
   if (const std::size_t scheme = ip.find("://"); scheme != std::string_view::npos) {
     pasted.scheme = std::string(ip.substr(0, scheme + 3));

@@ -6,12 +6,23 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cli/output/record_writer.h"
 
 namespace gerador::cli {
 
 using Request = std::array<std::string, kColumnCount>;
+
+// The same values seen where they lie (a CSV row's in the reader's buffer), for as long as they
+// are not changed there.
+using RequestView = std::array<std::string_view, kColumnCount>;
+
+inline RequestView ViewOf(const Request& request) {
+  RequestView view;
+  for (std::size_t i = 0; i < kColumnCount; ++i) view[i] = request[i];
+  return view;
+}
 
 // A bad value in a request: with --csv its row is skipped, on its own it is a usage error.
 class RequestError : public std::runtime_error {

@@ -1,21 +1,24 @@
 #include "cli/sheets/csv_reader.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "cli/sheets/utf16_bytes.h"
 
 namespace gerador::cli {
 
-CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
-    : in_(in), flushBeforeWaiting_(flushBeforeWaiting), buffer_(1 << 16, '\0') {
+CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting, std::size_t bufferSize)
+    : in_(in),
+      flushBeforeWaiting_(flushBeforeWaiting),
+      buffer_(std::max<std::size_t>(bufferSize, 64), '\0') {
   SetSeparator(',');
   // The mark may come in reads of one or two bytes (a slow pipe): read until three are here or
   // the input ends, then look.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   static constexpr std::string_view kLittleEndianMark = "\xFF\xFE", kBigEndianMark = "\xFE\xFF";
-  next_ = end_ = buffer_.data();
+  record_ = next_ = end_ = buffer_.data();
   while (end_ - next_ < 3 && ReadMore()) {
   }
   const std::string_view start(next_, static_cast<std::size_t>(end_ - next_));
@@ -31,9 +34,8 @@ CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting)
 
 void CsvReader::SetSeparator(char separator) {
   separator_ = separator;
-  endsRun_ = {};
-  endsRun_['\n'] = endsRun_['\r'] = endsRun_['"'] = true;
-  endsRun_[static_cast<unsigned char>(separator)] = true;
+  special_ = SpecialBytes({separator, '"', '\r', '\n'});
+  ForgetBlock();
 }
 
 char CsvReader::DetectSeparator() {
@@ -43,9 +45,10 @@ char CsvReader::DetectSeparator() {
   if (next_ != buffer_.data()) {
     const std::size_t kept = static_cast<std::size_t>(end_ - next_);
     std::copy(next_, end_, buffer_.data());
-    next_ = buffer_.data();
+    record_ = next_ = buffer_.data();
     end_ = next_ + kept;
   }
+  ForgetBlock();
   std::size_t commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
   const char* p = next_;
@@ -115,81 +118,140 @@ bool CsvReader::ReadMore() {
 }
 
 bool CsvReader::Refill() {
-  next_ = end_ = buffer_.data();
+  record_ = next_ = end_ = buffer_.data();
+  ForgetBlock();
   return ReadMore() && next_ != end_;
 }
 
-void CsvReader::TakePlainRun(std::string& field) {
-  char* p = next_;
-  while (p != end_ && !endsRun_[static_cast<unsigned char>(*p)]) ++p;
-  field.append(next_, p);
-  next_ = p;
+bool CsvReader::ReadOnInRecord() {
+  const auto kept = static_cast<std::size_t>(end_ - record_);
+  if (record_ != buffer_.data()) std::memmove(buffer_.data(), record_, kept);
+  if (buffer_.size() - kept < buffer_.size() / 4) buffer_.resize(buffer_.size() * 2);
+  record_ = next_ = buffer_.data();
+  end_ = record_ + kept;
+  ForgetBlock();
+  return ReadMore();
 }
 
-void CsvReader::SkipRestOfLine(int c) {
-  while (c != '\n' && c != EOF) c = Get();
+const char* CsvReader::FindSpecial(const char* from) {
+  for (;;) {
+    if (blockEnd_ != end_ || from < block_ || from >= block_ + SpecialBytes::kBlock) {
+      block_ = from;
+      blockEnd_ = end_;
+      bits_ = special_.In(from, end_);
+    }
+    const std::uint64_t ahead = bits_ & (~std::uint64_t{0} << (from - block_));
+    if (ahead != 0) return block_ + std::countr_zero(ahead);
+    if (end_ - block_ <= static_cast<std::ptrdiff_t>(SpecialBytes::kBlock)) return end_;
+    from = block_ + SpecialBytes::kBlock;
+  }
 }
 
-CsvReader::Result CsvReader::Next(std::vector<std::string>& fields) {
+void CsvReader::SkipRestOfLine(std::size_t at) {
+  const char* p = record_ + at;
+  for (;;) {
+    if (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p))) {
+      ++currentLine_;
+      next_ = static_cast<char*>(const_cast<void*>(lf)) + 1;
+      return;
+    }
+    if (!Refill()) return;
+    p = next_;
+  }
+}
+
+bool CsvReader::TakeUnquoted(std::size_t& at) {
+  const std::size_t start = at;
+  for (;;) {
+    const char* p = FindSpecial(record_ + at);
+    at = static_cast<std::size_t>(p - record_);
+    if (p == end_) {
+      if (ReadOnInRecord()) continue;
+      break;  // the end of the input ends the field
+    }
+    if (*p == '"') {
+      error_ = "aspas no meio de um campo sem aspas";
+      SkipRestOfLine(at);
+      return false;
+    }
+    if (*p == '\r') {
+      // CR LF ends the record; a CR alone is the field's.
+      if (Have(at + 1) && record_[at + 1] == '\n') break;
+      ++at;
+      continue;
+    }
+    break;  // the separator or LF
+  }
+  spans_.emplace_back(start, at - start);
+  if (at < static_cast<std::size_t>(end_ - record_) && record_[at] == '\r') ++at;  // on to the LF
+  return true;
+}
+
+bool CsvReader::TakeQuoted(std::size_t& at) {
+  // The text closes up in place over each "" taken for one quote: it never outgrows its field.
+  const std::size_t start = at + 1;
+  std::size_t from = start, to = start;
+  const auto keep = [&](std::size_t until) {  // the text from `from` up to `until`
+    currentLine_ += std::count(record_ + from, record_ + until, '\n');
+    if (to != from) std::memmove(record_ + to, record_ + from, until - from);
+    to += until - from;
+    from = until;
+  };
+  for (;;) {
+    const auto size = static_cast<std::size_t>(end_ - record_);
+    const void* quote = std::memchr(record_ + from, '"', size - from);
+    if (quote == nullptr) {
+      keep(size);
+      if (ReadOnInRecord()) continue;
+      error_ = "aspas sem fechamento";
+      next_ = end_;
+      return false;
+    }
+    keep(static_cast<std::size_t>(static_cast<const char*>(quote) - record_));
+    if (Have(from + 1) && record_[from + 1] == '"') {
+      record_[to++] = '"';
+      from += 2;
+      continue;
+    }
+    break;
+  }
+  spans_.emplace_back(start, to - start);
+  at = from + 1;  // after the closing quote: the separator, CR LF, LF or the end of the input
+  if (!Have(at)) return true;
+  if (record_[at] == '\r' && Have(at + 1) && record_[at + 1] == '\n') ++at;
+  if (record_[at] == separator_ || record_[at] == '\n') return true;
+  error_ = "texto depois das aspas de fechamento";
+  SkipRestOfLine(at);
+  return false;
+}
+
+CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
   fields.clear();
+  spans_.clear();
   error_.clear();
   recordLine_ = currentLine_;
-  int c = Get();
-  if (c == EOF) return Result::kEnd;
-
-  std::string field;
-  for (;;) {
-    if (c == '"') {
-      // Quoted field: up to the closing quote, "" being one quote.
-      for (;;) {
-        c = Get();
-        if (c == EOF) {
-          error_ = "aspas sem fechamento";
-          return Result::kMalformed;
-        }
-        if (c == '"') {
-          if (Peek() == '"') {
-            Get();
-            field += '"';
-            continue;
-          }
-          break;
-        }
-        field += static_cast<char>(c);
-      }
-      c = Get();
-      if (c == '\r' && Peek() == '\n') c = Get();
-      if (c != separator_ && c != '\n' && c != EOF) {
-        error_ = "texto depois das aspas de fechamento";
-        SkipRestOfLine(c);
-        return Result::kMalformed;
-      }
-    } else {
-      while (c != separator_ && c != '\n' && c != EOF) {
-        if (c != '"' && c != '\r') {
-          field += static_cast<char>(c);
-          TakePlainRun(field);
-          c = Get();
-          continue;
-        }
-        if (c == '"') {
-          error_ = "aspas no meio de um campo sem aspas";
-          SkipRestOfLine(c);
-          return Result::kMalformed;
-        }
-        if (c == '\r' && Peek() == '\n') {
-          c = Get();
-          break;
-        }
-        field += static_cast<char>(c);
-        c = Get();
-      }
+  if (next_ == end_ && !Refill()) return Result::kEnd;
+  record_ = next_;
+  std::size_t at = 0;
+  for (;;) {          // a field a turn, from its first byte
+    if (!Have(at)) {  // the input ends after a separator
+      spans_.emplace_back(at, 0);
+      break;
     }
-    fields.push_back(std::move(field));
-    field.clear();
-    if (c != separator_) return Result::kRecord;
-    c = Get();
+    const bool ok = record_[at] == '"' ? TakeQuoted(at) : TakeUnquoted(at);
+    if (!ok) {
+      spans_.clear();
+      record_ = next_;
+      return Result::kMalformed;
+    }
+    if (!Have(at)) break;
+    if (record_[at++] == separator_) continue;
+    ++currentLine_;  // the LF
+    break;
   }
+  next_ = record_ + at;
+  for (const auto& [offset, size] : spans_) fields.emplace_back(record_ + offset, size);
+  return Result::kRecord;
 }
 
 std::string CsvField(const std::string& text) {

@@ -4,9 +4,11 @@
 // them), records by CRLF or LF, fields in double quotes may hold the separator, line breaks and
 // "" for a quote. A UTF-8 BOM at the start is skipped; after a UTF-16 one (either byte order),
 // the text is read as UTF-8 all the same.
+//
+// Records are read in place: each field is a view of the reader's buffer, unquoted in it, so a
+// row costs no copy and no allocation.
 
-#include <array>
-
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -14,13 +16,18 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/sheets/special_bytes.h"
+
 namespace gerador::cli {
 
 class CsvReader {
  public:
   // Output to flush before the reader waits for more input, so that results of rows already
   // read are seen without delay; or nullptr.
-  explicit CsvReader(std::istream& in, std::ostream* flushBeforeWaiting = nullptr);
+  // bufferSize: where reading starts; it grows for a record that does not fit.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  explicit CsvReader(std::istream& in, std::ostream* flushBeforeWaiting = nullptr,
+                     std::size_t bufferSize = kBufferSize);
 
   enum class Result { kRecord, kMalformed, kEnd };
 
@@ -31,27 +38,37 @@ class CsvReader {
   // and consumes nothing.
   char DetectSeparator();
 
-  // Reads the next record into fields. kMalformed: the record broke the format (error() says
-  // how) and was skipped up to the end of its line; reading goes on with the next one.
-  Result Next(std::vector<std::string>& fields);
+  // Reads the next record into fields, views that hold until the next call. kMalformed: the
+  // record broke the format (error() says how) and was skipped up to the end of its line, with no
+  // fields; reading goes on with the next one.
+  Result Next(std::vector<std::string_view>& fields);
+
+  // The bytes of the last record as they came, separators and quotes included (a field with a
+  // doubled quote closed up in place), for a check that holds for all its fields at once.
+  std::string_view record() const { return {record_, static_cast<std::size_t>(next_ - record_)}; }
 
   // The line the last record started on, counted from 1.
   long line() const { return recordLine_; }
   const std::string& error() const { return error_; }
 
  private:
-  // Characters come from a buffer of our own, refilled in large reads: a call per character
-  // into the stream would cost more than the parsing.
-  int Get() {
-    if (next_ == end_ && !Refill()) return EOF;
-    const char c = *next_++;
-    if (c == '\n') ++currentLine_;
-    return static_cast<unsigned char>(c);
+  // Whether the record has a byte at offset `at`, reading on when it has not come yet.
+  bool Have(std::size_t at) {
+    while (record_ + at >= end_) {
+      if (!ReadOnInRecord()) return false;
+    }
+    return true;
   }
-  int Peek() {
-    if (next_ == end_ && !Refill()) return EOF;
-    return static_cast<unsigned char>(*next_);
-  }
+  // The first separator, quote, CR or LF at or after `from`, or end_.
+  const char* FindSpecial(const char* from);
+  // The unquoted field at `at`; on true, `at` is at what ended it (a separator, an LF or the end
+  // of the input).
+  bool TakeUnquoted(std::size_t& at);
+  // The quoted field whose opening quote is at `at`, as TakeUnquoted.
+  bool TakeQuoted(std::size_t& at);
+  // Moves the record read so far to the buffer's front, growing the buffer when the record fills
+  // most of it, and reads after it; false at the end of the input.
+  bool ReadOnInRecord();
   // Empties the buffer and reads into it; false at the end of the input.
   bool Refill();
   // Appends what the stream has (at least one byte) to the buffer, as UTF-8; false at the end of
@@ -59,9 +76,10 @@ class CsvReader {
   bool ReadMore();
   // Reads what the stream has, at most `most` bytes, into `to`: at least one, 0 at the end.
   std::size_t ReadSome(char* to, std::size_t most);
-  // Appends the run of characters that cannot end an unquoted field, and skips it.
-  void TakePlainRun(std::string& field);
-  void SkipRestOfLine(int c);
+  // Skips from the record's offset `at` to the next line, which ends the record.
+  void SkipRestOfLine(std::size_t at);
+  // The scan's block no longer shows the buffer (moved, refilled, another separator).
+  void ForgetBlock() { blockEnd_ = nullptr; }
 
   enum class Utf16 { kNo, kLittleEndian, kBigEndian };
 
@@ -69,11 +87,18 @@ class CsvReader {
   Utf16 utf16_ = Utf16::kNo;
   std::string raw_;  // UTF-16 bytes read and not yet converted
   char separator_ = ',';
-  std::array<bool, 256> endsRun_{};  // what ends a run of plain characters
+  SpecialBytes special_{{',', '"', '\r', '\n'}};
+  // The last block scanned: where it starts, the end of the buffer then, and its special bytes.
+  const char* block_ = nullptr;
+  const char* blockEnd_ = nullptr;
+  std::uint64_t bits_ = 0;
   std::ostream* flushBeforeWaiting_;
   std::string buffer_;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
+  char* record_ = nullptr;  // the record being read, or the last one
+  char* next_ = nullptr;    // what comes after it
+  char* end_ = nullptr;     // the end of what the buffer holds
+  // Where each field of the record being read is: offset from record_, and size.
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
   long currentLine_ = 1;
   long recordLine_ = 0;
   std::string error_;
