@@ -21,6 +21,7 @@
 #include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
 #include "cli/sheets/csv_reader.h"
+#include "cli/sheets/special_bytes.h"
 #include "cli/system/output_sink.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/probe_target.h"
@@ -164,6 +165,36 @@ std::vector<Read> ReadAll(const std::string& text) {
   }
 }
 
+// The bits a block gives are the bytes that are one of the four, at every position of the block
+// and of a block cut short by the end of the text.
+TEST(CsvReaderTest, FindsTheFourCharactersAtEveryPositionOfABlock) {
+  const SpecialBytes special({';', '"', '\r', '\n'});
+  std::string text(SpecialBytes::kBlock + 3, 'x');
+  const char kinds[] = {';', '"', '\r', '\n', ',', '\0', '\xFF'};  // the last three are none
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (char kind : kinds) {
+      std::string t = text;
+      t[at] = kind;
+      t[(at * 7 + 5) % t.size()] = '\n';
+      // From the text's start and from the changed byte, a whole block and one cut short.
+      for (const auto& [from, size] : {std::pair<std::size_t, std::size_t>{0, SpecialBytes::kBlock},
+                                       {0, 10},
+                                       {at, SpecialBytes::kBlock},
+                                       {at, 10}}) {
+        const char* begin = t.data() + from;
+        const char* end = begin + std::min(size, t.size() - from);
+        std::uint64_t expected = 0;
+        for (const char* p = begin; p != end; ++p) {
+          if (*p == ';' || *p == '"' || *p == '\r' || *p == '\n') {
+            expected |= std::uint64_t{1} << (p - begin);
+          }
+        }
+        EXPECT_EQ(special.In(begin, end), expected) << at << " " << int(kind) << " " << from;
+      }
+    }
+  }
+}
+
 TEST(CsvReaderTest, ReadsRfc4180) {
   const auto rows = ReadAll(
       "\xEF\xBB\xBFip,senha\r\n"
@@ -171,9 +202,10 @@ TEST(CsvReaderTest, ReadsRfc4180) {
       "\"x,y\",\"di\"\"z\"\n"
       "\"two\nlines\",\n"
       ",\n"
-      "last,row");
+      "a\rb,c\r\n"  // a CR alone is the field's
+      "last,row\r");
   using R = CsvReader::Result;
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"ip", "senha"}));
   EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"x,y", "di\"z"}));
@@ -181,7 +213,9 @@ TEST(CsvReaderTest, ReadsRfc4180) {
   EXPECT_EQ(rows[3].line, 4);
   EXPECT_EQ(rows[4].fields, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(rows[4].line, 6);
-  EXPECT_EQ(rows[5].fields, (std::vector<std::string>{"last", "row"}));
+  EXPECT_EQ(rows[5].fields, (std::vector<std::string>{"a\rb", "c"}));
+  EXPECT_EQ(rows[6].fields, (std::vector<std::string>{"last", "row\r"}));
+  EXPECT_EQ(rows[6].line, 8);
   for (const Read& r : rows) EXPECT_EQ(r.result, R::kRecord);
 }
 

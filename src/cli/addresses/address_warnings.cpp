@@ -46,9 +46,19 @@ constexpr std::array<unsigned, 256> kClasses = [] {
 }();
 
 unsigned ClassesIn(std::string_view text) {
-  unsigned found = 0;
-  for (char c : text) found |= kClasses[static_cast<unsigned char>(c)];
-  return found;
+  // Four bytes a step into four sums, which do not wait on each other: every field of every row
+  // goes through here.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  for (; end - p >= 4; p += 4) {
+    a |= kClasses[p[0]];
+    b |= kClasses[p[1]];
+    c |= kClasses[p[2]];
+    d |= kClasses[p[3]];
+  }
+  for (; p != end; ++p) a |= kClasses[*p];
+  return a | b | c | d;
 }
 
 bool PercentEscape(std::string_view t) {  // %XX, which every player decodes

@@ -33,10 +33,18 @@ class TextWriter : public RecordWriter {
         out_ << r.values[c] << '\t';
       }
     }
-    out_ << r.url;
-    if (shape_.tested)
-      out_ << '\t' << rtsp::VerdictName(r.outcome.verdict) << '\t' << r.outcome.detail;
-    out_ << '\n';
+    if (!shape_.tested) {
+      // The address alone, as a batch writes most: straight into the stream's buffer, a failure
+      // kept in the stream's state as its own writes keep it.
+      std::streambuf& buffer = *out_.rdbuf();
+      const auto size = static_cast<std::streamsize>(r.url.size());
+      if (buffer.sputn(r.url.data(), size) != size || buffer.sputc('\n') == EOF) {
+        out_.setstate(std::ios::badbit);
+      }
+      return;
+    }
+    out_ << r.url << '\t' << rtsp::VerdictName(r.outcome.verdict) << '\t' << r.outcome.detail
+         << '\n';
   }
   bool NeedsValues() const override { return shape_.textShowsColumns; }
 

@@ -133,20 +133,6 @@ bool CsvReader::ReadOnInRecord() {
   return ReadMore();
 }
 
-const char* CsvReader::FindSpecial(const char* from) {
-  for (;;) {
-    if (blockEnd_ != end_ || from < block_ || from >= block_ + SpecialBytes::kBlock) {
-      block_ = from;
-      blockEnd_ = end_;
-      bits_ = special_.In(from, end_);
-    }
-    const std::uint64_t ahead = bits_ & (~std::uint64_t{0} << (from - block_));
-    if (ahead != 0) return block_ + std::countr_zero(ahead);
-    if (end_ - block_ <= static_cast<std::ptrdiff_t>(SpecialBytes::kBlock)) return end_;
-    from = block_ + SpecialBytes::kBlock;
-  }
-}
-
 void CsvReader::SkipRestOfLine(std::size_t at) {
   const char* p = record_ + at;
   for (;;) {
@@ -226,6 +212,34 @@ bool CsvReader::TakeQuoted(std::size_t& at) {
 }
 
 CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
+  fields.clear();
+  error_.clear();
+  recordLine_ = currentLine_;
+  // Most records are unquoted fields wholly in the buffer, read here in one pass; any other is
+  // read again from its start by the whole rules (nothing was changed or counted yet).
+  if (next_ != end_) {
+    record_ = next_;
+    for (const char* field = next_;;) {
+      const char* p = FindSpecial(field);
+      if (p == end_ || *p == '"') break;
+      if (*p == separator_) {
+        fields.emplace_back(field, static_cast<std::size_t>(p - field));
+        field = p + 1;
+        continue;
+      }
+      const char* lf = *p == '\n' ? p : p + 1 != end_ && p[1] == '\n' ? p + 1 : nullptr;
+      if (lf == nullptr) break;  // a CR alone, which is the field's
+      fields.emplace_back(field, static_cast<std::size_t>(p - field));
+      ++currentLine_;
+      next_ = const_cast<char*>(lf) + 1;
+      return Result::kRecord;
+    }
+    fields.clear();
+  }
+  return ReadRecord(fields);
+}
+
+CsvReader::Result CsvReader::ReadRecord(std::vector<std::string_view>& fields) {
   fields.clear();
   spans_.clear();
   error_.clear();

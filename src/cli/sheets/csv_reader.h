@@ -8,6 +8,7 @@
 // Records are read in place: each field is a view of the reader's buffer, unquoted in it, so a
 // row costs no copy and no allocation.
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <istream>
@@ -59,8 +60,23 @@ class CsvReader {
     }
     return true;
   }
-  // The first separator, quote, CR or LF at or after `from`, or end_.
-  const char* FindSpecial(const char* from);
+  // The first separator, quote, CR or LF at or after `from`, or end_. Here, to be inlined: it
+  // runs for every field.
+  const char* FindSpecial(const char* from) {
+    for (;;) {
+      if (blockEnd_ != end_ || from < block_ || from >= block_ + SpecialBytes::kBlock) {
+        block_ = from;
+        blockEnd_ = end_;
+        bits_ = special_.In(from, end_);
+      }
+      const std::uint64_t ahead = bits_ & (~std::uint64_t{0} << (from - block_));
+      if (ahead != 0) return block_ + std::countr_zero(ahead);
+      if (end_ - block_ <= static_cast<std::ptrdiff_t>(SpecialBytes::kBlock)) return end_;
+      from = block_ + SpecialBytes::kBlock;
+    }
+  }
+  // The record from next_ by every rule: quotes, a record past the buffer, a malformed one.
+  Result ReadRecord(std::vector<std::string_view>& fields);
   // The unquoted field at `at`; on true, `at` is at what ended it (a separator, an LF or the end
   // of the input).
   bool TakeUnquoted(std::size_t& at);
