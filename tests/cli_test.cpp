@@ -299,6 +299,17 @@ TEST(CsvReaderTest, FindsTheSameSeparatorWhateverTheReadSizes) {
       EXPECT_EQ(CsvReader(in).DetectSeparator(), separator) << text << " in reads of " << chunk;
     }
   }
+  // A first line past the buffer, in UTF-16, which fills the buffer short of its end by as much
+  // as the reads leave: ',' after where the buffer ends, ';' and a tab before it.
+  std::string wide = "\xFF\xFE";
+  for (char c : std::string(50, 'x') + ";\t;" + std::string(7, 'y') + ",,,,\n") {
+    wide += c;
+    wide += '\0';
+  }
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, wide.size()}) {
+    testing::ChunkedInput in(wide, chunk);
+    EXPECT_EQ(CsvReader(in, nullptr, 64).DetectSeparator(), ';') << "UTF-16 in reads of " << chunk;
+  }
 }
 
 // Bytes of UTF-16 text with its mark, as Excel saves "Texto Unicode" (little-endian) or others

@@ -49,11 +49,16 @@ char CsvReader::DetectSeparator() {
     end_ = next_ + kept;
   }
   ForgetBlock();
+  // A first line longer than the buffer is looked at up to the same place whatever the pieces:
+  // UTF-16 stops filling the buffer up to 5 bytes short of its end, where a character might not
+  // fit, and how short depends on the reads.
+  const char* const limit = buffer_.data() + buffer_.size() - 6;
   std::size_t commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
   const char* p = next_;
   for (;;) {
-    for (; p != end_ && (quoted || *p != '\n'); ++p) {
+    for (const char* stop = std::min<const char*>(end_, limit); p < stop && (quoted || *p != '\n');
+         ++p) {
       if (*p == '"') quoted = !quoted;
       if (quoted) continue;
       commas += *p == ',';
@@ -61,7 +66,7 @@ char CsvReader::DetectSeparator() {
       tabs += *p == '\t';
     }
     // The buffer keeps its place as it fills, so p stays where the scan got to.
-    if (p != end_ || end_ == buffer_.data() + buffer_.size() || !ReadMore()) break;
+    if (p != end_ || p >= limit || !ReadMore()) break;
   }
   if (semicolons > commas && semicolons >= tabs) return ';';
   if (tabs > commas && tabs > semicolons) return '\t';
