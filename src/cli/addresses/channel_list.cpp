@@ -8,6 +8,8 @@
 namespace gerador::cli {
 
 bool IsChannelList(std::string_view v) {
+  // One pass for what most channels are, a number alone: asked on every row of a batch.
+  if (std::none_of(v.begin(), v.end(), [](char c) { return c == ',' || c == '-'; })) return false;
   if (v.find(',') != std::string_view::npos) return true;
   const std::string_view t = text::Trim(v);
   // "1-16" and "1-a" are meant as ranges; "ch-1" and a plain number are one channel, as typed.
