@@ -1,5 +1,6 @@
 #include "url/compose_url.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -18,6 +19,37 @@ char* CopyText(char* out, std::string_view text) {
   return out;
 }
 
+// Where each piece of a layout takes its text from: its literal, one of the five texts, or the
+// stream's token; found once for each manufacturer position.
+constexpr std::size_t kTokenSlot = std::size(kTextFields), kSlots = kTokenSlot + 1;
+constexpr unsigned char kLiteralSlot = 0xFF;
+struct PieceSource {
+  std::string_view literal;
+  unsigned char slot;
+};
+
+const std::array<PieceSource, kMaxPieces>& SourcesOf(std::int32_t position) {
+  static const auto kSources = [] {
+    std::array<std::array<PieceSource, kMaxPieces>, kManufacturers.size()> all{};
+    for (std::size_t m = 0; m < kManufacturers.size(); ++m) {
+      const auto& pieces = kManufacturers[m].layout->pieces;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        PieceSource& source = all[m][i];
+        source.slot = kLiteralSlot;
+        if (pieces[i].kind == PieceKind::kLiteral) source.literal = pieces[i].literal;
+        if (pieces[i].kind == PieceKind::kStreamToken) source.slot = kTokenSlot;
+        for (std::size_t f = 0; f < std::size(kTextFields); ++f) {
+          if (pieces[i].kind == PieceKind::kField && pieces[i].field == kTextFields[f]) {
+            source.slot = static_cast<unsigned char>(f);
+          }
+        }
+      }
+    }
+    return all;
+  }();
+  return kSources[static_cast<std::size_t>(position)];
+}
+
 }  // namespace
 
 const URLLayout* LayoutFor(std::int32_t fabricanteIndex) {
@@ -28,15 +60,26 @@ const URLLayout* LayoutFor(std::int32_t fabricanteIndex) {
 }
 
 bool ComposeURLInto(const TURLFields& fields, std::string& address) {
-  const URLLayout* layout = LayoutFor(fields.FabricanteIndex);
-  if (layout == nullptr) return false;
+  FieldTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = fields.*kTextFields[i];
+  return ComposeURLInto(fields.FabricanteIndex, fields.StreamIndex, texts, address);
+}
 
-  const std::string_view token = StreamTokenFor(*layout, fields.StreamIndex);
+bool ComposeURLInto(std::int32_t fabricanteIndex, std::int32_t streamIndex,
+                    const FieldTexts& fieldTexts, std::string& address) {
+  const URLLayout* layout = LayoutFor(fabricanteIndex);
+  if (layout == nullptr) return false;
+  const auto& sources = SourcesOf(fabricanteIndex);
+
   // Each piece's text found once, then measured and copied.
+  std::array<std::string_view, kSlots> slots;
+  std::copy(fieldTexts.begin(), fieldTexts.end(), slots.begin());
+  slots[kTokenSlot] = StreamTokenFor(*layout, streamIndex);
   std::array<std::string_view, kMaxPieces> texts;
   std::size_t size = 0;
   for (std::size_t i = 0; i < layout->pieces.size(); ++i) {
-    texts[i] = PieceText(layout->pieces[i], fields, token);
+    const PieceSource& source = sources[i];
+    texts[i] = source.slot == kLiteralSlot ? source.literal : slots[source.slot];
     size += texts[i].size();
   }
 

@@ -17,6 +17,7 @@
 //  - Pure: reads only its argument. It is measured first and built with one allocation; the only
 //    error it can raise is the standard library's when that allocation fails.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,18 @@ namespace gerador {
 
 std::optional<std::string> ComposeURL(const TURLFields& fields);
 
+// The five texts of a request in this order, wherever they lie (a CSV row's in its reader's
+// buffer), for the composer that takes them so.
+inline constexpr std::string TURLFields::*kTextFields[] = {&TURLFields::IP, &TURLFields::Porta,
+                                                           &TURLFields::Usuario, &TURLFields::Senha,
+                                                           &TURLFields::Canal};
+using FieldTexts = std::array<std::string_view, std::size(kTextFields)>;
+
 // The same into `address`, in the room it already has: for a batch, which composes one address
 // after another. False, and `address` untouched, outside the table.
 bool ComposeURLInto(const TURLFields& fields, std::string& address);
+bool ComposeURLInto(std::int32_t fabricanteIndex, std::int32_t streamIndex, const FieldTexts& texts,
+                    std::string& address);
 
 // The layout of a manufacturer position, or nullptr outside the list.
 const URLLayout* LayoutFor(std::int32_t fabricanteIndex);

@@ -75,6 +75,10 @@ const EntryPlan& PlanOf(std::int32_t position) {
   return kPlans[static_cast<std::size_t>(position)];
 }
 
+// The channel's place among the texts.
+constexpr std::size_t kTextCanal = 4;
+static_assert(kTextFields[kTextCanal] == &TURLFields::Canal);
+
 }  // namespace
 
 void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view word,
@@ -171,19 +175,20 @@ void AddressMaker::Make(const RequestView& values, long line,
           line);
     }
   }
-  typed_.FabricanteIndex = *position;
-  typed_.IP = values[kIp];
-  typed_.Porta = values[kPorta];
-  typed_.Usuario = values[kUsuario];
-  typed_.Senha = values[kSenha];
-  typed_.Canal = oneChannel || channels_.empty() ? channel : channels_.front();
-  // Composed from the fields as typed, unless encoding changes them.
-  TURLFields& composed = encode_ || forConfig_ ? composed_ : typed_;
-  if (encode_) {
+  const std::string_view firstChannel =
+      oneChannel || channels_.empty() ? channel : std::string_view(channels_.front());
+  // What the address is composed from: the texts as typed, where they lie, unless encoding
+  // changes them. They are copied into fields only for encoding and for a sink that reads them.
+  FieldTexts texts = {values[kIp], values[kPorta], values[kUsuario], values[kSenha], firstChannel};
+  const bool copied = encode_ || forConfig_ || sink_.NeedsFields();
+  if (copied) {
+    typed_.FabricanteIndex = composed_.FabricanteIndex = *position;
+    for (std::size_t f = 0; f < texts.size(); ++f) typed_.*kTextFields[f] = texts[f];
     composed_ = typed_;
+  }
+  if (encode_) {
     EncodeFields(composed_);
   } else if (forConfig_) {
-    composed_ = typed_;
     // The login before the host goes encoded: only the other fields can mislead a player.
     TURLFields rest = composed_;
     for (std::string TURLFields::*field : {&TURLFields::Usuario, &TURLFields::Senha}) {
@@ -194,8 +199,14 @@ void AddressMaker::Make(const RequestView& values, long line,
     for (const std::string& problem : AddressWarnings(rest)) Say(problem, line);
     EncodeLogin(composed_);
   } else {
-    for (const std::string& problem : AddressWarnings(typed_)) Say(problem, line);
+    for (const std::string& problem : AddressWarnings(*position, texts)) Say(problem, line);
   }
+  const auto composedFrom = [&] {  // the texts of composed_, after every change to it
+    if (encode_ || forConfig_) {
+      for (std::size_t f = 0; f < texts.size(); ++f) texts[f] = composed_.*kTextFields[f];
+    }
+  };
+  composedFrom();
 
   const bool withValues = sink_.NeedsValues();
   if (withValues) {
@@ -207,22 +218,26 @@ void AddressMaker::Make(const RequestView& values, long line,
   const std::size_t count = oneChannel ? 1 : channels_.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (!oneChannel) {
-      composed.Canal = typed_.Canal = channels_[i];
+      texts[kTextCanal] = channels_[i];
+      if (copied) {
+        composed_.Canal = typed_.Canal = channels_[i];
+        composedFrom();
+      }
       if (withValues) record_.values[kCanal] = channels_[i];
     }
     for (std::int32_t stream : *streams) {
-      composed.StreamIndex = typed_.StreamIndex = stream;
+      composed_.StreamIndex = typed_.StreamIndex = stream;
       if (withValues) record_.values[kStream] = StreamName(stream);
-      ComposeURLInto(composed, record_.url);
+      ComposeURLInto(*position, stream, texts, record_.url);
       if (forConfig_) {
-        const std::optional<TextPlace> password = PlaceOf(composed, &TURLFields::Senha);
+        const std::optional<TextPlace> password = PlaceOf(composed_, &TURLFields::Senha);
         record_.passwordAt = password ? password->at : std::string::npos;
         record_.passwordSize = password ? password->size : 0;
       }
       if (const std::string tooLong = LengthWarning(record_.url); !tooLong.empty()) {
         Say(tooLong, line);
       }
-      sink_.Take(record_, composed, typed_);
+      sink_.Take(record_, composed_, typed_);
     }
   }
 }

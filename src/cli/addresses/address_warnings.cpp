@@ -155,16 +155,9 @@ constexpr Rule kRules[] = {
 #undef HELPS_ENCODING
 #undef PATH_ENCODING
 
-struct NamedField {
-  const char* name;  // as messages call it
-  std::string TURLFields::*field;
-};
-
-constexpr NamedField kFields[] = {{"IP", &TURLFields::IP},
-                                  {"porta", &TURLFields::Porta},
-                                  {"usuário", &TURLFields::Usuario},
-                                  {"senha", &TURLFields::Senha},
-                                  {"canal", &TURLFields::Canal}};
+// What messages call each of the texts, in their order.
+constexpr const char* kFieldNames[] = {"IP", "porta", "usuário", "senha", "canal"};
+static_assert(std::size(kFieldNames) == std::size(kTextFields));
 
 // Where a field sits, with the rules that apply there and what they look for.
 struct FieldPlan {
@@ -176,13 +169,13 @@ struct FieldPlan {
 };
 
 // Per manufacturer position, found once, as batches ask on every row.
-const std::array<FieldPlan, std::size(kFields)>& PlansFor(std::int32_t position) {
+const std::array<FieldPlan, std::size(kFieldNames)>& PlansFor(std::int32_t position) {
   static const auto kPlans = [] {
-    std::array<std::array<FieldPlan, std::size(kFields)>, kManufacturers.size()> plans{};
+    std::array<std::array<FieldPlan, std::size(kFieldNames)>, kManufacturers.size()> plans{};
     for (std::size_t m = 0; m < kManufacturers.size(); ++m) {
-      for (std::size_t i = 0; i < std::size(kFields); ++i) {
+      for (std::size_t i = 0; i < std::size(kFieldNames); ++i) {
         FieldPlan& plan = plans[m][i];
-        plan.site = static_cast<unsigned>(SiteOf(*kManufacturers[m].layout, kFields[i].field));
+        plan.site = static_cast<unsigned>(SiteOf(*kManufacturers[m].layout, kTextFields[i]));
         for (std::size_t r = 0; r < std::size(kRules); ++r) {
           if (!(kRules[r].sites & plan.site)) continue;
           plan.rules[plan.ruleCount++] = static_cast<unsigned char>(r);
@@ -205,13 +198,18 @@ std::string LengthWarning(std::string_view address) {
 }
 
 std::vector<std::string> AddressWarnings(const TURLFields& fields) {
+  FieldTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = fields.*kTextFields[i];
+  return AddressWarnings(fields.FabricanteIndex, texts);
+}
+
+std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts) {
   std::vector<std::string> out;
-  const auto& plans = PlansFor(fields.FabricanteIndex);
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    const NamedField& f = kFields[i];
+  const auto& plans = PlansFor(fabricanteIndex);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
     const FieldPlan& plan = plans[i];
     if (plan.site == 0) continue;
-    const std::string& text = fields.*f.field;
+    const std::string_view text = texts[i];
     const unsigned found = ClassesIn(text);
     // Most fields hold nothing any rule looks for: one test, not a pass over the rules.
     if ((found & plan.lookedFor) == 0 && !plan.looksAtEveryText) continue;
@@ -219,7 +217,7 @@ std::vector<std::string> AddressWarnings(const TURLFields& fields) {
       const Rule& rule = kRules[plan.rules[r]];
       if (rule.classes != 0 && !(found & rule.classes)) continue;
       if (rule.closer != nullptr && !rule.closer(text)) continue;
-      out.push_back(std::string(f.name) + " " + rule.warning);
+      out.push_back(std::string(kFieldNames[i]) + " " + rule.warning);
     }
   }
   return out;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "url/compose_url.h"
 #include "url/url_fields.h"
 
 namespace gerador::cli {
@@ -16,6 +17,8 @@ namespace gerador::cli {
 // One line per problem, "<field> <what is in it>: <what goes wrong>; <what helps>", for the
 // fields the entry's layout carries. FabricanteIndex must be a position of the list.
 std::vector<std::string> AddressWarnings(const TURLFields& fields);
+// The same for the texts of a manufacturer position, wherever they lie.
+std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts);
 
 // FFmpeg cuts a request address at about this many characters.
 inline constexpr std::size_t kFfmpegAddressLimit = 1024;

@@ -14,6 +14,9 @@ class AddressSink {
   virtual ~AddressSink() = default;
   // Whether records must carry their values (or the url alone will do).
   virtual bool NeedsValues() const = 0;
+  // Whether Take reads the fields it is given (or the record alone will do); when not, they are
+  // not filled in.
+  virtual bool NeedsFields() const { return true; }
   // One address: `composed` the fields it was made from (encoded with --codificar), `typed` the
   // same fields as given.
   virtual void Take(const Record& record, const TURLFields& composed, const TURLFields& typed) = 0;
@@ -26,6 +29,7 @@ class WritingSink : public AddressSink {
  public:
   WritingSink(RecordWriter& writer, Environment& env) : writer_(writer), env_(env) {}
   bool NeedsValues() const override { return writer_.NeedsValues(); }
+  bool NeedsFields() const override { return false; }
   void Take(const Record& record, const TURLFields&, const TURLFields&) override;
   int Finish() override;
 
