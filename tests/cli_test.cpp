@@ -21,7 +21,7 @@
 #include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
 #include "cli/sheets/csv_reader.h"
-#include "cli/sheets/special_bytes.h"
+#include "cli/sheets/stop_bytes.h"
 #include "cli/system/output_sink.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/probe_target.h"
@@ -168,8 +168,8 @@ std::vector<Read> ReadAll(const std::string& text) {
 // The bits a block gives are the bytes that are one of the four, at every position of the block
 // and of a block cut short by the end of the text.
 TEST(CsvReaderTest, FindsTheFourCharactersAtEveryPositionOfABlock) {
-  const SpecialBytes special({';', '"', '\r', '\n'});
-  std::string text(SpecialBytes::kBlock + 3, 'x');
+  const StopBytes stops({';', '"', '\r', '\n'});
+  std::string text(StopBytes::kBlock + 3, 'x');
   const char kinds[] = {';', '"', '\r', '\n', ',', '\0', '\xFF'};  // the last three are none
   for (std::size_t at = 0; at < text.size(); ++at) {
     for (char kind : kinds) {
@@ -177,9 +177,9 @@ TEST(CsvReaderTest, FindsTheFourCharactersAtEveryPositionOfABlock) {
       t[at] = kind;
       t[(at * 7 + 5) % t.size()] = '\n';
       // From the text's start and from the changed byte, a whole block and one cut short.
-      for (const auto& [from, size] : {std::pair<std::size_t, std::size_t>{0, SpecialBytes::kBlock},
+      for (const auto& [from, size] : {std::pair<std::size_t, std::size_t>{0, StopBytes::kBlock},
                                        {0, 10},
-                                       {at, SpecialBytes::kBlock},
+                                       {at, StopBytes::kBlock},
                                        {at, 10}}) {
         const char* begin = t.data() + from;
         const char* end = begin + std::min(size, t.size() - from);
@@ -189,7 +189,7 @@ TEST(CsvReaderTest, FindsTheFourCharactersAtEveryPositionOfABlock) {
             expected |= std::uint64_t{1} << (p - begin);
           }
         }
-        EXPECT_EQ(special.In(begin, end), expected) << at << " " << int(kind) << " " << from;
+        EXPECT_EQ(stops.In(begin, end), expected) << at << " " << int(kind) << " " << from;
       }
     }
   }

@@ -95,7 +95,7 @@ void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::st
       line);
 }
 
-void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, const Site (&sites)[3],
+void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, std::span<const Site> sites,
                                      const RequestView& values, long line) {
   for (std::size_t i = 0; i < std::size(kLoginAndChannel); ++i) {
     const LoginOrChannel& f = kLoginAndChannel[i];
@@ -201,12 +201,9 @@ void AddressMaker::Make(const RequestView& values, long line,
   } else {
     for (const std::string& problem : AddressWarnings(*position, texts)) Say(problem, line);
   }
-  const auto composedFrom = [&] {  // the texts of composed_, after every change to it
-    if (encode_ || forConfig_) {
-      for (std::size_t f = 0; f < texts.size(); ++f) texts[f] = composed_.*kTextFields[f];
-    }
-  };
-  composedFrom();
+  if (encode_ || forConfig_) {  // composed from what encoding made of them
+    for (std::size_t f = 0; f < texts.size(); ++f) texts[f] = composed_.*kTextFields[f];
+  }
 
   const bool withValues = sink_.NeedsValues();
   if (withValues) {
@@ -219,10 +216,7 @@ void AddressMaker::Make(const RequestView& values, long line,
   for (std::size_t i = 0; i < count; ++i) {
     if (!oneChannel) {
       texts[kTextCanal] = channels_[i];
-      if (copied) {
-        composed_.Canal = typed_.Canal = channels_[i];
-        composedFrom();
-      }
+      if (copied) composed_.Canal = typed_.Canal = channels_[i];
       if (withValues) record_.values[kCanal] = channels_[i];
     }
     for (std::int32_t stream : *streams) {

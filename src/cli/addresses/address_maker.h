@@ -53,7 +53,7 @@ class AddressMaker {
                              std::string_view channel, long line);
   // Throws RequestError for a field the entry's address needs and nobody gave; `sites` are those
   // of the user, the password and the channel.
-  void CheckNeededFields(const ManufacturerEntry& entry, const Site (&sites)[3],
+  void CheckNeededFields(const ManufacturerEntry& entry, std::span<const Site> sites,
                          const RequestView& values, long line);
 
   bool encode_;

@@ -8,11 +8,10 @@
 namespace gerador::cli {
 
 std::optional<PastedHost> SplitPastedHost(std::string_view ip) {
-  // Most hosts are an address or a name alone, which holds none of these: one pass, as a batch
-  // asks on every row.
-  if (std::none_of(ip.begin(), ip.end(), [](char c) {
-        return c == ':' || c == '/' || c == '?' || c == '#' || c == '[';
-      })) {
+  // Only a scheme, a path or a port is pasted, and each needs one of these (a bracketed host
+  // alone is none): one pass for most hosts, as a batch asks on every row.
+  if (std::none_of(ip.begin(), ip.end(),
+                   [](char c) { return c == ':' || c == '/' || c == '?' || c == '#'; })) {
     return std::nullopt;
   }
   PastedHost pasted;

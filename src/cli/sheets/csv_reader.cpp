@@ -34,7 +34,7 @@ CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting, std::si
 
 void CsvReader::SetSeparator(char separator) {
   separator_ = separator;
-  special_ = SpecialBytes({separator, '"', '\r', '\n'});
+  stops_ = StopBytes({separator, '"', '\r', '\n'});
   ForgetBlock();
 }
 
@@ -154,7 +154,7 @@ void CsvReader::SkipRestOfLine(std::size_t at) {
 bool CsvReader::TakeUnquoted(std::size_t& at) {
   const std::size_t start = at;
   for (;;) {
-    const char* p = FindSpecial(record_ + at);
+    const char* p = FindStop(record_ + at);
     at = static_cast<std::size_t>(p - record_);
     if (p == end_) {
       if (ReadOnInRecord()) continue;
@@ -225,7 +225,7 @@ CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
   if (next_ != end_) {
     record_ = next_;
     for (const char* field = next_;;) {
-      const char* p = FindSpecial(field);
+      const char* p = FindStop(field);
       if (p == end_ || *p == '"') break;
       if (*p == separator_) {
         fields.emplace_back(field, static_cast<std::size_t>(p - field));

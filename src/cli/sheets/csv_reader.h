@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/sheets/special_bytes.h"
+#include "cli/sheets/stop_bytes.h"
 
 namespace gerador::cli {
 
@@ -62,17 +62,17 @@ class CsvReader {
   }
   // The first separator, quote, CR or LF at or after `from`, or end_. Here, to be inlined: it
   // runs for every field.
-  const char* FindSpecial(const char* from) {
+  const char* FindStop(const char* from) {
     for (;;) {
-      if (blockEnd_ != end_ || from < block_ || from >= block_ + SpecialBytes::kBlock) {
+      if (blockEnd_ != end_ || from < block_ || from >= block_ + StopBytes::kBlock) {
         block_ = from;
         blockEnd_ = end_;
-        bits_ = special_.In(from, end_);
+        bits_ = stops_.In(from, end_);
       }
       const std::uint64_t ahead = bits_ & (~std::uint64_t{0} << (from - block_));
       if (ahead != 0) return block_ + std::countr_zero(ahead);
-      if (end_ - block_ <= static_cast<std::ptrdiff_t>(SpecialBytes::kBlock)) return end_;
-      from = block_ + SpecialBytes::kBlock;
+      if (end_ - block_ <= static_cast<std::ptrdiff_t>(StopBytes::kBlock)) return end_;
+      from = block_ + StopBytes::kBlock;
     }
   }
   // The record from next_ by every rule: quotes, a record past the buffer, a malformed one.
@@ -103,8 +103,8 @@ class CsvReader {
   Utf16 utf16_ = Utf16::kNo;
   std::string raw_;  // UTF-16 bytes read and not yet converted
   char separator_ = ',';
-  SpecialBytes special_{{',', '"', '\r', '\n'}};
-  // The last block scanned: where it starts, the end of the buffer then, and its special bytes.
+  StopBytes stops_{{',', '"', '\r', '\n'}};
+  // The last block scanned: where it starts, the end of the buffer then, and its stop bytes.
   const char* block_ = nullptr;
   const char* blockEnd_ = nullptr;
   std::uint64_t bits_ = 0;

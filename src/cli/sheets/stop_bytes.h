@@ -13,11 +13,11 @@
 
 namespace gerador::cli {
 
-class SpecialBytes {
+class StopBytes {
  public:
   static constexpr std::size_t kBlock = 64;
 
-  explicit SpecialBytes(const char (&chars)[4]) { std::memcpy(chars_, chars, sizeof chars_); }
+  explicit StopBytes(const char (&chars)[4]) { std::memcpy(chars_, chars, sizeof chars_); }
 
   // Bit i set: p[i] is one of the four characters. Bytes from `end` on count as none.
   std::uint64_t In(const char* p, const char* end) const {
