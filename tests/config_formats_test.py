@@ -7,7 +7,6 @@ before the YAML is read, as go2rtc does.
 
 Usage: config_formats_test.py --emulator DEVICE_EMULATOR [--] [RUNNER...] RTSPURL
 """
-import argparse
 import os
 import re
 import shutil
@@ -18,14 +17,12 @@ import unittest
 
 import yaml
 
+import program_arguments
 import rtsp_emulator
 import wine_notices  # noqa: F401  (before any program starts)
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--emulator", required=True)
-parser.add_argument("command", nargs=argparse.REMAINDER)
-ARGS = parser.parse_args()
-COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
+parser = program_arguments.parser()
+ARGS, COMMAND = program_arguments.parse(parser)
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What players and Go's parser split an address at, and what Frigate's format reads.
 HOSTILE = "p@ss:w/rd#?%41 {x} çã"

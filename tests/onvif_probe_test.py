@@ -5,7 +5,6 @@ inside a network namespace the test creates, so that multicast never leaves it.
 
 Usage: onvif_probe_test.py --emulator DEVICE_EMULATOR [--few] [--] [RUNNER...] RTSPURL
 """
-import argparse
 import json
 import os
 import subprocess
@@ -15,16 +14,14 @@ import unittest
 
 import listed_entries
 import namespaces
+import program_arguments
 import rtsp_emulator
 import wine_notices  # noqa: F401  (before any program starts)
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--emulator", required=True)
+parser = program_arguments.parser()
 parser.add_argument("--few", action="store_true", help="the cases that run under Wine too")
 parser.add_argument("--node-modules", help="where npm put its onvif client")
-parser.add_argument("command", nargs=argparse.REMAINDER)
-ARGS = parser.parse_args()
-COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
+ARGS, COMMAND = program_arguments.parse(parser)
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER, PASSWORD = "admin", "s3nh@:x"
 COLUMNS = {"fabricante", "modelo", "perfil", "token", "codificacao", "resolucao", "url_aparelho",

@@ -7,7 +7,6 @@ must come out of it, so that the documentation cannot drift from the program.
 
 Usage: readme_examples_test.py --emulator DEVICE_EMULATOR [--] RTSPURL
 """
-import argparse
 import fcntl
 import os
 import re
@@ -21,12 +20,10 @@ import termios
 import unittest
 
 import namespaces
+import program_arguments
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--emulator", required=True)
-parser.add_argument("command", nargs=argparse.REMAINDER)
-ARGS = parser.parse_args()
-COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
+parser = program_arguments.parser()
+ARGS, COMMAND = program_arguments.parse(parser)
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = os.path.join(HERE, os.pardir, "README.md")
 PASSWORD = "s3nha"  # the one the README sets

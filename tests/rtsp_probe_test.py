@@ -7,7 +7,6 @@ Usage: rtsp_probe_test.py --emulator DEVICE_EMULATOR [--few] [--only TEXT] [--] 
 --few runs the smaller set meant for rtspurl.exe under Wine; --only the tests whose names hold
 TEXT.
 """
-import argparse
 import csv
 import hashlib
 import io
@@ -24,15 +23,13 @@ import unittest
 
 import wine_notices  # noqa: F401  (before any program starts)
 import listed_entries
+import program_arguments
 import rtsp_emulator
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--emulator", required=True)
+parser = program_arguments.parser()
 parser.add_argument("--few", action="store_true")
 parser.add_argument("--only", help="run the tests whose names hold this text")
-parser.add_argument("command", nargs=argparse.REMAINDER)
-ARGS = parser.parse_args()
-COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
+ARGS, COMMAND = program_arguments.parse(parser)
 PASSWORD = "s3nh@:x"  # '@' and ':' must reach the device whole
 ENTRIES = listed_entries.listed(COMMAND, stdin=subprocess.DEVNULL)
 

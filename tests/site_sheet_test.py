@@ -6,7 +6,6 @@ password), printed to A4 PDF, and a screenshot taken; the pictures saved with --
 
 Usage: site_sheet_test.py --emulator DEVICE_EMULATOR [--screenshot PNG] [--] [RUNNER...] RTSPURL
 """
-import argparse
 import html.parser
 import os
 import re
@@ -16,15 +15,13 @@ import sys
 import tempfile
 import unittest
 
+import program_arguments
 import rtsp_emulator
 import wine_notices  # noqa: F401  (before any program starts)
 
-parser = argparse.ArgumentParser()
-parser.add_argument("--emulator", required=True)
+parser = program_arguments.parser()
 parser.add_argument("--screenshot", help="where to keep the screenshot of the ONVIF sheet")
-parser.add_argument("command", nargs=argparse.REMAINDER)
-ARGS = parser.parse_args()
-COMMAND = [os.path.abspath(a) if os.path.exists(a) else a for a in ARGS.command if a != "--"]
+ARGS, COMMAND = program_arguments.parse(parser)
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER, PASSWORD = "admin", "s3nh@:x<b>"
 SNAPSHOT = os.path.join(HERE, "data", "snapshot.jpg")
