@@ -167,7 +167,7 @@ std::vector<Read> ReadAll(const std::string& text) {
 
 // The bits a block gives are the bytes that are one of the four, at every position of the block
 // and of a block cut short by the end of the text.
-TEST(CsvReaderTest, FindsTheFourCharactersAtEveryPositionOfABlock) {
+TEST(CsvReaderTest, FindsTheFourCharactersByKindAtEveryPositionOfABlock) {
   const StopBytes stops({';', '"', '\r', '\n'});
   std::string text(StopBytes::kBlock + 3, 'x');
   const char kinds[] = {';', '"', '\r', '\n', ',', '\0', '\xFF'};  // the last three are none
@@ -183,13 +183,18 @@ TEST(CsvReaderTest, FindsTheFourCharactersAtEveryPositionOfABlock) {
                                        {at, 10}}) {
         const char* begin = t.data() + from;
         const char* end = begin + std::min(size, t.size() - from);
-        std::uint64_t expected = 0;
+        StopBits expected;
         for (const char* p = begin; p != end; ++p) {
-          if (*p == ';' || *p == '"' || *p == '\r' || *p == '\n') {
-            expected |= std::uint64_t{1} << (p - begin);
-          }
+          const std::uint64_t bit = std::uint64_t{1} << (p - begin);
+          if (*p == ';') expected.separators |= bit;
+          if (*p == '"' || *p == '\r') expected.others |= bit;
+          if (*p == '\n') expected.lineFeeds |= bit;
         }
-        EXPECT_EQ(stops.In(begin, end), expected) << at << " " << int(kind) << " " << from;
+        const StopBits found = stops.Find(begin, end);
+        EXPECT_EQ(found.separators, expected.separators) << at << " " << int(kind) << " " << from;
+        EXPECT_EQ(found.others, expected.others) << at << " " << int(kind) << " " << from;
+        EXPECT_EQ(found.lineFeeds, expected.lineFeeds) << at << " " << int(kind) << " " << from;
+        EXPECT_EQ(stops.In(begin, end), expected.Any()) << at << " " << int(kind) << " " << from;
       }
     }
   }
@@ -360,16 +365,19 @@ TEST(CsvReaderTest, ReadsUtf16AsUtf8) {
 }
 
 TEST(CsvReaderTest, SkipsAMalformedRecordAndGoesOn) {
-  const auto rows = ReadAll("a\"b,c\nok,1\n\"x\"y,2\nok,3\n\"open,4\n");
+  // A quote just before the line's end sits where a CR could: it is no CR.
+  const auto rows = ReadAll("a\"b,c\nok,1\n\"x\"y,2\nok,3\nz,y\"\nok,4\n\"open,5\n");
   using R = CsvReader::Result;
-  ASSERT_EQ(rows.size(), 5u);
+  ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[0].result, R::kMalformed);
   EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"ok", "1"}));
   EXPECT_EQ(rows[1].line, 2);
   EXPECT_EQ(rows[2].result, R::kMalformed);
   EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"ok", "3"}));
   EXPECT_EQ(rows[4].result, R::kMalformed);
-  EXPECT_EQ(rows[4].line, 5);
+  EXPECT_EQ(rows[5].fields, (std::vector<std::string>{"ok", "4"}));
+  EXPECT_EQ(rows[6].result, R::kMalformed);
+  EXPECT_EQ(rows[6].line, 7);
 }
 
 TEST(CsvReaderTest, WritesFieldsItCanReadBack) {

@@ -126,6 +126,9 @@ std::string_view SpreadsheetKind(std::ifstream& file) {
 // One request a CSV row; a bad row is skipped with its reason and the run goes on.
 int Batch(const Options& o, Environment& env, const std::string& password) {
   std::ifstream file;
+  // Reads of the file's size in few calls: the stream's own few kilobytes cost a call each.
+  std::vector<char> fileBuffer(CsvReader::kBufferSize);
+  file.rdbuf()->pubsetbuf(fileBuffer.data(), static_cast<std::streamsize>(fileBuffer.size()));
   std::istream* in = &env.in;
   if (*o.csvFile != "-") {
     if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
@@ -142,7 +145,8 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     }
     in = &file;
   }
-  CsvReader reader(*in, &env.out);
+  // A file has all its rows at hand: only a stream read as it comes (a pipe) is waited on.
+  CsvReader reader(*in, in == &file ? nullptr : &env.out);
   const char found = reader.DetectSeparator();
   const char separator = o.inputSeparator.value_or(found);
   reader.SetSeparator(separator);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace gerador {
 namespace {
 
-// A piece's text copied in place: eight bytes a move, then what is left by size, where a call to
-// memcpy for each short piece would cost more than the copy.
-char* CopyText(char* out, std::string_view text) {
+// A text copied in place: eight bytes a move, then what is left by size, where a call to memcpy
+// for each short field would cost more than the copy.
+inline char* CopyText(char* out, std::string_view text) {
   const char* in = text.data();
   std::size_t n = text.size();
   for (; n >= 8; n -= 8, in += 8, out += 8) std::memcpy(out, in, 8);
@@ -19,36 +20,72 @@ char* CopyText(char* out, std::string_view text) {
   return out;
 }
 
-// Where each piece of a layout takes its text from: its literal, one of the five texts, or the
-// stream's token; found once for each manufacturer position.
-constexpr std::size_t kTokenSlot = std::size(kTextFields), kSlots = kTokenSlot + 1;
-constexpr unsigned char kLiteralSlot = 0xFF;
-struct PieceSource {
-  std::string_view literal;
-  unsigned char slot;
-};
+// Each layout's composer is written out from its pieces by the compiler: a literal is a copy of
+// a size known here, a field or the token one of the request's texts. A batch composes every row
+// so; the table stays the one description of the addresses.
+constexpr std::size_t kTokenSlot = std::size(kTextFields);
 
-const std::array<PieceSource, kMaxPieces>& SourcesOf(std::int32_t position) {
-  static const auto kSources = [] {
-    std::array<std::array<PieceSource, kMaxPieces>, kManufacturers.size()> all{};
-    for (std::size_t m = 0; m < kManufacturers.size(); ++m) {
-      const auto& pieces = kManufacturers[m].layout->pieces;
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        PieceSource& source = all[m][i];
-        source.slot = kLiteralSlot;
-        if (pieces[i].kind == PieceKind::kLiteral) source.literal = pieces[i].literal;
-        if (pieces[i].kind == PieceKind::kStreamToken) source.slot = kTokenSlot;
-        for (std::size_t f = 0; f < std::size(kTextFields); ++f) {
-          if (pieces[i].kind == PieceKind::kField && pieces[i].field == kTextFields[f]) {
-            source.slot = static_cast<unsigned char>(f);
-          }
-        }
-      }
-    }
-    return all;
-  }();
-  return kSources[static_cast<std::size_t>(position)];
+template <std::size_t M>
+constexpr const URLPiece& PieceOf(std::size_t i) {
+  return kManufacturers[M].layout->pieces[i];
 }
+
+// The slot of the texts a field piece takes.
+constexpr std::size_t SlotOf(const URLPiece& piece) {
+  if (piece.kind == PieceKind::kStreamToken) return kTokenSlot;
+  for (std::size_t f = 0; f < std::size(kTextFields); ++f) {
+    if (piece.field == kTextFields[f]) return f;
+  }
+  return kTokenSlot + 1;  // no text of the request: refused below
+}
+
+template <std::size_t M, std::size_t I>
+std::size_t TextSize(const FieldTexts& texts, std::string_view token) {
+  constexpr const URLPiece& piece = PieceOf<M>(I);
+  if constexpr (piece.kind == PieceKind::kLiteral) {
+    return piece.literal.size();
+  } else if constexpr (SlotOf(piece) == kTokenSlot) {
+    return token.size();
+  } else {
+    static_assert(SlotOf(piece) < kTokenSlot, "a layout's field that is none of the texts");
+    return texts[SlotOf(piece)].size();
+  }
+}
+
+template <std::size_t M, std::size_t I>
+char* CopyPiece(char* out, const FieldTexts& texts, std::string_view token) {
+  constexpr const URLPiece& piece = PieceOf<M>(I);
+  if constexpr (piece.kind == PieceKind::kLiteral) {
+    std::memcpy(out, piece.literal.data(), piece.literal.size());
+    return out + piece.literal.size();
+  } else if constexpr (SlotOf(piece) == kTokenSlot) {
+    return CopyText(out, token);
+  } else {
+    return CopyText(out, texts[SlotOf(piece)]);
+  }
+}
+
+template <std::size_t M, std::size_t... I>
+void ComposeLayout(std::index_sequence<I...>, const FieldTexts& texts, std::string_view token,
+                   std::string& address) {
+  address.resize((TextSize<M, I>(texts, token) + ...));  // the one allocation, when short
+  char* out = address.data();
+  ((out = CopyPiece<M, I>(out, texts, token)), ...);
+}
+
+using Composer = void (*)(const FieldTexts&, std::string_view, std::string&);
+
+template <std::size_t M>
+void ComposeAt(const FieldTexts& texts, std::string_view token, std::string& address) {
+  ComposeLayout<M>(std::make_index_sequence<kManufacturers[M].layout->pieces.size()>(), texts,
+                   token, address);
+}
+
+template <std::size_t... M>
+constexpr std::array<Composer, sizeof...(M)> ComposersOf(std::index_sequence<M...>) {
+  return {&ComposeAt<M>...};
+}
+constexpr auto kComposers = ComposersOf(std::make_index_sequence<kManufacturers.size()>());
 
 }  // namespace
 
@@ -69,23 +106,8 @@ bool ComposeURLInto(std::int32_t fabricanteIndex, std::int32_t streamIndex,
                     const FieldTexts& fieldTexts, std::string& address) {
   const URLLayout* layout = LayoutFor(fabricanteIndex);
   if (layout == nullptr) return false;
-  const auto& sources = SourcesOf(fabricanteIndex);
-
-  // Each piece's text found once, then measured and copied.
-  std::array<std::string_view, kSlots> slots;
-  std::copy(fieldTexts.begin(), fieldTexts.end(), slots.begin());
-  slots[kTokenSlot] = StreamTokenFor(*layout, streamIndex);
-  std::array<std::string_view, kMaxPieces> texts;
-  std::size_t size = 0;
-  for (std::size_t i = 0; i < layout->pieces.size(); ++i) {
-    const PieceSource& source = sources[i];
-    texts[i] = source.slot == kLiteralSlot ? source.literal : slots[source.slot];
-    size += texts[i].size();
-  }
-
-  address.resize(size);  // the one allocation, when the room is short
-  char* out = address.data();
-  for (std::size_t i = 0; i < layout->pieces.size(); ++i) out = CopyText(out, texts[i]);
+  kComposers[static_cast<std::size_t>(fabricanteIndex)](
+      fieldTexts, StreamTokenFor(*layout, streamIndex), address);
   return true;
 }
 

@@ -85,13 +85,4 @@ inline constexpr auto kManufacturers = std::to_array<ManufacturerEntry>({
     {"Motorola CAM. IP", &kLayoutE},
 });
 
-// The most pieces a layout of the list has, for a composer that keeps each piece's text at hand.
-inline constexpr std::size_t kMaxPieces = [] {
-  std::size_t most = 0;
-  for (const ManufacturerEntry& entry : kManufacturers) {
-    most = entry.layout->pieces.size() > most ? entry.layout->pieces.size() : most;
-  }
-  return most;
-}();
-
 }  // namespace gerador

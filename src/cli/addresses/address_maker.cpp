@@ -12,6 +12,7 @@
 #include "cli/addresses/url_encoding.h"
 #include "cli/wording/text_wrap.h"
 #include "text/ascii_text.h"
+#include "text/char_classes.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
@@ -75,8 +76,9 @@ const EntryPlan& PlanOf(std::int32_t position) {
   return kPlans[static_cast<std::size_t>(position)];
 }
 
-// The channel's place among the texts.
-constexpr std::size_t kTextCanal = 4;
+// The host's and the channel's places among the texts.
+constexpr std::size_t kTextIp = 0, kTextCanal = 4;
+static_assert(kTextFields[kTextIp] == &TURLFields::IP);
 static_assert(kTextFields[kTextCanal] == &TURLFields::Canal);
 
 }  // namespace
@@ -132,17 +134,28 @@ void AddressMaker::Make(const RequestView& values, long line,
     throw RequestError("stream desconhecido: \"" + std::string(values[kStream]) + "\" (" +
                        StreamChoiceNames() + ")");
   }
-  if (const std::optional<PastedHost> pasted = SplitPastedHost(values[kIp])) {
-    throw RequestError(PastedHostRemedy(values[kIp], *pasted, line));
+  // The texts the address is composed from, as typed and where they lie, with their classes of
+  // characters, which decide which checks have anything to look at.
+  FieldTexts texts = {values[kIp], values[kPorta], values[kUsuario], values[kSenha],
+                      values[kCanal]};
+  FieldClasses classes = ClassesOf(texts);
+  if (classes[kTextIp] & kPastedHostMarks) {
+    if (const std::optional<PastedHost> pasted = SplitPastedHost(values[kIp])) {
+      throw RequestError(PastedHostRemedy(values[kIp], *pasted, line));
+    }
   }
   const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
   const EntryPlan& plan = PlanOf(*position);
-  const std::optional<std::string> inWords = RangesWrittenInWords(values[kCanal]);
+  const std::optional<std::string> inWords = classes[kTextCanal] & kRangeInWordsMarks
+                                                 ? RangesWrittenInWords(values[kCanal])
+                                                 : std::nullopt;
   const std::string_view channel = inWords ? std::string_view(*inWords) : values[kCanal];
   if (inWords) {
     Say("canal \"" + std::string(values[kCanal]) + "\" lido como \"" + *inWords + "\"", line);
+    texts[kTextCanal] = channel;  // a list now
+    classes[kTextCanal] = text::ClassesOf(channel);
   }
-  bool oneChannel = !IsChannelList(channel);
+  bool oneChannel = !(classes[kTextCanal] & kChannelListMarks) || !IsChannelList(channel);
   if (!oneChannel) {
     try {
       channels_ = ExpandChannels(channel);
@@ -177,9 +190,11 @@ void AddressMaker::Make(const RequestView& values, long line,
   }
   const std::string_view firstChannel =
       oneChannel || channels_.empty() ? channel : std::string_view(channels_.front());
-  // What the address is composed from: the texts as typed, where they lie, unless encoding
-  // changes them. They are copied into fields only for encoding and for a sink that reads them.
-  FieldTexts texts = {values[kIp], values[kPorta], values[kUsuario], values[kSenha], firstChannel};
+  // The texts are copied into fields only for encoding and for a sink that reads them.
+  if (texts[kTextCanal].data() != firstChannel.data()) {
+    texts[kTextCanal] = firstChannel;
+    classes[kTextCanal] = text::ClassesOf(firstChannel);
+  }
   const bool copied = encode_ || forConfig_ || sink_.NeedsFields();
   if (copied) {
     typed_.FabricanteIndex = composed_.FabricanteIndex = *position;
@@ -199,7 +214,9 @@ void AddressMaker::Make(const RequestView& values, long line,
     for (const std::string& problem : AddressWarnings(rest)) Say(problem, line);
     EncodeLogin(composed_);
   } else {
-    for (const std::string& problem : AddressWarnings(*position, texts)) Say(problem, line);
+    for (const std::string& problem : AddressWarnings(*position, texts, classes)) {
+      Say(problem, line);
+    }
   }
   if (encode_ || forConfig_) {  // composed from what encoding made of them
     for (std::size_t f = 0; f < texts.size(); ++f) texts[f] = composed_.*kTextFields[f];

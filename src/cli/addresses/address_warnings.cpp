@@ -6,60 +6,18 @@
 
 #include "cli/addresses/field_site.h"
 #include "text/ascii_text.h"
+#include "text/char_classes.h"
 #include "url/url_layouts.h"
 
 namespace gerador::cli {
 namespace {
 
-// What each byte may be to a player or the device; a field's classes are found in one pass.
-enum CharClass : unsigned {
-  kAt = 1u << 0,           // '@'
-  kColon = 1u << 1,        // ':'
-  kSlash = 1u << 2,        // '/'
-  kQuestion = 1u << 3,     // '?'
-  kHash = 1u << 4,         // '#'
-  kPercent = 1u << 5,      // '%'
-  kAmpOrEquals = 1u << 6,  // '&', '='
-  kBlank = 1u << 7,        // ' '
-  kControl = 1u << 8,      // below 0x20, and DEL
-  // What Go's net/url refuses in user and password: it takes letters, digits and
-  // - . _ : ~ ! $ & ' ( ) * + , ; = % @ ('/', '?', '#' and control characters have rules of
-  // their own).
-  kGoRefuses = 1u << 9,  // a blank, a byte outside ASCII, " < > [ ] \ ^ ` { | }
-};
+using namespace text;  // the classes of characters the rules look for
 
-constexpr std::array<unsigned, 256> kClasses = [] {
-  std::array<unsigned, 256> t{};
-  t['@'] = kAt;
-  t[':'] = kColon;
-  t['/'] = kSlash;
-  t['?'] = kQuestion;
-  t['#'] = kHash;
-  t['%'] = kPercent;
-  t['&'] = t['='] = kAmpOrEquals;
-  t[' '] = kBlank | kGoRefuses;
-  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = kControl;
-  t[0x7F] = kControl;
-  for (unsigned char c : std::string_view("\"<>[]\\^`{|}")) t[c] |= kGoRefuses;
-  for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = kGoRefuses;
-  return t;
-}();
-
-unsigned ClassesIn(std::string_view text) {
-  // Four bytes a step into four sums, which do not wait on each other: every field of every row
-  // goes through here.
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  for (; end - p >= 4; p += 4) {
-    a |= kClasses[p[0]];
-    b |= kClasses[p[1]];
-    c |= kClasses[p[2]];
-    d |= kClasses[p[3]];
-  }
-  for (; p != end; ++p) a |= kClasses[*p];
-  return a | b | c | d;
-}
+// What Go's net/url refuses in user and password: it takes letters, digits and
+// - . _ : ~ ! $ & ' ( ) * + , ; = % @ ('/', '?', '#' and control characters have rules of their
+// own).
+constexpr std::uint32_t kGoRefuses = kBlank | kHigh | kUnwise;
 
 bool PercentEscape(std::string_view t) {  // %XX, which every player decodes
   for (std::size_t i = 0; i + 2 < t.size(); ++i) {
@@ -90,7 +48,7 @@ bool NotAPort(std::string_view t) {
 // field's name.
 struct Rule {
   unsigned sites;
-  unsigned classes;
+  std::uint32_t classes;
   bool (*closer)(std::string_view text);
   const char* warning;
 };
@@ -162,7 +120,7 @@ static_assert(std::size(kFieldNames) == std::size(kTextFields));
 // Where a field sits, with the rules that apply there and what they look for.
 struct FieldPlan {
   unsigned site = 0;
-  unsigned lookedFor = 0;                       // the classes some rule of the site looks for
+  std::uint32_t lookedFor = 0;                  // the classes some rule of the site looks for
   bool looksAtEveryText = false;                // a rule of the site looks whatever the text holds
   unsigned char rules[std::size(kRules)] = {};  // positions in kRules
   std::size_t ruleCount = 0;
@@ -203,14 +161,25 @@ std::vector<std::string> AddressWarnings(const TURLFields& fields) {
   return AddressWarnings(fields.FabricanteIndex, texts);
 }
 
+FieldClasses ClassesOf(const FieldTexts& texts) {
+  FieldClasses classes;
+  for (std::size_t i = 0; i < texts.size(); ++i) classes[i] = text::ClassesOf(texts[i]);
+  return classes;
+}
+
 std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts) {
+  return AddressWarnings(fabricanteIndex, texts, ClassesOf(texts));
+}
+
+std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts,
+                                         const FieldClasses& classes) {
   std::vector<std::string> out;
   const auto& plans = PlansFor(fabricanteIndex);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const FieldPlan& plan = plans[i];
     if (plan.site == 0) continue;
     const std::string_view text = texts[i];
-    const unsigned found = ClassesIn(text);
+    const std::uint32_t found = classes[i];
     // Most fields hold nothing any rule looks for: one test, not a pass over the rules.
     if ((found & plan.lookedFor) == 0 && !plan.looksAtEveryText) continue;
     for (std::size_t r = 0; r < plan.ruleCount; ++r) {

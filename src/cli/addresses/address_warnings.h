@@ -5,6 +5,8 @@
 // host, user, password, path or query than the one typed. Never otherwise, and never with the
 // field's text.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,14 @@ namespace gerador::cli {
 std::vector<std::string> AddressWarnings(const TURLFields& fields);
 // The same for the texts of a manufacturer position, wherever they lie.
 std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts);
+
+// The classes of characters of each text (text/char_classes.h), found once for all the checks of
+// a request.
+using FieldClasses = std::array<std::uint32_t, std::tuple_size_v<FieldTexts>>;
+FieldClasses ClassesOf(const FieldTexts& texts);
+// The same with the texts' classes at hand.
+std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts,
+                                         const FieldClasses& classes);
 
 // FFmpeg cuts a request address at about this many characters.
 inline constexpr std::size_t kFfmpegAddressLimit = 1024;

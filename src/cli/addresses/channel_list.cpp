@@ -8,8 +8,7 @@
 namespace gerador::cli {
 
 bool IsChannelList(std::string_view v) {
-  // One pass for what most channels are, a number alone: asked on every row of a batch.
-  if (std::none_of(v.begin(), v.end(), [](char c) { return c == ',' || c == '-'; })) return false;
+  if (!(text::ClassesOf(v) & kChannelListMarks)) return false;
   if (v.find(',') != std::string_view::npos) return true;
   const std::string_view t = text::Trim(v);
   // "1-16" and "1-a" are meant as ranges; "ch-1" and a plain number are one channel, as typed.
@@ -19,11 +18,7 @@ bool IsChannelList(std::string_view v) {
 std::optional<std::string> RangesWrittenInWords(std::string_view value) {
   // Between two numbers: "..", or the word "a", "até" or "ate" with blanks around it.
   static constexpr std::string_view kBetween[] = {"..", " a ", " até ", " ate "};
-  // Each holds a '.' or a blank, which most channels do not: one pass, as a batch asks on every
-  // row.
-  if (std::none_of(value.begin(), value.end(), [](char c) { return c == '.' || c == ' '; })) {
-    return std::nullopt;
-  }
+  if (!(text::ClassesOf(value) & kRangeInWordsMarks)) return std::nullopt;
   std::string out;
   bool rewritten = false;
   for (std::size_t start = 0; start <= value.size();) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/char_classes.h"
+
 namespace gerador::cli {
 
 class ChannelListError : public std::runtime_error {
@@ -25,11 +27,15 @@ inline constexpr std::size_t kMaxChannels = 100000;
 
 // Whether a value is meant as a list.
 bool IsChannelList(std::string_view value);
+// A list holds one of these; most channels, a number alone, do not.
+inline constexpr std::uint32_t kChannelListMarks = text::kComma | text::kHyphen;
 
 // A list whose ranges are written as people write them in words or in other tools: "1..16",
 // "1 a 16", "1 até 16" give "1-16" (each item of a ',' list alike); nullopt when no item is
 // written so.
 std::optional<std::string> RangesWrittenInWords(std::string_view value);
+// Each way of writing a range in words holds one of these ("..", or a word between blanks).
+inline constexpr std::uint32_t kRangeInWordsMarks = text::kDot | text::kBlank;
 
 // Throws ChannelListError for a malformed list.
 std::vector<std::string> ExpandChannels(std::string_view value);

@@ -8,12 +8,7 @@
 namespace gerador::cli {
 
 std::optional<PastedHost> SplitPastedHost(std::string_view ip) {
-  // Only a scheme, a path or a port is pasted, and each needs one of these (a bracketed host
-  // alone is none): one pass for most hosts, as a batch asks on every row.
-  if (std::none_of(ip.begin(), ip.end(),
-                   [](char c) { return c == ':' || c == '/' || c == '?' || c == '#'; })) {
-    return std::nullopt;
-  }
+  if (!(text::ClassesOf(ip) & kPastedHostMarks)) return std::nullopt;
   PastedHost pasted;
   if (const std::size_t scheme = ip.find("://"); scheme != std::string_view::npos) {
     pasted.scheme = std::string(ip.substr(0, scheme + 3));

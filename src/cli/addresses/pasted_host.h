@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/char_classes.h"
+
 namespace gerador::cli {
 
 struct PastedHost {
@@ -22,6 +24,11 @@ struct PastedHost {
 // without brackets), and for what does not split as one (a login before it, a bracket left open):
 // the warnings speak of those.
 std::optional<PastedHost> SplitPastedHost(std::string_view ip);
+
+// Only a scheme, a path or a port is pasted, and each needs one of these (a bracketed host alone
+// is none): a host with none of them is never pasted.
+inline constexpr std::uint32_t kPastedHostMarks =
+    text::kColon | text::kSlash | text::kQuestion | text::kHash;
 
 // Why such a field is refused and what to give instead: the options (`line` 0) or the CSV cells.
 std::string PastedHostRemedy(std::string_view ip, const PastedHost& pasted, long line);

@@ -222,21 +222,28 @@ CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
   recordLine_ = currentLine_;
   // Most records are unquoted fields wholly in the buffer, read here in one pass; any other is
   // read again from its start by the whole rules (nothing was changed or counted yet).
+  // A block at a time: its separators up to the first LF end the fields; a quote, or a CR other
+  // than the LF's, takes the whole rules.
   if (next_ != end_) {
     record_ = next_;
-    for (const char* field = next_;;) {
-      const char* p = FindStop(field);
-      if (p == end_ || *p == '"') break;
-      if (*p == separator_) {
+    const char* field = next_;
+    for (const char* block = next_; block < end_; block += StopBytes::kBlock) {
+      const StopBits bits = stops_.Find(block, end_);
+      const std::uint64_t lf = bits.lineFeeds & (~bits.lineFeeds + 1);  // the first, or none
+      const std::uint64_t before = lf - 1;  // every byte before it; all of them when none
+      const std::uint64_t crLf = (lf >> 1) & bits.others;  // a CR just before it (a quote at
+      if ((bits.others & before & ~crLf) != 0) break;      // best, checked as the whole rules do)
+      for (std::uint64_t seps = bits.separators & before; seps != 0; seps &= seps - 1) {
+        const char* p = block + std::countr_zero(seps);
         fields.emplace_back(field, static_cast<std::size_t>(p - field));
         field = p + 1;
-        continue;
       }
-      const char* lf = *p == '\n' ? p : p + 1 != end_ && p[1] == '\n' ? p + 1 : nullptr;
-      if (lf == nullptr) break;  // a CR alone, which is the field's
-      fields.emplace_back(field, static_cast<std::size_t>(p - field));
+      if (lf == 0) continue;
+      const char* p = block + std::countr_zero(lf);
+      if (crLf != 0 && p[-1] != '\r') break;  // a quote right before the LF
+      fields.emplace_back(field, static_cast<std::size_t>(p - (crLf != 0) - field));
       ++currentLine_;
-      next_ = const_cast<char*>(lf) + 1;
+      next_ = const_cast<char*>(p) + 1;
       return Result::kRecord;
     }
     fields.clear();
