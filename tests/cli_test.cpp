@@ -29,6 +29,7 @@
 #include "example_csv.h"
 #include "readme.h"
 #include "rtsp/verdicts.h"
+#include "text/char_classes.h"
 #include "url/compose_url.h"
 
 namespace gerador::cli {
@@ -450,6 +451,26 @@ TEST(UrlEncodingTest, EncodesEachFieldForWhereItSits) {
 
 // --- Warnings
 // --------------------------------------------------------------------------------------
+
+TEST(CharClassesTest, FindEveryByteAtEveryPositionOfAShortTextAndNothingAroundIt) {
+  // Letters and digits are of no class; the text lies between bytes of every class.
+  const std::string around = "@:/?#%& \x01\x80\"-,.";
+  for (std::size_t size = 0; size <= 17; ++size) {
+    for (std::size_t at = 0; at < std::max<std::size_t>(size, 1); ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string buffer = around + std::string(size, 'a') + around;
+        if (size > 0) buffer[around.size() + at] = static_cast<char>(byte);
+        const std::string_view text(buffer.data() + around.size(), size);
+        std::uint32_t expected = 0;
+        for (unsigned char c : text) expected |= text::kCharClasses[c];
+        ASSERT_EQ(text::ClassesOf(text), expected) << size << " " << at << " " << byte;
+      }
+    }
+  }
+  EXPECT_EQ(text::ClassesOf("Cftv123ZZ09az"), 0u);
+  EXPECT_EQ(text::ClassesOf("10.0.0.1:554"), text::kDot | text::kColon);
+  EXPECT_EQ(text::ClassesOf("sé nha"), text::kHigh | text::kBlank);
+}
 
 TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
   enum Field { kIp, kPorta, kUsuario, kSenha, kCanal };

@@ -83,8 +83,9 @@ class FileText {
   // The fields of `record` as UTF-8: as they are, or converted into text of its own that holds
   // until the next call.
   void Decode(std::vector<std::string_view>& fields, std::string_view record, long line) {
+    if (text::IsAscii(record)) return;  // the same text in both
     if (!windows1252_) {
-      if (text::IsAscii(record) || std::all_of(fields.begin(), fields.end(), text::IsUtf8)) {
+      if (std::all_of(fields.begin(), fields.end(), text::IsUtf8)) {
         return;
       }
       windows1252_ = true;

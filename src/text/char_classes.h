@@ -5,7 +5,9 @@
 // it one test. A batch runs every check on every row.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace gerador::text {
@@ -47,20 +49,63 @@ inline constexpr std::array<std::uint32_t, 256> kCharClasses = [] {
   return t;
 }();
 
+namespace char_classes_detail {
+
+// The n bytes at p (at most 8) in the low bytes of a word, read without going past them: a short
+// text in two loads that may overlap, which leaves each byte as it is.
+inline std::uint64_t Load(const unsigned char* p, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return first | (std::uint64_t{last} << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  return std::uint64_t{p[0]} | std::uint64_t{p[n / 2]} << (8 * (n / 2)) |
+         std::uint64_t{p[n - 1]} << (8 * (n - 1));
+}
+
+// A bit 0x80 in each byte of `word` that is no ASCII letter or digit: those alone are looked up.
+// Eight bytes at once, with sums that stay within each byte.
+constexpr std::uint64_t NotAlphanumeric(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = kOnes * 0x80;
+  const std::uint64_t low = word & ~kHigh;  // each byte below 0x80: no sum carries out of it
+  const auto atLeast = [low](unsigned char c) { return (low + kOnes * (0x80 - c)) & kHigh; };
+  const auto atMost = [low](unsigned char c) { return ~(low + kOnes * (0x7F - c)) & kHigh; };
+  const std::uint64_t folded = low | kOnes * 0x20;  // a letter in lower case
+  const auto atLeastFolded = (folded + kOnes * (0x80 - 'a')) & kHigh;
+  const auto atMostFolded = ~(folded + kOnes * (0x7F - 'z')) & kHigh;
+  const std::uint64_t digit = atLeast('0') & atMost('9');
+  const std::uint64_t letter = atLeastFolded & atMostFolded;
+  return ((word & kHigh) | ~(digit | letter)) & kHigh;
+}
+
+}  // namespace char_classes_detail
+
 // The classes of every byte of `text`.
 inline std::uint32_t ClassesOf(std::string_view text) {
-  // Four bytes a step into four sums, which do not wait on each other.
+  // Most bytes of a request are letters and digits, which are of no class: eight bytes are
+  // tested at once, and only the others looked up.
+  using namespace char_classes_detail;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  std::uint32_t a = 0, b = 0, c = 0, d = 0;
-  for (; end - p >= 4; p += 4) {
-    a |= kCharClasses[p[0]];
-    b |= kCharClasses[p[1]];
-    c |= kCharClasses[p[2]];
-    d |= kCharClasses[p[3]];
+  std::size_t n = text.size();
+  std::uint32_t classes = 0;
+  for (;; p += 8, n -= 8) {
+    const std::size_t take = n < 8 ? n : 8;
+    const std::uint64_t word = Load(p, take);
+    // Bytes past the text are NUL, a control character: they are left out.
+    std::uint64_t others = NotAlphanumeric(word) &
+                           (take == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * take)) - 1);
+    for (; others != 0; others &= others - 1) {
+      classes |= kCharClasses[p[std::countr_zero(others) / 8]];
+    }
+    if (n <= 8) return classes;
   }
-  for (; p != end; ++p) a |= kCharClasses[*p];
-  return a | b | c | d;
 }
 
 }  // namespace gerador::text

@@ -36,6 +36,7 @@ constexpr LoginOrChannel kLoginAndChannel[] = {
 struct EntryPlan {
   Site sites[std::size(kLoginAndChannel)];  // of the user, the password and the channel
   bool hasChannel;
+  bool leavesOut;  // one of them
   // The letters the address writes just before the channel ("ch" of "/h264/ch", "chID" of
   // "?chID="): a channel typed with them ("ch1") comes out twice ("chch1").
   std::string_view channelWord;
@@ -67,6 +68,7 @@ const EntryPlan& PlanOf(std::int32_t position) {
       const URLLayout& layout = *kManufacturers[m].layout;
       for (std::size_t f = 0; f < std::size(kLoginAndChannel); ++f) {
         plans[m].sites[f] = SiteOf(layout, kLoginAndChannel[f].field);
+        plans[m].leavesOut |= plans[m].sites[f] == Site::kAbsent;
       }
       plans[m].hasChannel = SiteOf(layout, &TURLFields::Canal) != Site::kAbsent;
       plans[m].channelWord = ChannelWord(layout);
@@ -166,13 +168,15 @@ void AddressMaker::Make(const RequestView& values, long line,
     WarnOfARepeatedPrefix(entry, plan.channelWord, channel, line);
   }
 
-  CheckNeededFields(entry, plan.sites, values, line);
+  bool anyEmpty = false;  // most rows have them all
+  for (const LoginOrChannel& f : kLoginAndChannel) anyEmpty |= values[f.column].empty();
+  if (anyEmpty) CheckNeededFields(entry, plan.sites, values, line);
 
   // An entry whose address has no channel gives each address once, whatever the channels.
   const bool hasChannel = plan.hasChannel;
   oneChannel = oneChannel || !hasChannel;
   // Once a run for each entry: a device list gives most rows the same login.
-  if (warnIgnored_ && !warnedIgnored_[static_cast<std::size_t>(*position)]) {
+  if (warnIgnored_ && plan.leavesOut && !warnedIgnored_[static_cast<std::size_t>(*position)]) {
     std::vector<std::string> ignored;
     for (std::size_t i = 0; i < std::size(kLoginAndChannel); ++i) {
       const LoginOrChannel& f = kLoginAndChannel[i];
@@ -245,9 +249,7 @@ void AddressMaker::Make(const RequestView& values, long line,
         record_.passwordAt = password ? password->at : std::string::npos;
         record_.passwordSize = password ? password->size : 0;
       }
-      if (const std::string tooLong = LengthWarning(record_.url); !tooLong.empty()) {
-        Say(tooLong, line);
-      }
+      if (record_.url.size() > kFfmpegAddressLimit) Say(LengthWarning(record_.url), line);
       sink_.Take(record_, composed_, typed_);
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "cli/wording/edit_distance.h"
 #include "url/url_layouts.h"
@@ -51,9 +52,25 @@ std::optional<std::int32_t> FindManufacturer(std::string_view name) {
     }
     return names;
   }();
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (name == kNames[i].shortName || name == kManufacturers[i].text) {
-      return static_cast<std::int32_t>(i);  // as written in most files: no folding needed
+  // As written in most files, short or as listed: no folding needed. Told apart by size and first
+  // byte before the bytes are compared.
+  struct Spelling {
+    std::string_view text;
+    std::int32_t position;
+  };
+  static const auto kSpellings = [] {
+    std::array<Spelling, 2 * kManufacturers.size()> spellings;
+    for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
+      spellings[2 * i] = {kNames[i].shortName, static_cast<std::int32_t>(i)};
+      spellings[2 * i + 1] = {kManufacturers[i].text, static_cast<std::int32_t>(i)};
+    }
+    return spellings;
+  }();
+  if (name.empty()) return std::nullopt;
+  for (const Spelling& s : kSpellings) {
+    if (s.text.size() == name.size() && s.text[0] == name[0] &&
+        std::memcmp(s.text.data(), name.data(), name.size()) == 0) {
+      return s.position;
     }
   }
   const std::string folded = Fold(name);

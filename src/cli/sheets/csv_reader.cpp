@@ -76,12 +76,17 @@ char CsvReader::DetectSeparator() {
 std::size_t CsvReader::ReadSome(char* to, std::size_t most) {
   // What the stream has at hand, waiting only when it has nothing: rows piped in slowly come out
   // as they arrive.
+  // What it has is what it holds and what the system says is there to read (the rest of a file,
+  // what a pipe holds), taken in one read straight into the buffer.
   std::streambuf* source = in_.rdbuf();
   if (source == nullptr || most == 0) return 0;
-  if (flushBeforeWaiting_ != nullptr && source->in_avail() <= 0) flushBeforeWaiting_->flush();
-  if (source->sgetc() == EOF) return 0;
-  const std::streamsize ready =
-      std::clamp<std::streamsize>(source->in_avail(), 1, static_cast<std::streamsize>(most));
+  std::streamsize ready = source->in_avail();
+  if (ready <= 0) {
+    if (flushBeforeWaiting_ != nullptr) flushBeforeWaiting_->flush();
+    if (source->sgetc() == EOF) return 0;
+    ready = source->in_avail();
+  }
+  ready = std::clamp<std::streamsize>(ready, 1, static_cast<std::streamsize>(most));
   return static_cast<std::size_t>(source->sgetn(to, ready));
 }
 
