@@ -4,6 +4,8 @@
 #include <windows.h>
 #endif
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -624,6 +626,21 @@ Outcome Rtspurl(std::vector<std::string> args, const std::string& input = "",
   return {code, out.str(), err.str()};
 }
 
+// A file for a run to read, removed after it.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& content) {
+    static int count = 0;
+    path_ = ::testing::TempDir() + "rtspurl-lista-" + std::to_string(++count) + ".csv";
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // --- Output that fails
 // -----------------------------------------------------------------------------
 
@@ -703,6 +720,12 @@ TEST(RtspurlOutputTest, AFailedWriteEndsTheRunWithExitThreeAndTheReason) {
   EXPECT_GT(batch.unread, csv.size() / 2);
   // With room enough, the same batch is all written.
   EXPECT_EQ(RunOnFullDisk(1 << 30, {"--csv", "-"}, csv).code, 0);
+  // Read from a file, ahead of the addresses, it stops there all the same.
+  const ScratchFile file(csv);
+  const FailedRun fromFile = RunOnFullDisk(1000, {"--csv", file.path()});
+  EXPECT_EQ(fromFile.code, 3);
+  EXPECT_EQ(fromFile.err, message);
+  EXPECT_EQ(fromFile.written, batch.written);
 }
 
 TEST(RtspurlOutputTest, AnErrorFromBelowIsARunTimeErrorWithItsReason) {
@@ -1703,6 +1726,46 @@ TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
   EXPECT_EQ(over.out, "rtsp://b:554/profile1\n");
   EXPECT_EQ(over.err.rfind("rtspurl: linha 2: lista de canais com mais de 100000 canais", 0), 0u)
       << over.err;
+}
+
+TEST(RtspurlTest, AFileGivesWhatTheSameRowsPipedInGive) {
+  // A file's rows are read ahead of the addresses, a pipe's in turn: the same output, the same
+  // messages in the same order, the same exit code. Enough rows and bytes for several hand-overs,
+  // with every kind of message among them.
+  std::string mixed = "fabricante,ip,canal,usuario,local\n";
+  for (int i = 0; i < 9000; ++i) {
+    const std::string n = std::to_string(i);
+    const char* rows[] = {
+        "2,10.0.0.", "nenhum,h", "1,h", "2, 10.0.1.", "2,10.0.2.",
+    };
+    mixed += rows[i % 5] + n;
+    mixed += i % 13 == 0 ? ",16/jan" : i % 17 == 0 ? ",'1-3" : ",1";
+    mixed += i % 19 == 0 ? ",u@x" : ",u";
+    mixed += i % 23 == 0 ? ",\"sala\n" + n + "\"" : i % 29 == 0 ? ",\"a\"b" : ",sala " + n;
+    mixed += i % 31 == 0 ? ",extra\n" : i % 37 == 0 ? "\n\n" : "\n";
+  }
+  std::string encodings = "fabricante,ip,senha\n";
+  for (int i = 0; i < 3000; ++i) encodings += "1,h" + std::to_string(i) + ",s\xC3\xA9\n";
+  encodings += "1,h,s\xE9nha\n1,h,\xC3\xA9\n";
+  const std::string bigCell = "fabricante,ip,local\n5,a," + std::string(300000, 'x') + "\n5,b,y\n";
+  const std::string inputs[] = {mixed, encodings, bigCell, "fabricante,ip\n", "fabricante,ip\n5,a"};
+  const std::vector<std::vector<std::string>> formats = {
+      {}, {"--formato", "json"}, {"--formato", "csv"}, {"--formato", "m3u"}};
+  for (const std::string& input : inputs) {
+    const ScratchFile file(input);
+    for (const auto& format : formats) {
+      std::vector<std::string> piped = {"--csv", "-", "--senha-env", "S"}, read = piped;
+      read[1] = file.path();
+      piped.insert(piped.end(), format.begin(), format.end());
+      read.insert(read.end(), format.begin(), format.end());
+      const Outcome fromPipe = Rtspurl(piped, input, {{"S", "p"}});
+      const Outcome fromFile = Rtspurl(read, "", {{"S", "p"}});
+      const std::string what = input.substr(0, 30) + " " + (format.empty() ? "" : format[1]);
+      EXPECT_EQ(fromFile.code, fromPipe.code) << what;
+      EXPECT_EQ(fromFile.out, fromPipe.out) << what;
+      EXPECT_EQ(fromFile.err, fromPipe.err) << what;
+    }
+  }
 }
 
 TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {

@@ -1,17 +1,18 @@
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <system_error>
 
 #include "cli/address_run.h"
 #include "cli/addresses/manufacturer_names.h"
+#include "cli/batch_rows.h"
 #include "cli/modes.h"
+#include "cli/rows_ahead.h"
 #include "cli/sheets/csv_reader.h"
-#include "cli/sheets/spreadsheet_dates.h"
-#include "cli/sheets/windows_1252.h"
 #include "cli/system/system_io.h"
 #include "cli/system/warnings.h"
 #include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
-#include "text/utf8.h"
 
 namespace gerador::cli {
 namespace {
@@ -23,8 +24,7 @@ std::string SeparatorName(char separator) {
 // What each header field is: one of the request's columns, one kept as it came (a site, a
 // name, a note), or nothing (a column without a name).
 struct Header {
-  static constexpr std::size_t kSkipped = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> columns;  // per input field: a Column, kColumnCount + an extra, kSkipped
+  std::vector<std::size_t> columns;  // per input field, as RowLayout has them
   std::vector<std::string> extraNames;
 };
 
@@ -36,7 +36,7 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
     const std::string name(fields[i]);
     const std::string_view trimmed = text::Trim(name);
     const auto it = std::find(std::begin(kColumns), std::end(kColumns), Fold(trimmed));
-    std::size_t column = Header::kSkipped;
+    std::size_t column = kSkippedColumn;
     if (it != std::end(kColumns)) {
       column = static_cast<std::size_t>(it - std::begin(kColumns));
       if (name != *it) warnings.Say("coluna \"" + name + "\" lida como " + *it, 1);
@@ -51,7 +51,7 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
         column = kColumnCount + static_cast<std::size_t>(same - header.extraNames.begin());
       }
     }
-    if (column != Header::kSkipped &&
+    if (column != kSkippedColumn &&
         std::find(header.columns.begin(), header.columns.end(), column) != header.columns.end()) {
       return "coluna repetida no cabeçalho: \"" + name + "\"";
     }
@@ -64,46 +64,6 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
   }
   return {};
 }
-
-// A spreadsheet marks a cell as text with a leading apostrophe ('1-16, '0123, '=x), and some
-// save it so: the mark goes where what follows would be read as a number, a date or a formula.
-// Elsewhere an apostrophe is the cell's own ("'segredo" as a password).
-bool IsTextMark(std::string_view cell) {
-  if (cell.size() < 2 || cell.front() != '\'') return false;
-  const std::string_view rest = cell.substr(1);
-  return text::IsDigit(rest.front()) || StartsLikeFormula(rest) ||
-         RangeBehindDate(rest).has_value();
-}
-
-// Reads the file's text as UTF-8 until a record is not, then as Windows-1252 (what Excel in
-// Portuguese saves), saying so once.
-class FileText {
- public:
-  explicit FileText(Environment& env) : env_(env) {}
-  // The fields of `record` as UTF-8: as they are, or converted into text of its own that holds
-  // until the next call.
-  void Decode(std::vector<std::string_view>& fields, std::string_view record, long line) {
-    if (text::IsAscii(record)) return;  // the same text in both
-    if (!windows1252_) {
-      if (std::all_of(fields.begin(), fields.end(), text::IsUtf8)) {
-        return;
-      }
-      windows1252_ = true;
-      env_.err << "rtspurl: aviso: o arquivo não é UTF-8 (a linha " << line
-               << " não é); lido como Windows-1252, como o Excel salva CSV\n";
-    }
-    converted_.resize(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      converted_[i] = Utf8FromWindows1252(fields[i]);
-      fields[i] = converted_[i];
-    }
-  }
-
- private:
-  Environment& env_;
-  bool windows1252_ = false;
-  std::vector<std::string> converted_;
-};
 
 // What a workbook file begins with, for the mistake of giving one to --csv: a ZIP (.xlsx, .ods)
 // or an OLE2 compound file (.xls). "" for anything else; the file is read again from its start.
@@ -122,14 +82,37 @@ std::string_view SpreadsheetKind(std::ifstream& file) {
   return {};
 }
 
+// What each row gives, acted on: its addresses made, or why it gives none.
+class MakeAddresses : public RowHandler {
+ public:
+  MakeAddresses(AddressMaker& maker, Environment& env) : maker_(maker), env_(env) {}
+  void Request(const RequestView& values, std::span<const std::string_view> extra,
+               long line) override {
+    try {
+      maker_.Make(values, line, extra);
+    } catch (const RequestError& e) {
+      Skip(e.what(), line);
+    }
+  }
+  void Skip(const std::string& why, long line) override {
+    env_.err << "rtspurl: linha " << line << ": " << why << "; linha ignorada\n";
+    exitCode_ = kExitRowsSkipped;
+  }
+  void Warn(const std::string& kind, long line) override { maker_.warnings().Say(kind, line); }
+  void Notice(const std::string& text) override { env_.err << text; }
+  int exitCode() const { return exitCode_; }
+
+ private:
+  AddressMaker& maker_;
+  Environment& env_;
+  int exitCode_ = kExitOk;
+};
+
 }  // namespace
 
 // One request a CSV row; a bad row is skipped with its reason and the run goes on.
 int Batch(const Options& o, Environment& env, const std::string& password) {
   std::ifstream file;
-  // Reads of the file's size in few calls: the stream's own few kilobytes cost a call each.
-  std::vector<char> fileBuffer(CsvReader::kBufferSize);
-  file.rdbuf()->pubsetbuf(fileBuffer.data(), static_cast<std::streamsize>(fileBuffer.size()));
   std::istream* in = &env.in;
   if (*o.csvFile != "-") {
     if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
@@ -146,8 +129,10 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     }
     in = &file;
   }
-  // A file has all its rows at hand: only a stream read as it comes (a pipe) is waited on.
-  CsvReader reader(*in, in == &file ? nullptr : &env.out);
+  // A file's rows are read ahead on a thread of their own, while the addresses of the rows
+  // before are made; a pipe's are read in turn, each as it comes.
+  const bool readAhead = in == &file && IsRegularFile(*o.csvFile);
+  CsvReader reader(*in, readAhead ? nullptr : &env.out);
   const char found = reader.DetectSeparator();
   const char separator = o.inputSeparator.value_or(found);
   reader.SetSeparator(separator);
@@ -157,7 +142,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
                                : "; o separador lido é " + SeparatorName(separator) +
                                      ", mas o cabeçalho usa " + SeparatorName(found) +
                                      ": use --separador-entrada " + SeparatorName(found);
-  FileText fileText(env);
+  FileText fileText;
   std::vector<std::string_view> fields;
   switch (reader.Next(fields)) {
     case CsvReader::Result::kEnd:
@@ -168,7 +153,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     case CsvReader::Result::kRecord:
       break;
   }
-  fileText.Decode(fields, reader.record(), reader.line());
+  env.err << fileText.Decode(fields, reader.record(), reader.line());
   Warnings headerNotes(env.err);
   Header header;
   if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
@@ -222,74 +207,22 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
 
   const Request defaults = RequestFromOptions(o, password);
-  // Each row's values where they lie in the reader's buffer; a column the file does not have, or
-  // that a row leaves empty, takes the option's value or the default.
-  RequestView values = ViewOf(defaults);
-  std::vector<std::string_view> extra(header.extraNames.size());
-  Warnings& warnings = run.maker().warnings();
-  int exitCode = kExitOk;
-  bool anyRow = false;
-  for (;;) {
-    const CsvReader::Result result = reader.Next(fields);
-    if (result == CsvReader::Result::kEnd) break;
-    const long line = reader.line();
-    const auto skip = [&](const std::string& why) {
-      env.err << "rtspurl: linha " << line << ": " << why << "; linha ignorada\n";
-      exitCode = kExitRowsSkipped;
-    };
-    if (result == CsvReader::Result::kMalformed) {
-      anyRow = true;
-      skip(reader.error());
-      continue;
-    }
-    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns
-    anyRow = true;
-    if (fields.size() != columns.size()) {
-      skip(std::to_string(fields.size()) + " campos, o cabeçalho tem " +
-           std::to_string(columns.size()));
-      continue;
-    }
-    fileText.Decode(fields, reader.record(), line);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string_view cell = fields[i];
-      if (columns[i] == Header::kSkipped) continue;
-      if (columns[i] >= kColumnCount) {  // kept as it came
-        extra[columns[i] - kColumnCount] = cell;
-        continue;
-      }
-      const std::string_view trimmed = text::Trim(cell);
-      if (trimmed.size() != cell.size()) {
-        warnings.Say("espaços em volta de " + std::string(ColumnLabel(columns[i])) + " removidos",
-                     line);
-        cell = trimmed;
-      }
-      if (IsTextMark(cell)) {
-        warnings.Say("apóstrofo do começo de " + std::string(ColumnLabel(columns[i])) +
-                         " removido: a planilha o usa para marcar a célula como texto",
-                     line);
-        cell.remove_prefix(1);
-      }
-      values[columns[i]] = cell.empty() ? std::string_view(defaults[columns[i]]) : cell;
-    }
-    // A date is no channel anyone meant: the row goes, with the range it likely was.
-    if (const std::optional<std::string> range = RangeBehindDate(values[kCanal])) {
-      skip("o canal \"" + std::string(values[kCanal]) +
-           "\" é uma data que a planilha fez do intervalo \"" + *range +
-           "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo com um "
-           "apóstrofo antes ('" +
-           *range + ")");
-      continue;
-    }
+  const RowLayout layout{columns, header.extraNames.size(), &defaults};
+  MakeAddresses make(run.maker(), env);
+  const auto read = [&](RowHandler& handler) {
+    return ReadRows(reader, layout, fileText, handler);
+  };
+  std::optional<RowsAhead> ahead;
+  if (readAhead) {
     try {
-      run.maker().Make(values, line, extra);
-    } catch (const RequestError& e) {
-      skip(e.what());
+      ahead.emplace(read);
+    } catch (const std::system_error&) {  // no thread to be had: the rows are read in turn
     }
   }
-  if (!anyRow) {
+  if (!(ahead ? ahead->ReplayInto(make) : read(make))) {
     throw UsageError("o CSV só tem o cabeçalho: nenhuma linha de aparelho para gerar endereços");
   }
-  return std::max(exitCode, run.Finish());
+  return std::max(make.exitCode(), run.Finish());
 }
 
 }  // namespace gerador::cli

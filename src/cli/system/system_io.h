@@ -29,4 +29,11 @@ inline std::filesystem::path PathFromUtf8(const std::string& name) {
   return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
+// Whether a UTF-8 name names a regular file, whose reads never wait (a pipe's and a terminal's
+// do); false when it cannot be told.
+inline bool IsRegularFile(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(PathFromUtf8(name), error);
+}
+
 }  // namespace gerador::cli

@@ -1,0 +1,108 @@
+#include "cli/batch_rows.h"
+
+#include <algorithm>
+
+#include "cli/sheets/spreadsheet_dates.h"
+#include "cli/sheets/windows_1252.h"
+#include "text/ascii_text.h"
+#include "text/utf8.h"
+
+namespace gerador::cli {
+namespace {
+
+// A spreadsheet marks a cell as text with a leading apostrophe ('1-16, '0123, '=x), and some
+// save it so: the mark goes where what follows would be read as a number, a date or a formula.
+// Elsewhere an apostrophe is the cell's own ("'segredo" as a password).
+bool IsTextMark(std::string_view cell) {
+  if (cell.size() < 2 || cell.front() != '\'') return false;
+  const std::string_view rest = cell.substr(1);
+  return text::IsDigit(rest.front()) || StartsLikeFormula(rest) ||
+         RangeBehindDate(rest).has_value();
+}
+
+}  // namespace
+
+std::string FileText::Decode(std::vector<std::string_view>& fields, std::string_view record,
+                             long line) {
+  if (text::IsAscii(record)) return {};  // the same text in both
+  std::string notice;
+  if (!windows1252_) {
+    if (std::all_of(fields.begin(), fields.end(), text::IsUtf8)) return {};
+    windows1252_ = true;
+    notice = "rtspurl: aviso: o arquivo não é UTF-8 (a linha " + std::to_string(line) +
+             " não é); lido como Windows-1252, como o Excel salva CSV\n";
+  }
+  converted_.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    converted_[i] = Utf8FromWindows1252(fields[i]);
+    fields[i] = converted_[i];
+  }
+  return notice;
+}
+
+bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler) {
+  const std::vector<std::size_t>& columns = layout.columns;
+  const Request& defaults = *layout.defaults;
+  // Each row's values where they lie in the reader's buffer; a column the file does not have, or
+  // that a row leaves empty, takes the option's value or the default.
+  RequestView values = ViewOf(defaults);
+  std::vector<std::string_view> extra(layout.extraColumns);
+  std::vector<std::string_view> fields;
+  bool anyRow = false;
+  for (;;) {
+    const CsvReader::Result result = reader.Next(fields);
+    if (result == CsvReader::Result::kEnd) break;
+    const long line = reader.line();
+    if (result == CsvReader::Result::kMalformed) {
+      anyRow = true;
+      handler.Skip(reader.error(), line);
+      continue;
+    }
+    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns
+    anyRow = true;
+    if (fields.size() != columns.size()) {
+      handler.Skip(std::to_string(fields.size()) + " campos, o cabeçalho tem " +
+                       std::to_string(columns.size()),
+                   line);
+      continue;
+    }
+    if (const std::string notice = text.Decode(fields, reader.record(), line); !notice.empty()) {
+      handler.Notice(notice);
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      std::string_view cell = fields[i];
+      if (columns[i] == kSkippedColumn) continue;
+      if (columns[i] >= kColumnCount) {  // kept as it came
+        extra[columns[i] - kColumnCount] = cell;
+        continue;
+      }
+      const std::string_view trimmed = text::Trim(cell);
+      if (trimmed.size() != cell.size()) {
+        handler.Warn("espaços em volta de " + std::string(ColumnLabel(columns[i])) + " removidos",
+                     line);
+        cell = trimmed;
+      }
+      if (IsTextMark(cell)) {
+        handler.Warn("apóstrofo do começo de " + std::string(ColumnLabel(columns[i])) +
+                         " removido: a planilha o usa para marcar a célula como texto",
+                     line);
+        cell.remove_prefix(1);
+      }
+      values[columns[i]] = cell.empty() ? std::string_view(defaults[columns[i]]) : cell;
+    }
+    // A date is no channel anyone meant: the row goes, with the range it likely was.
+    if (const std::optional<std::string> range = RangeBehindDate(values[kCanal])) {
+      handler.Skip("o canal \"" + std::string(values[kCanal]) +
+                       "\" é uma data que a planilha fez do intervalo \"" + *range +
+                       "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo "
+                       "com um apóstrofo antes ('" +
+                       *range + ")",
+                   line);
+      continue;
+    }
+    handler.Request(values, extra, line);
+  }
+  return anyRow;
+}
+
+}  // namespace gerador::cli

@@ -1,0 +1,58 @@
+#pragma once
+
+// The rows of a device list after its header, read into requests: each cell matched to its
+// column, blanks around it and a spreadsheet's text mark taken off, an empty one given the
+// option's value, the text made UTF-8, a date where a channel should be refused. What each row
+// gives goes to a RowHandler in the rows' order.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/addresses/request.h"
+#include "cli/sheets/csv_reader.h"
+
+namespace gerador::cli {
+
+class RowHandler {
+ public:
+  virtual ~RowHandler() = default;
+  // A row to make addresses from; the views hold for the call only.
+  virtual void Request(const RequestView& values, std::span<const std::string_view> extra,
+                       long line) = 0;
+  // A row that gives no address, and why.
+  virtual void Skip(const std::string& why, long line) = 0;
+  // A warning of its kind (Warnings).
+  virtual void Warn(const std::string& kind, long line) = 0;
+  // A notice for standard error, as it is.
+  virtual void Notice(const std::string& text) = 0;
+};
+
+// What each input field is, by position: a Column, kColumnCount + the number of a column kept as
+// it came, or kSkippedColumn.
+inline constexpr std::size_t kSkippedColumn = static_cast<std::size_t>(-1);
+
+struct RowLayout {
+  std::vector<std::size_t> columns;
+  std::size_t extraColumns = 0;
+  const Request* defaults = nullptr;  // for a column the file lacks or a row leaves empty
+};
+
+// Reads the header's encoding on: text that is not UTF-8 is read as Windows-1252 from the first
+// record that is not, with one notice.
+class FileText {
+ public:
+  // The fields of `record` as UTF-8: as they are, or converted into text of its own that holds
+  // until the next call. The notice to give when this record changed the encoding, else "".
+  std::string Decode(std::vector<std::string_view>& fields, std::string_view record, long line);
+
+ private:
+  bool windows1252_ = false;
+  std::vector<std::string> converted_;
+};
+
+// Every row up to the end of the input; whether there was any row (a blank line is none).
+bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler);
+
+}  // namespace gerador::cli
