@@ -140,7 +140,7 @@ void AddressMaker::Make(const RequestView& values, long line,
   // characters, which decide which checks have anything to look at.
   FieldTexts texts = {values[kIp], values[kPorta], values[kUsuario], values[kSenha],
                       values[kCanal]};
-  FieldClasses classes = ClassesOf(texts);
+  FieldClasses classes = ClassesOf(*position, texts);
   if (classes[kTextIp] & kPastedHostMarks) {
     if (const std::optional<PastedHost> pasted = SplitPastedHost(values[kIp])) {
       throw RequestError(PastedHostRemedy(values[kIp], *pasted, line));

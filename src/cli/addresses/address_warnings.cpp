@@ -124,6 +124,8 @@ struct FieldPlan {
   bool looksAtEveryText = false;                // a rule of the site looks whatever the text holds
   unsigned char rules[std::size(kRules)] = {};  // positions in kRules
   std::size_t ruleCount = 0;
+  unsigned char everyText[std::size(kRules)] = {};  // those that look whatever the text holds
+  std::size_t everyTextCount = 0;
 };
 
 // Per manufacturer position, found once, as batches ask on every row.
@@ -139,6 +141,8 @@ const std::array<FieldPlan, std::size(kFieldNames)>& PlansFor(std::int32_t posit
           plan.rules[plan.ruleCount++] = static_cast<unsigned char>(r);
           plan.lookedFor |= kRules[r].classes;
           plan.looksAtEveryText |= kRules[r].classes == 0;
+          if (kRules[r].classes == 0)
+            plan.everyText[plan.everyTextCount++] = static_cast<unsigned char>(r);
         }
       }
     }
@@ -161,20 +165,40 @@ std::vector<std::string> AddressWarnings(const TURLFields& fields) {
   return AddressWarnings(fields.FabricanteIndex, texts);
 }
 
-FieldClasses ClassesOf(const FieldTexts& texts) {
-  FieldClasses classes;
-  for (std::size_t i = 0; i < texts.size(); ++i) classes[i] = text::ClassesOf(texts[i]);
+FieldClasses ClassesOf(std::int32_t fabricanteIndex, const FieldTexts& texts) {
+  const auto& plans = PlansFor(fabricanteIndex);
+  FieldClasses classes{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const bool read = plans[i].lookedFor != 0 || kTextFields[i] == &TURLFields::IP ||
+                      kTextFields[i] == &TURLFields::Canal;
+    if (read) classes[i] = text::ClassesOf(texts[i]);
+  }
   return classes;
 }
 
 std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts) {
-  return AddressWarnings(fabricanteIndex, texts, ClassesOf(texts));
+  return AddressWarnings(fabricanteIndex, texts, ClassesOf(fabricanteIndex, texts));
 }
 
 std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts,
                                          const FieldClasses& classes) {
   std::vector<std::string> out;
   const auto& plans = PlansFor(fabricanteIndex);
+  // Most requests hold nothing any rule looks for: a test a field, and the rules that look at
+  // every text (a port is a number), before any pass over the rules.
+  std::uint32_t flagged = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) flagged |= classes[i] & plans[i].lookedFor;
+  if (flagged == 0) {
+    bool quiet = true;
+    for (std::size_t i = 0; i < texts.size() && quiet; ++i) {
+      const FieldPlan& plan = plans[i];
+      for (std::size_t r = 0; r < plan.everyTextCount && quiet; ++r) {
+        const Rule& rule = kRules[plan.everyText[r]];
+        quiet = rule.closer != nullptr && !rule.closer(texts[i]);
+      }
+    }
+    if (quiet) return out;
+  }
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const FieldPlan& plan = plans[i];
     if (plan.site == 0) continue;

@@ -23,9 +23,11 @@ std::vector<std::string> AddressWarnings(const TURLFields& fields);
 std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts);
 
 // The classes of characters of each text (text/char_classes.h), found once for all the checks of
-// a request.
+// a request at a manufacturer position: for the texts whose classes its warnings read, and for the
+// host and the channel, which the maker checks whatever the layout. The others (a port, checked
+// as a number; a login the layout leaves out) are given none.
 using FieldClasses = std::array<std::uint32_t, std::tuple_size_v<FieldTexts>>;
-FieldClasses ClassesOf(const FieldTexts& texts);
+FieldClasses ClassesOf(std::int32_t fabricanteIndex, const FieldTexts& texts);
 // The same with the texts' classes at hand.
 std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const FieldTexts& texts,
                                          const FieldClasses& classes);

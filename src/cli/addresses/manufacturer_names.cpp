@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
+#include <unordered_map>
 
 #include "cli/wording/edit_distance.h"
 #include "url/url_layouts.h"
@@ -52,27 +52,17 @@ std::optional<std::int32_t> FindManufacturer(std::string_view name) {
     }
     return names;
   }();
-  // As written in most files, short or as listed: no folding needed. Told apart by size and first
-  // byte before the bytes are compared.
-  struct Spelling {
-    std::string_view text;
-    std::int32_t position;
-  };
+  // As written in most files, short or as listed: no folding needed. Hashed, as a batch's rows
+  // name the entries in any order.
   static const auto kSpellings = [] {
-    std::array<Spelling, 2 * kManufacturers.size()> spellings;
+    std::unordered_map<std::string_view, std::int32_t> spellings;
     for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
-      spellings[2 * i] = {kNames[i].shortName, static_cast<std::int32_t>(i)};
-      spellings[2 * i + 1] = {kManufacturers[i].text, static_cast<std::int32_t>(i)};
+      spellings.emplace(kNames[i].shortName, static_cast<std::int32_t>(i));
+      spellings.emplace(kManufacturers[i].text, static_cast<std::int32_t>(i));
     }
     return spellings;
   }();
-  if (name.empty()) return std::nullopt;
-  for (const Spelling& s : kSpellings) {
-    if (s.text.size() == name.size() && s.text[0] == name[0] &&
-        std::memcmp(s.text.data(), name.data(), name.size()) == 0) {
-      return s.position;
-    }
-  }
+  if (const auto it = kSpellings.find(name); it != kSpellings.end()) return it->second;
   const std::string folded = Fold(name);
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     if (folded == kNames[i].folded || folded == kNames[i].shortName) {
