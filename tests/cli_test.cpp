@@ -4,6 +4,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -29,6 +30,7 @@
 #include "cli/testing/probe_target.h"
 #include "entry_of_layout.h"
 #include "example_csv.h"
+#include "fail_allocation.h"
 #include "readme.h"
 #include "rtsp/verdicts.h"
 #include "text/char_classes.h"
@@ -1766,6 +1768,45 @@ TEST(RtspurlTest, AFileGivesWhatTheSameRowsPipedInGive) {
       EXPECT_EQ(fromFile.err, fromPipe.err) << what;
     }
   }
+}
+
+TEST(RtspurlTest, AFailureWhileReadingComesAfterTheRowsBeforeIt) {
+  // Memory runs out for a cell too big, read ahead or in turn: the rows before it give their
+  // addresses, then the run ends with the reason.
+  std::string csv = "fabricante,ip,local\n";
+  for (int i = 0; i < 5000; ++i) csv += "5,10.0.0." + std::to_string(i % 250) + ",sala\n";
+  csv += "5,a," + std::string(std::size_t{1} << 20, 'x') + "\n5,b,y\n";
+  const ScratchFile file(csv);
+  const auto run = [](std::vector<std::string> args, std::istream& in) {
+    std::ostringstream out, err;
+    out.str(std::string(std::size_t{1} << 18, ' '));  // room enough, made before memory runs out
+    out.seekp(0);
+    Environment env{in,
+                    out,
+                    err,
+                    [](const std::string&) { return std::nullopt; },
+                    [] { return std::optional<std::string>(); },
+                    [] { return std::string(); },
+                    false,
+                    [] { return false; }};
+    int code = 0;
+    {
+      const testing_support::FailAllocationsFrom failing(std::size_t{1} << 19);
+      code = RunRtspurl(args, env);
+    }
+    std::string written = out.str();
+    written.resize(static_cast<std::size_t>(out.tellp()));
+    return Outcome{code, written, err.str()};
+  };
+  std::istringstream none, piped(csv);
+  const Outcome fromFile = run({"--csv", file.path()}, none);
+  const Outcome fromPipe = run({"--csv", "-"}, piped);
+  EXPECT_EQ(fromFile.code, 3);
+  EXPECT_EQ(fromFile.err, "rtspurl: erro: std::bad_alloc\n");
+  EXPECT_EQ(std::count(fromFile.out.begin(), fromFile.out.end(), '\n'), 5000);
+  EXPECT_EQ(fromFile.code, fromPipe.code);
+  EXPECT_EQ(fromFile.out, fromPipe.out);
+  EXPECT_EQ(fromFile.err, fromPipe.err);
 }
 
 TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {
