@@ -43,6 +43,16 @@ std::string FileText::Decode(std::vector<std::string_view>& fields, std::string_
 bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler) {
   const std::vector<std::size_t>& columns = layout.columns;
   const Request& defaults = *layout.defaults;
+  // Which fields are the request's columns and which are kept as they came, found once.
+  std::vector<std::pair<std::size_t, std::size_t>> known, kept;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == kSkippedColumn) continue;
+    if (columns[i] < kColumnCount) {
+      known.emplace_back(i, columns[i]);
+    } else {
+      kept.emplace_back(i, columns[i] - kColumnCount);
+    }
+  }
   // Each row's values where they lie in the reader's buffer; a column the file does not have, or
   // that a row leaves empty, takes the option's value or the default.
   RequestView values = ViewOf(defaults);
@@ -69,29 +79,27 @@ bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHan
     if (const std::string notice = text.Decode(fields, reader.record(), line); !notice.empty()) {
       handler.Notice(notice);
     }
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      std::string_view cell = fields[i];
-      if (columns[i] == kSkippedColumn) continue;
-      if (columns[i] >= kColumnCount) {  // kept as it came
-        extra[columns[i] - kColumnCount] = cell;
-        continue;
-      }
+    for (const auto& [field, extraColumn] : kept) extra[extraColumn] = fields[field];
+    for (const auto& [field, column] : known) {
+      std::string_view cell = fields[field];
       const std::string_view trimmed = text::Trim(cell);
       if (trimmed.size() != cell.size()) {
-        handler.Warn("espaços em volta de " + std::string(ColumnLabel(columns[i])) + " removidos",
+        handler.Warn("espaços em volta de " + std::string(ColumnLabel(column)) + " removidos",
                      line);
         cell = trimmed;
       }
       if (IsTextMark(cell)) {
-        handler.Warn("apóstrofo do começo de " + std::string(ColumnLabel(columns[i])) +
+        handler.Warn("apóstrofo do começo de " + std::string(ColumnLabel(column)) +
                          " removido: a planilha o usa para marcar a célula como texto",
                      line);
         cell.remove_prefix(1);
       }
-      values[columns[i]] = cell.empty() ? std::string_view(defaults[columns[i]]) : cell;
+      values[column] = cell.empty() ? std::string_view(defaults[column]) : cell;
     }
     // A date is no channel anyone meant: the row goes, with the range it likely was.
-    if (const std::optional<std::string> range = RangeBehindDate(values[kCanal])) {
+    if (const std::optional<std::string> range = text::ClassesOf(values[kCanal]) & kDateMarks
+                                                     ? RangeBehindDate(values[kCanal])
+                                                     : std::nullopt) {
       handler.Skip("o canal \"" + std::string(values[kCanal]) +
                        "\" é uma data que a planilha fez do intervalo \"" + *range +
                        "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo "

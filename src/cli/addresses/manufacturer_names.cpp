@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <unordered_map>
 
 #include "cli/wording/edit_distance.h"
 #include "url/url_layouts.h"
@@ -52,17 +51,38 @@ std::optional<std::int32_t> FindManufacturer(std::string_view name) {
     }
     return names;
   }();
-  // As written in most files, short or as listed: no folding needed. Hashed, as a batch's rows
-  // name the entries in any order.
+  // As written in most files, short or as listed: no folding needed. Found in a small table by
+  // the name's size and its first and last bytes, as a batch's rows name the entries in any
+  // order: mostly one comparison, and no branch that guesses which entry comes next.
+  struct Spelling {
+    std::string_view text;
+    std::int32_t position = -1;  // -1: an empty slot
+  };
+  constexpr std::size_t kSlots = 64;  // a power of two, well above the spellings
+  static_assert(2 * kManufacturers.size() < kSlots);
+  static constexpr auto slotOf = [](std::string_view n) {
+    return (n.size() * 31 + static_cast<unsigned char>(n.front()) * 7 +
+            static_cast<unsigned char>(n.back())) &
+           (kSlots - 1);
+  };
   static const auto kSpellings = [] {
-    std::unordered_map<std::string_view, std::int32_t> spellings;
+    std::array<Spelling, kSlots> slots;
+    const auto add = [&slots](std::string_view text, std::int32_t position) {
+      std::size_t slot = slotOf(text);
+      while (slots[slot].position >= 0 && slots[slot].text != text) slot = (slot + 1) % kSlots;
+      if (slots[slot].position < 0) slots[slot] = {text, position};
+    };
     for (std::size_t i = 0; i < kManufacturers.size(); ++i) {
-      spellings.emplace(kNames[i].shortName, static_cast<std::int32_t>(i));
-      spellings.emplace(kManufacturers[i].text, static_cast<std::int32_t>(i));
+      add(kNames[i].shortName, static_cast<std::int32_t>(i));
+      add(kManufacturers[i].text, static_cast<std::int32_t>(i));
     }
-    return spellings;
+    return slots;
   }();
-  if (const auto it = kSpellings.find(name); it != kSpellings.end()) return it->second;
+  if (name.empty()) return std::nullopt;
+  for (std::size_t slot = slotOf(name); kSpellings[slot].position >= 0;
+       slot = (slot + 1) % kSlots) {
+    if (kSpellings[slot].text == name) return kSpellings[slot].position;
+  }
   const std::string folded = Fold(name);
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     if (folded == kNames[i].folded || folded == kNames[i].shortName) {

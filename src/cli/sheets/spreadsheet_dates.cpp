@@ -49,11 +49,8 @@ std::string Range(unsigned a, unsigned b) {
 }  // namespace
 
 std::optional<std::string> RangeBehindDate(std::string_view cell) {
+  if (!(text::ClassesOf(cell) & kDateMarks)) return std::nullopt;
   cell = text::Trim(cell);
-  // Read for every row of a batch: most cells are plain numbers, no date at all.
-  if (std::none_of(cell.begin(), cell.end(), [](char c) { return c == '/' || c == '-'; })) {
-    return std::nullopt;
-  }
   // A date cell saved with its time ("2026-01-16 00:00:00", "2026-01-16 0:00:00" as LibreOffice
   // writes it, "16/01/2026 00:00"): the time goes.
   if (const std::size_t blank = cell.find(' '); blank != std::string_view::npos) {
