@@ -108,7 +108,7 @@ bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHan
                    line);
       continue;
     }
-    handler.Request(values, extra, line);
+    handler.Request(values, extra, reader.record(), line);
   }
   return anyRow;
 }

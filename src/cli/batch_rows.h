@@ -18,9 +18,10 @@ namespace gerador::cli {
 class RowHandler {
  public:
   virtual ~RowHandler() = default;
-  // A row to make addresses from; the views hold for the call only.
+  // A row to make addresses from; the views hold for the call only. Most of them lie in `row`,
+  // the row's bytes as read, which a handler that keeps them can copy at once.
   virtual void Request(const RequestView& values, std::span<const std::string_view> extra,
-                       long line) = 0;
+                       std::string_view row, long line) = 0;
   // A row that gives no address, and why.
   virtual void Skip(const std::string& why, long line) = 0;
   // A warning of its kind (Warnings).

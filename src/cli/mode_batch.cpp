@@ -87,7 +87,7 @@ std::string_view SpreadsheetKind(std::ifstream& file) {
 class MakeAddresses : public RowHandler {
  public:
   MakeAddresses(AddressMaker& maker, Environment& env) : maker_(maker), env_(env) {}
-  void Request(const RequestView& values, std::span<const std::string_view> extra,
+  void Request(const RequestView& values, std::span<const std::string_view> extra, std::string_view,
                long line) override {
     try {
       maker_.Make(values, line, extra);

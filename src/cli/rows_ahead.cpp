@@ -1,5 +1,6 @@
 #include "cli/rows_ahead.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -45,11 +46,27 @@ class RowsAhead::Keeper : public RowHandler {
   explicit Keeper(RowsAhead& ahead) : ahead_(ahead), chunk_(std::make_unique<Chunk>()) {}
 
   void Request(const RequestView& values, std::span<const std::string_view> extra,
-               long line) override {
-    chunk_->events.push_back(
-        {Chunk::Kind::kRequest, line, chunk_->cells.size(), values.size() + extra.size()});
-    for (std::string_view v : values) Keep(v);
-    for (std::string_view v : extra) Keep(v);
+               std::string_view row, long line) override {
+    Chunk& c = *chunk_;
+    const std::size_t first = c.cells.size();
+    c.events.push_back({Chunk::Kind::kRequest, line, first, values.size() + extra.size()});
+    // The row's bytes at once, and each value where it lies in them; one that does not (an
+    // option's value, text converted) on its own.
+    const std::size_t rowAt = c.bytes.size();
+    c.bytes.append(row);
+    c.cells.resize(first + values.size() + extra.size());
+    auto* cell = c.cells.data() + first;
+    const std::less<const char*> before;
+    const auto keep = [&](std::string_view v) {
+      if (!before(v.data(), row.data()) && !before(row.data() + row.size(), v.data() + v.size())) {
+        *cell++ = {rowAt + static_cast<std::size_t>(v.data() - row.data()), v.size()};
+      } else {
+        *cell++ = {c.bytes.size(), v.size()};
+        c.bytes.append(v);
+      }
+    };
+    for (std::string_view v : values) keep(v);
+    for (std::string_view v : extra) keep(v);
     if (chunk_->events.size() >= kChunkRows || chunk_->bytes.size() >= kChunkBytes) Hand();
   }
   void Skip(const std::string& why, long line) override { Text(Chunk::Kind::kSkip, why, line); }
@@ -62,10 +79,6 @@ class RowsAhead::Keeper : public RowHandler {
   }
 
  private:
-  void Keep(std::string_view v) {
-    chunk_->cells.emplace_back(chunk_->bytes.size(), v.size());
-    chunk_->bytes.append(v);
-  }
   void Text(Chunk::Kind kind, const std::string& text, long line) {
     chunk_->events.push_back({kind, line, chunk_->texts.size(), 0});
     chunk_->texts.push_back(text);
@@ -146,7 +159,7 @@ bool RowsAhead::ReplayInto(RowHandler& handler) {
           for (std::size_t x = 0; x < extra.size(); ++x) {
             extra[x] = chunk->Cell(e.first + values.size() + x);
           }
-          handler.Request(values, extra, e.line);
+          handler.Request(values, extra, {}, e.line);
           break;
         case Chunk::Kind::kSkip:
           handler.Skip(chunk->texts[e.first], e.line);
