@@ -199,7 +199,7 @@ void AddressMaker::Make(const RequestView& values, long line,
     texts[kTextCanal] = firstChannel;
     classes[kTextCanal] = text::ClassesOf(firstChannel);
   }
-  const bool copied = encode_ || forConfig_ || sink_.NeedsFields();
+  const bool copied = encode_ || forConfig_ || sinkNeedsFields_;
   if (copied) {
     typed_.FabricanteIndex = composed_.FabricanteIndex = *position;
     for (std::size_t f = 0; f < texts.size(); ++f) typed_.*kTextFields[f] = texts[f];
@@ -226,7 +226,7 @@ void AddressMaker::Make(const RequestView& values, long line,
     for (std::size_t f = 0; f < texts.size(); ++f) texts[f] = composed_.*kTextFields[f];
   }
 
-  const bool withValues = sink_.NeedsValues();
+  const bool withValues = sinkNeedsValues_;
   if (withValues) {
     record_.values.assign(values.begin(), values.end());
     for (std::string_view e : extra) record_.values.emplace_back(e);

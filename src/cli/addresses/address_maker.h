@@ -28,7 +28,12 @@ class AddressMaker {
   // encode: user, password and the fields in the path percent-encoded (--codificar), in place of
   // the warnings about what a player would misread.
   AddressMaker(bool encode, Environment& env, AddressSink& sink, GivenFields given = {})
-      : encode_(encode), sink_(sink), warnings_(env.err), given_(given) {}
+      : encode_(encode),
+        sink_(sink),
+        sinkNeedsFields_(sink.NeedsFields()),
+        sinkNeedsValues_(sink.NeedsValues()),
+        warnings_(env.err),
+        given_(given) {}
 
   // Every address of one request; `line` (0: none) names the CSV line in warnings; `extra`, the
   // values of columns rtspurl does not read, go along in each record after the request's own.
@@ -58,6 +63,7 @@ class AddressMaker {
 
   bool encode_;
   AddressSink& sink_;
+  bool sinkNeedsFields_, sinkNeedsValues_;  // asked once: a sink's answers hold for its life
   Warnings warnings_;
   GivenFields given_;
   // Entries already said to leave fields out, once a run.

@@ -121,33 +121,33 @@ static_assert(std::size(kFieldNames) == std::size(kTextFields));
 struct FieldPlan {
   unsigned site = 0;
   std::uint32_t lookedFor = 0;                  // the classes some rule of the site looks for
-  bool looksAtEveryText = false;                // a rule of the site looks whatever the text holds
   unsigned char rules[std::size(kRules)] = {};  // positions in kRules
   std::size_t ruleCount = 0;
   unsigned char everyText[std::size(kRules)] = {};  // those that look whatever the text holds
   std::size_t everyTextCount = 0;
 };
 
-// Per manufacturer position, found once, as batches ask on every row.
-const std::array<FieldPlan, std::size(kFieldNames)>& PlansFor(std::int32_t position) {
-  static const auto kPlans = [] {
-    std::array<std::array<FieldPlan, std::size(kFieldNames)>, kManufacturers.size()> plans{};
-    for (std::size_t m = 0; m < kManufacturers.size(); ++m) {
-      for (std::size_t i = 0; i < std::size(kFieldNames); ++i) {
-        FieldPlan& plan = plans[m][i];
-        plan.site = static_cast<unsigned>(SiteOf(*kManufacturers[m].layout, kTextFields[i]));
-        for (std::size_t r = 0; r < std::size(kRules); ++r) {
-          if (!(kRules[r].sites & plan.site)) continue;
-          plan.rules[plan.ruleCount++] = static_cast<unsigned char>(r);
-          plan.lookedFor |= kRules[r].classes;
-          plan.looksAtEveryText |= kRules[r].classes == 0;
-          if (kRules[r].classes == 0)
-            plan.everyText[plan.everyTextCount++] = static_cast<unsigned char>(r);
+// Per manufacturer position, found once at start-up, as batches ask on every row.
+const auto kPlans = [] {
+  std::array<std::array<FieldPlan, std::size(kFieldNames)>, kManufacturers.size()> plans{};
+  for (std::size_t m = 0; m < kManufacturers.size(); ++m) {
+    for (std::size_t i = 0; i < std::size(kFieldNames); ++i) {
+      FieldPlan& plan = plans[m][i];
+      plan.site = static_cast<unsigned>(SiteOf(*kManufacturers[m].layout, kTextFields[i]));
+      for (std::size_t r = 0; r < std::size(kRules); ++r) {
+        if (!(kRules[r].sites & plan.site)) continue;
+        plan.rules[plan.ruleCount++] = static_cast<unsigned char>(r);
+        plan.lookedFor |= kRules[r].classes;
+        if (kRules[r].classes == 0) {
+          plan.everyText[plan.everyTextCount++] = static_cast<unsigned char>(r);
         }
       }
     }
-    return plans;
-  }();
+  }
+  return plans;
+}();
+
+const std::array<FieldPlan, std::size(kFieldNames)>& PlansFor(std::int32_t position) {
   return kPlans[static_cast<std::size_t>(position)];
 }
 
@@ -205,7 +205,7 @@ std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const Fie
     const std::string_view text = texts[i];
     const std::uint32_t found = classes[i];
     // Most fields hold nothing any rule looks for: one test, not a pass over the rules.
-    if ((found & plan.lookedFor) == 0 && !plan.looksAtEveryText) continue;
+    if ((found & plan.lookedFor) == 0 && plan.everyTextCount == 0) continue;
     for (std::size_t r = 0; r < plan.ruleCount; ++r) {
       const Rule& rule = kRules[plan.rules[r]];
       if (rule.classes != 0 && !(found & rule.classes)) continue;

@@ -12,7 +12,8 @@ namespace gerador::cli {
 class AddressSink {
  public:
   virtual ~AddressSink() = default;
-  // Whether records must carry their values (or the url alone will do).
+  // Whether records must carry their values (or the url alone will do); the same for the sink's
+  // life, as NeedsFields.
   virtual bool NeedsValues() const = 0;
   // Whether Take reads the fields it is given (or the record alone will do); when not, they are
   // not filled in.

@@ -2,8 +2,7 @@
 
 namespace gerador::cli {
 
-void CheckOutput(Environment& env) {
-  if (env.out) return;
+void ThrowOutputError(Environment& env) {
   if (env.outputReaderGone && env.outputReaderGone()) throw OutputReaderGone();
   const std::string reason = env.outputFailure ? env.outputFailure() : std::string();
   throw OutputError("não foi possível escrever a saída" +

@@ -21,7 +21,10 @@ class OutputReaderGone : public OutputError {
 };
 
 // Throws OutputError, with the system's reason, once env.out has failed. Called after every
-// record and at the end.
-void CheckOutput(Environment& env);
+// record and at the end: inline, for the test of a stream that has not failed.
+[[noreturn]] void ThrowOutputError(Environment& env);
+inline void CheckOutput(Environment& env) {
+  if (!env.out) ThrowOutputError(env);
+}
 
 }  // namespace gerador::cli
