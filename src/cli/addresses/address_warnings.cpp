@@ -186,9 +186,13 @@ std::vector<std::string> AddressWarnings(std::int32_t fabricanteIndex, const Fie
   const auto& plans = PlansFor(fabricanteIndex);
   // Most requests hold nothing any rule looks for: a test a field, and the rules that look at
   // every text (a port is a number), before any pass over the rules.
-  std::uint32_t flagged = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) flagged |= classes[i] & plans[i].lookedFor;
-  if (flagged == 0) {
+  // (A loop that stops at the first hit: compilers make one that does not into vector loads of
+  // the classes just stored, which wait for the stores.)
+  bool flagged = false;
+  for (std::size_t i = 0; i < texts.size() && !flagged; ++i) {
+    flagged = (classes[i] & plans[i].lookedFor) != 0;
+  }
+  if (!flagged) {
     bool quiet = true;
     for (std::size_t i = 0; i < texts.size() && quiet; ++i) {
       const FieldPlan& plan = plans[i];

@@ -32,13 +32,13 @@ std::string ShortName(std::string_view entryText) {
   return out;
 }
 
-std::optional<std::int32_t> FindManufacturer(std::string_view name) {
+std::int32_t ManufacturerPosition(std::string_view name) {
   // A position of the list, written without leading zeros.
   std::size_t position = 0;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), position);
   if (error == std::errc() && end == name.data() + name.size() && (name == "0" || name[0] != '0')) {
     if (position < kManufacturers.size()) return static_cast<std::int32_t>(position);
-    return std::nullopt;
+    return -1;
   }
   struct Names {
     std::string folded, shortName;
@@ -78,7 +78,7 @@ std::optional<std::int32_t> FindManufacturer(std::string_view name) {
     }
     return slots;
   }();
-  if (name.empty()) return std::nullopt;
+  if (name.empty()) return -1;
   for (std::size_t slot = slotOf(name); kSpellings[slot].position >= 0;
        slot = (slot + 1) % kSlots) {
     if (kSpellings[slot].text == name) return kSpellings[slot].position;
@@ -89,7 +89,7 @@ std::optional<std::int32_t> FindManufacturer(std::string_view name) {
       return static_cast<std::int32_t>(i);
     }
   }
-  return std::nullopt;
+  return -1;
 }
 
 std::string NearestManufacturer(std::string_view name) {

@@ -16,8 +16,15 @@ namespace gerador::cli {
 // characters that are not letters or digits made one '-'.
 std::string ShortName(std::string_view entryText);
 
-// The manufacturer position for a name, or nullopt.
-std::optional<std::int32_t> FindManufacturer(std::string_view name);
+// The manufacturer position for a name, or -1.
+std::int32_t ManufacturerPosition(std::string_view name);
+// The same, or nullopt. Inline: made where it is read, not in memory and read back, as a batch
+// asks on every row.
+inline std::optional<std::int32_t> FindManufacturer(std::string_view name) {
+  const std::int32_t position = ManufacturerPosition(name);
+  if (position < 0) return std::nullopt;
+  return position;
+}
 
 // The short name of the entry a mistyped name most likely meant ("hikvison" -> "hikvision"),
 // within two edits of its text or short name; "" when none is that near.
