@@ -632,8 +632,11 @@ Outcome Rtspurl(std::vector<std::string> args, const std::string& input = "",
 class ScratchFile {
  public:
   explicit ScratchFile(const std::string& content) {
+    // Named after the test: ctest runs tests side by side, each in a process of its own.
     static int count = 0;
-    path_ = ::testing::TempDir() + "rtspurl-lista-" + std::to_string(++count) + ".csv";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = ::testing::TempDir() + "rtspurl-" + test->test_suite_name() + "-" + test->name() + "-" +
+            std::to_string(++count) + ".csv";
     std::ofstream(path_, std::ios::binary) << content;
   }
   ~ScratchFile() { std::remove(path_.c_str()); }
