@@ -1,6 +1,8 @@
 #include "cli/rows_ahead.h"
 
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@ namespace {
 // A chunk goes when it holds this many rows or bytes of cells, whichever comes first; this many
 // wait at most.
 constexpr std::size_t kChunkRows = 2048, kChunkBytes = std::size_t{1} << 18, kWaitingChunks = 4;
+constexpr std::size_t kMostBytes = 0xFFFFFFFF;  // what a chunk's offsets reach
 
 // The batch gave up: the reading unwinds.
 struct Stopped {};
@@ -18,14 +21,19 @@ struct Stopped {};
 
 struct RowsAhead::Chunk {
   enum class Kind : unsigned char { kRequest, kSkip, kWarn, kNotice };
+  // Small, as every row's go from one thread to the other (and their memory back): offsets of
+  // 32 bits, a chunk going before its bytes would pass them.
   struct Event {
     Kind kind;
+    std::uint32_t count;  // kRequest: its cells, the request's values then the extra ones
+    std::uint32_t first;  // kRequest: its first cell; otherwise its text
     long line;
-    std::size_t first;  // kRequest: its first cell; otherwise its text
-    std::size_t count;  // kRequest: its cells, the request's values then the extra ones
   };
-  std::string bytes;                                       // every cell's text, one after another
-  std::vector<std::pair<std::size_t, std::size_t>> cells;  // where each lies in bytes
+  struct Cell {
+    std::uint32_t at, size;  // where it lies in bytes
+  };
+  std::string bytes;  // every cell's text, one after another
+  std::vector<Cell> cells;
   std::vector<std::string> texts;
   std::vector<Event> events;
 
@@ -35,9 +43,7 @@ struct RowsAhead::Chunk {
     texts.clear();
     events.clear();
   }
-  std::string_view Cell(std::size_t i) const {
-    return {bytes.data() + cells[i].first, cells[i].second};
-  }
+  std::string_view Text(std::size_t i) const { return {bytes.data() + cells[i].at, cells[i].size}; }
 };
 
 // What reading gives, kept in the chunk being filled.
@@ -47,21 +53,31 @@ class RowsAhead::Keeper : public RowHandler {
 
   void Request(const RequestView& values, std::span<const std::string_view> extra,
                std::string_view row, long line) override {
-    Chunk& c = *chunk_;
-    const std::size_t first = c.cells.size();
-    c.events.push_back({Chunk::Kind::kRequest, line, first, values.size() + extra.size()});
     // The row's bytes at once, and each value where it lies in them; one that does not (an
     // option's value, text converted) on its own.
-    const std::size_t rowAt = c.bytes.size();
-    c.bytes.append(row);
-    c.cells.resize(first + values.size() + extra.size());
-    auto* cell = c.cells.data() + first;
     const std::less<const char*> before;
+    const auto inRow = [&](std::string_view v) {
+      return !before(v.data(), row.data()) && !before(row.data() + row.size(), v.data() + v.size());
+    };
+    std::size_t need = row.size();
+    for (std::string_view v : values) need += inRow(v) ? 0 : v.size();
+    for (std::string_view v : extra) need += inRow(v) ? 0 : v.size();
+    if (need > kMostBytes) throw std::length_error("uma linha do CSV com mais de 4 GiB");
+    if (chunk_->bytes.size() > kMostBytes - need) Hand();
+    Chunk& c = *chunk_;
+    const auto first = static_cast<std::uint32_t>(c.cells.size());
+    const auto count = static_cast<std::uint32_t>(values.size() + extra.size());
+    c.events.push_back({Chunk::Kind::kRequest, count, first, line});
+    const auto rowAt = static_cast<std::uint32_t>(c.bytes.size());
+    c.bytes.append(row);
+    c.cells.resize(first + count);
+    Chunk::Cell* cell = c.cells.data() + first;
     const auto keep = [&](std::string_view v) {
-      if (!before(v.data(), row.data()) && !before(row.data() + row.size(), v.data() + v.size())) {
-        *cell++ = {rowAt + static_cast<std::size_t>(v.data() - row.data()), v.size()};
+      const auto size = static_cast<std::uint32_t>(v.size());
+      if (inRow(v)) {
+        *cell++ = {rowAt + static_cast<std::uint32_t>(v.data() - row.data()), size};
       } else {
-        *cell++ = {c.bytes.size(), v.size()};
+        *cell++ = {static_cast<std::uint32_t>(c.bytes.size()), size};
         c.bytes.append(v);
       }
     };
@@ -80,7 +96,7 @@ class RowsAhead::Keeper : public RowHandler {
 
  private:
   void Text(Chunk::Kind kind, const std::string& text, long line) {
-    chunk_->events.push_back({kind, line, chunk_->texts.size(), 0});
+    chunk_->events.push_back({kind, 0, static_cast<std::uint32_t>(chunk_->texts.size()), line});
     chunk_->texts.push_back(text);
   }
 
@@ -154,10 +170,10 @@ bool RowsAhead::ReplayInto(RowHandler& handler) {
     for (const Chunk::Event& e : chunk->events) {
       switch (e.kind) {
         case Chunk::Kind::kRequest:
-          for (std::size_t c = 0; c < values.size(); ++c) values[c] = chunk->Cell(e.first + c);
+          for (std::size_t c = 0; c < values.size(); ++c) values[c] = chunk->Text(e.first + c);
           extra.resize(e.count - values.size());
           for (std::size_t x = 0; x < extra.size(); ++x) {
-            extra[x] = chunk->Cell(e.first + values.size() + x);
+            extra[x] = chunk->Text(e.first + values.size() + x);
           }
           handler.Request(values, extra, {}, e.line);
           break;
