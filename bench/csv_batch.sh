@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # rtspurl --csv against what a user would write instead, on the same rows, alternated in one
 # run: the Python script and the mawk one-liner of the same templates; wall time and peak
-# memory at 10,000 and 1,000,000 rows.
+# memory at 10,000 and 1,000,000 rows, each round and each program's least.
 #   bench/csv_batch.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +38,7 @@ for rows in 10000 1000000; do
   cmp -s "$work/c.txt" "$work/m.txt" || { echo "mawk's output differs" >&2; exit 1; }
   echo "   same output: $(wc -l <"$work/c.txt") addresses"
   sync
+  best_c=999 best_p=999 best_m=999
   for round in $(seq "$rounds"); do
     read -r ct cm < <(measure /dev/null "$rtspurl" --csv "$work/in.csv")
     read -r pt pm < <(measure /dev/null python3 bench/rtspurl_in_python.py "$rtspurl" <"$work/in.csv")
@@ -46,5 +47,13 @@ for rows in 10000 1000000; do
       BEGIN {
         printf "round %d: rtspurl %.3f s %d KiB | python %.3f s %d KiB (%.1fx) | mawk %.3f s %d KiB (%.1fx)\n",
                r, ct, cm, pt, pm, (ct > 0 ? pt / ct : 0), mt, mm, (ct > 0 ? mt / ct : 0) }'
+    best_c=$(awk -v a="$ct" -v b="$best_c" 'BEGIN { print (a < b ? a : b) }')
+    best_p=$(awk -v a="$pt" -v b="$best_p" 'BEGIN { print (a < b ? a : b) }')
+    best_m=$(awk -v a="$mt" -v b="$best_m" 'BEGIN { print (a < b ? a : b) }')
   done
+  # Each program's least time: what it costs when the machine's noise is least.
+  awk -v r="$rounds" -v ct="$best_c" -v pt="$best_p" -v mt="$best_m" '
+    BEGIN {
+      printf "least of %d: rtspurl %.3f s | python %.3f s (%.1fx) | mawk %.3f s (%.1fx)\n",
+             r, ct, pt, (ct > 0 ? pt / ct : 0), mt, (ct > 0 ? mt / ct : 0) }'
 done
