@@ -7,6 +7,7 @@ import csv
 import io
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -186,6 +187,47 @@ class OutputFailureTest(unittest.TestCase):
         if len(COMMAND) > 1:  # through wine-run.py, which shows Wine's log after a silent exit
             err = b"".join(line for line in err.splitlines(True) if line.startswith(b"rtspurl"))
         self.assertEqual(err, b"")
+
+
+class RowsAsTheyComeTest(unittest.TestCase):
+    """Rows fed one at a time, as a script feeds rtspurl while it finds devices, give their
+    addresses as they come, before the input ends: from standard input, and from a pipe given as
+    a file (a shell's <(command), which is /dev/fd/N)."""
+
+    def read_line(self, stream, seconds):
+        line = b""
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([stream], [], [], seconds)
+            self.assertTrue(ready, f"no whole line within {seconds} s, only {line!r}")
+            piece = os.read(stream.fileno(), 1)
+            self.assertTrue(piece, f"the output ended after {line!r}")
+            line += piece
+        return line
+
+    def check_fed_in_turn(self, process, feed):
+        feed.write(b"fabricante,ip\n5,a\n")
+        feed.flush()
+        self.assertEqual(self.read_line(process.stdout, 60), b"rtsp://a:554/profile1\n")
+        feed.write(b"5,b\n")
+        feed.close()
+        self.assertEqual(process.stdout.read(), b"rtsp://b:554/profile1\n")
+        self.assertEqual(process.wait(60), 0)
+
+    def test_from_standard_input(self):
+        process = subprocess.Popen(COMMAND + ["--csv", "-"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        with process:
+            self.check_fed_in_turn(process, process.stdin)
+
+    @unittest.skipIf(len(COMMAND) > 1 or not os.path.isdir("/dev/fd"),
+                     "a pipe named /dev/fd/N is the shell's, not Windows'")
+    def test_from_a_pipe_given_as_a_file(self):
+        read, write = os.pipe()
+        process = subprocess.Popen(COMMAND + ["--csv", f"/dev/fd/{read}"], pass_fds=[read],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.close(read)
+        with process, os.fdopen(write, "wb") as feed:
+            self.check_fed_in_turn(process, feed)
 
 
 class SpreadsheetFilesTest(unittest.TestCase):

@@ -67,7 +67,8 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
 }
 
 // What a workbook file begins with, for the mistake of giving one to --csv: a ZIP (.xlsx, .ods)
-// or an OLE2 compound file (.xls). "" for anything else; the file is read again from its start.
+// or an OLE2 compound file (.xls). "" for anything else; the file is read again from its start,
+// so it must be one that can be (not a pipe).
 std::string_view SpreadsheetKind(std::ifstream& file) {
   char head[8] = {};
   file.read(head, sizeof head);
@@ -115,6 +116,9 @@ class MakeAddresses : public RowHandler {
 int Batch(const Options& o, Environment& env, const std::string& password) {
   std::ifstream file;
   std::istream* in = &env.in;
+  // A regular file can be looked at first and read again, and its reads never wait; a pipe given
+  // by name (a shell's <(command)) cannot.
+  const bool regularFile = *o.csvFile != "-" && IsRegularFile(*o.csvFile);
   if (*o.csvFile != "-") {
     if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
       throw UsageError("não foi possível ler \"" + *o.csvFile + "\": " + *why +
@@ -122,7 +126,8 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     }
     file.open(PathFromUtf8(*o.csvFile), std::ios::binary);
     if (!file) throw UsageError("não foi possível abrir \"" + *o.csvFile + "\"");
-    if (const std::string_view kind = SpreadsheetKind(file); !kind.empty()) {
+    if (const std::string_view kind = regularFile ? SpreadsheetKind(file) : std::string_view();
+        !kind.empty()) {
       throw UsageError("\"" + *o.csvFile + "\" é " + std::string(kind) +
                        ", não um CSV: salve a planilha como CSV (Excel: Arquivo > Salvar como > "
                        "CSV UTF-8; LibreOffice: Arquivo > Salvar como > Texto CSV) e dê esse "
@@ -133,8 +138,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   // A file's rows are read ahead on a thread of their own, while the addresses of the rows
   // before are made (not on one processor, where the two would take turns); a pipe's are read in
   // turn, each as it comes.
-  const bool readAhead =
-      in == &file && IsRegularFile(*o.csvFile) && std::thread::hardware_concurrency() != 1;
+  const bool readAhead = regularFile && std::thread::hardware_concurrency() != 1;
   CsvReader reader(*in, readAhead ? nullptr : &env.out);
   const char found = reader.DetectSeparator();
   const char separator = o.inputSeparator.value_or(found);
