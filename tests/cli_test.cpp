@@ -248,7 +248,9 @@ TEST(CsvReaderTest, GivesTheSameRecordsWhateverTheReadSizes) {
   };
   for (const std::string& text : inputs) {
     const std::vector<Read> whole = ReadAll(text);
+    // (A buffer asked for below the least, 1 byte, reads as the least one.)
     for (const auto& [chunk, buffer] : {std::pair<std::size_t, std::size_t>{1, 64},
+                                        {1, 1},
                                         {2, 64},
                                         {3, 64},
                                         {text.size(), 64},

@@ -1,6 +1,5 @@
 #include "url/compose_url.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>

@@ -1,6 +1,5 @@
 #include "cli/addresses/channel_list.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "text/ascii_text.h"

@@ -75,9 +75,8 @@ char CsvReader::DetectSeparator() {
 
 std::size_t CsvReader::ReadSome(char* to, std::size_t most) {
   // What the stream has at hand, waiting only when it has nothing: rows piped in slowly come out
-  // as they arrive.
-  // What it has is what it holds and what the system says is there to read (the rest of a file,
-  // what a pipe holds), taken in one read straight into the buffer.
+  // as they arrive. What it has is what it holds and what the system says is there to read (the
+  // rest of a file, what a pipe holds), taken in one read straight into the buffer.
   std::streambuf* source = in_.rdbuf();
   if (source == nullptr || most == 0) return 0;
   std::streamsize ready = source->in_avail();
@@ -225,10 +224,9 @@ CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
   fields.clear();
   error_.clear();
   recordLine_ = currentLine_;
-  // Most records are unquoted fields wholly in the buffer, read here in one pass; any other is
-  // read again from its start by the whole rules (nothing was changed or counted yet).
-  // A block at a time: its separators up to the first LF end the fields; a quote, or a CR other
-  // than the LF's, takes the whole rules.
+  // Most records are unquoted fields wholly in the buffer, read here a block at a time: its
+  // separators up to the first LF end the fields. A quote, or a CR other than the LF's, sends the
+  // record to the whole rules, read again from its start (nothing was changed or counted yet).
   if (next_ != end_) {
     record_ = next_;
     const char* field = next_;
@@ -236,8 +234,9 @@ CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
       const StopBits bits = stops_.Find(block, end_);
       const std::uint64_t lf = bits.lineFeeds & (~bits.lineFeeds + 1);  // the first, or none
       const std::uint64_t before = lf - 1;  // every byte before it; all of them when none
-      const std::uint64_t crLf = (lf >> 1) & bits.others;  // a CR just before it (a quote at
-      if ((bits.others & before & ~crLf) != 0) break;      // best, checked as the whole rules do)
+      // A CR just before it, or a quote there, which is told apart below.
+      const std::uint64_t crLf = (lf >> 1) & bits.others;
+      if ((bits.others & before & ~crLf) != 0) break;
       for (std::uint64_t seps = bits.separators & before; seps != 0; seps &= seps - 1) {
         const char* p = block + std::countr_zero(seps);
         fields.emplace_back(field, static_cast<std::size_t>(p - field));
@@ -257,10 +256,8 @@ CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
 }
 
 CsvReader::Result CsvReader::ReadRecord(std::vector<std::string_view>& fields) {
-  fields.clear();
+  fields.clear();  // what the one pass took before it gave up
   spans_.clear();
-  error_.clear();
-  recordLine_ = currentLine_;
   if (next_ == end_ && !Refill()) return Result::kEnd;
   record_ = next_;
   std::size_t at = 0;
