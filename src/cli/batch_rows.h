@@ -40,8 +40,8 @@ struct RowLayout {
   const Request* defaults = nullptr;  // for a column the file lacks or a row leaves empty
 };
 
-// Reads the header's encoding on: text that is not UTF-8 is read as Windows-1252 from the first
-// record that is not, with one notice.
+// The file's text, its header and its rows alike: UTF-8 up to the first record that is not, and
+// from there Windows-1252 (what Excel in Portuguese saves), said in one notice.
 class FileText {
  public:
   // The fields of `record` as UTF-8: as they are, or converted into text of its own that holds

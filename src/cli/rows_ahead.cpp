@@ -117,18 +117,23 @@ RowsAhead::~RowsAhead() {
 }
 
 void RowsAhead::Read(const std::function<bool(RowHandler&)>& read) {
+  // Nothing leaves the thread: an error goes over to the batch's thread, after the rows read
+  // before it.
   bool anyRow = false;
   std::exception_ptr error;
-  Keeper keeper(*this);
   try {
-    anyRow = read(keeper);
-  } catch (const Stopped&) {
-  } catch (...) {
-    error = std::current_exception();  // after the rows read before it
-  }
-  try {
+    Keeper keeper(*this);
+    try {
+      anyRow = read(keeper);
+    } catch (const Stopped&) {
+      throw;
+    } catch (...) {
+      error = std::current_exception();
+    }
     keeper.Hand();
-  } catch (const Stopped&) {
+  } catch (const Stopped&) {  // the batch gave up: nothing more to hand over
+  } catch (...) {
+    if (!error) error = std::current_exception();
   }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
