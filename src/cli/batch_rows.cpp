@@ -97,9 +97,7 @@ bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHan
       values[column] = cell.empty() ? std::string_view(defaults[column]) : cell;
     }
     // A date is no channel anyone meant: the row goes, with the range it likely was.
-    if (const std::optional<std::string> range = text::ClassesOf(values[kCanal]) & kDateMarks
-                                                     ? RangeBehindDate(values[kCanal])
-                                                     : std::nullopt) {
+    if (const std::optional<std::string> range = RangeBehindDate(values[kCanal])) {
       handler.Skip("o canal \"" + std::string(values[kCanal]) +
                        "\" é uma data que a planilha fez do intervalo \"" + *range +
                        "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo "

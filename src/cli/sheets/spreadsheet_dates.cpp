@@ -48,8 +48,7 @@ std::string Range(unsigned a, unsigned b) {
 
 }  // namespace
 
-std::optional<std::string> RangeBehindDate(std::string_view cell) {
-  if (!(text::ClassesOf(cell) & kDateMarks)) return std::nullopt;
+std::optional<std::string> RangeBehindDateOf(std::string_view cell) {
   cell = text::Trim(cell);
   // A date cell saved with its time ("2026-01-16 00:00:00", "2026-01-16 0:00:00" as LibreOffice
   // writes it, "16/01/2026 00:00"): the time goes.
