@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sched.h>
 #endif
 
 #include <algorithm>
@@ -1826,6 +1828,25 @@ TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {
 
 // --- The system's texts
 // ------------------------------------------------------------------------------
+
+#ifndef _WIN32
+// taskset, or a container's CPU set, leaves a process fewer processors than the machine has: a
+// batch on one reads its rows in turn, as two threads there would only take turns.
+TEST(SystemTest, TheProcessorsCountedAreThoseTheProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned pinned = UsableProcessors();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_EQ(UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
+#endif
 
 #ifdef _WIN32
 TEST(SystemTextTest, AnEnvironmentVariableIsReadAsUtf16AndNeverGuessed) {

@@ -2,7 +2,6 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "cli/address_run.h"
 #include "cli/addresses/manufacturer_names.h"
@@ -136,9 +135,9 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     in = &file;
   }
   // A file's rows are read ahead on a thread of their own, while the addresses of the rows
-  // before are made (not on one processor, where the two would take turns); a pipe's are read in
-  // turn, each as it comes.
-  const bool readAhead = regularFile && std::thread::hardware_concurrency() != 1;
+  // before are made (not where the process may run on one processor only, where the two would
+  // take turns); a pipe's are read in turn, each as it comes.
+  const bool readAhead = regularFile && UsableProcessors() != 1;
   CsvReader reader(*in, readAhead ? nullptr : &env.out);
   const char found = reader.DetectSeparator();
   const char separator = o.inputSeparator.value_or(found);

@@ -1,13 +1,19 @@
 #include "cli/system/system_io.h"
 
+#include <thread>
+
 #include "cli/system/usage_error.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "text/utf16.h"
 #else
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +114,14 @@ std::optional<std::string> WhyUnreadable(const std::string& name) {
   return std::nullopt;
 }
 
+unsigned UsableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+  }
+  return std::thread::hardware_concurrency();
+}
+
 std::optional<std::string> EnvironmentVariable(const std::string& name) {
   const std::wstring wideName = text::Widen(name);
   std::wstring value(256, L'\0');
@@ -177,6 +191,12 @@ std::optional<std::string> WhyUnreadable(const std::string& name) {
 
 std::unique_ptr<OutputSink> StandardSink(int which) {
   return std::make_unique<DescriptorSink>(which == 2 ? STDERR_FILENO : STDOUT_FILENO);
+}
+
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();  // more processors than a set holds
 }
 
 std::optional<std::string> EnvironmentVariable(const std::string& name) {

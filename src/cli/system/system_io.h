@@ -29,6 +29,10 @@ inline std::filesystem::path PathFromUtf8(const std::string& name) {
   return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
+// How many processors this process may run on: those its affinity allows (taskset, a
+// container's CPU set), which may be fewer than the machine has; 0 when it cannot be told.
+unsigned UsableProcessors();
+
 // Whether a UTF-8 name names a regular file, whose reads never wait (a pipe's and a terminal's
 // do); false when it cannot be told.
 inline bool IsRegularFile(const std::string& name) {
