@@ -1,11 +1,16 @@
 // Any text: a channel list expands to exactly the channels it names, within the bound, or is
-// refused; any other text is one channel, verbatim.
+// refused; any other text is one channel, verbatim. A cell a spreadsheet made a date gives the
+// range it was, of two numbers below 100 ("Oct-99" was 10-99), and the quick test before the
+// reading lets every such cell through.
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "cli/addresses/channel_list.h"
+#include "cli/sheets/spreadsheet_dates.h"
 
 using namespace gerador::cli;
 
@@ -59,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ChannelListError&) {
     }
   }
+  const std::optional<std::string> date = RangeBehindDateOf(value);
+  if (date != RangeBehindDate(value)) std::abort();
+  if (date && (!IsChannelList(*date) || ExpandChannels(*date).size() > 99)) std::abort();
   const bool list = IsChannelList(value);
   const unsigned long long expected = list ? ExpectedCount(value) : 1;
   try {

@@ -1254,6 +1254,12 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
       {"2026-01-16 00:00:00", "1-16"},
       {"16/01/2026 00:00", "1-16"},
       {"2026-01-16 0:00:00", "1-16"},  // as LibreOffice saves a date cell
+      {"16/jan/2026", "1-16"},         // pt-BR's DD/MMM/AAAA
+      {"16-Jan-26", "1-16"},           // Excel's d-mmm-yy
+      {"Jan-16-2026", "1-16"},
+      {"16.01.26", "1-16"},  // a German or Russian locale's short date
+      {"2026.01.16", "1-16"},
+      {"16.01.2026 00:00", "1-16"},
   };
   for (const auto& [date, range] : dates) {
     const Outcome r =
@@ -1270,7 +1276,8 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
                   range + "); linha ignorada\n");
   }
   // What only looks like one stays a channel.
-  for (const char* channel : {"ch-1", "1/2", "16/xyz", "16/jan 0:0", "16/jan x:00"}) {
+  for (const char* channel : {"ch-1", "1/2", "16/xyz", "16/jan 0:0", "16/jan x:00", "1.5", "1.2.3",
+                              "40/jan/2026", "jan.16.2026x"}) {
     const Outcome r =
         Rtspurl({"--csv", "-", "--formato", "json", "--usuario", "u", "--senha-env", "S"},
                 std::string("fabricante,ip,canal\nintelbras,h,") + channel + "\n", {{"S", "p"}});

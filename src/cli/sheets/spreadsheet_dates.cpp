@@ -56,7 +56,10 @@ std::optional<std::string> RangeBehindDateOf(std::string_view cell) {
     if (!IsTimeOfDay(text::Trim(cell.substr(blank)))) return std::nullopt;
     cell = cell.substr(0, blank);
   }
-  const char separator = cell.find('/') != std::string_view::npos ? '/' : '-';
+  // '.' as spreadsheets in German, Russian or Finnish write dates ("16.01.26").
+  const char separator = cell.find('/') != std::string_view::npos   ? '/'
+                         : cell.find('-') != std::string_view::npos ? '-'
+                                                                    : '.';
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const std::size_t end = cell.find(separator, start);
@@ -72,7 +75,21 @@ std::optional<std::string> RangeBehindDateOf(std::string_view cell) {
     if (!n || *n == 0) return std::nullopt;
     return Range(first ? *first : *second, *n);
   }
-  if (parts.size() == 3) {  // all numbers: "01/04/2024" (day, month, year) or "2024-01-16"
+  if (parts.size() == 3 && separator == '.' && parts[0].size() != 4 && parts[2].size() != 2 &&
+      parts[2].size() != 4) {
+    return std::nullopt;  // "1.2.3": no year
+  }
+  if (parts.size() == 3) {  // a day, a month's name and a year: "16/jan/2026", "16-Jan-26"
+    for (std::size_t m = 0; m < 2; ++m) {
+      const std::optional<unsigned> month = Month(parts[m]);
+      if (!month) continue;
+      const std::optional<unsigned> day = Number(parts[1 - m], 2), year = Number(parts[2], 4);
+      if (!day || !year || *day == 0 || *day > 31) return std::nullopt;
+      return Range(*month, *day);
+    }
+  }
+  if (parts.size() ==
+      3) {  // all numbers: "01/04/2024" (day, month, year), "2024-01-16", "16.01.26"
     const bool yearFirst = parts[0].size() == 4;
     const auto a = Number(parts[yearFirst ? 1 : 0], 2), b = Number(parts[yearFirst ? 2 : 1], 2);
     const auto year = Number(parts[yearFirst ? 0 : 2], 4);

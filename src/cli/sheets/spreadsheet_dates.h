@@ -1,8 +1,9 @@
 #pragma once
 
 // A channel range typed in a spreadsheet cell ("1-16") is often taken for a date and saved as
-// one ("16/jan", "jan/16", "Jan-16", "1-Apr", "01/04/2024", "2024-01-16", with or without a
-// time: "2024-01-16 00:00:00"). Such a cell is no channel anyone meant.
+// one ("16/jan", "jan/16", "Jan-16", "1-Apr", "16/jan/2024", "16-Jan-24", "01/04/2024",
+// "2024-01-16", "16.01.24", with or without a time: "2024-01-16 00:00:00"). Such a cell is no
+// channel anyone meant.
 
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@ namespace gerador::cli {
 std::optional<std::string> RangeBehindDateOf(std::string_view cell);
 
 // Every such date holds one of these; most cells, plain numbers, do not.
-inline constexpr std::uint32_t kDateMarks = text::kSlash | text::kHyphen;
+inline constexpr std::uint32_t kDateMarks = text::kSlash | text::kHyphen | text::kDot;
 
 // The same, told at one test for a cell without them. Inline: a batch asks of every row.
 inline std::optional<std::string> RangeBehindDate(std::string_view cell) {
