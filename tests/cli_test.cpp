@@ -1727,6 +1727,7 @@ TEST(RtspurlTest, BatchStreamsGoodRowsAndReportsBadOnes) {
       {"5,a\"b", "rtspurl: linha 2: aspas no meio de um campo sem aspas; linha ignorada"},
       {"5,a,b", "rtspurl: linha 2: 3 campos, o cabeçalho tem 2; linha ignorada"},
       {"nenhum,a", "rtspurl: linha 2: fabricante desconhecido"},
+      {"5,", "rtspurl: linha 2: falta o IP, e não há --ip para valer no lugar; linha ignorada"},
   };
   for (const auto& [row, err] : lone) {
     const Outcome r = Rtspurl({"--csv", "-"}, "fabricante,ip\n" + row + "\n5,ok\n");

@@ -124,6 +124,8 @@ void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, std::span<c
 void AddressMaker::Make(const RequestView& values, long line,
                         std::span<const std::string_view> extra) {
   if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
+  // No host, no address: "rtsp://u:p@:554/..." would be written as one.
+  if (values[kIp].empty()) throw RequestError("falta o IP, e não há --ip para valer no lugar");
   const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
   if (!position) {
     const std::string nearest = NearestManufacturer(values[kFabricante]);
