@@ -326,6 +326,23 @@ TEST(CsvReaderTest, FindsTheSameSeparatorWhateverTheReadSizes) {
   }
 }
 
+// What the input begins with, as it came, however it is pieced: a workbook is told by it.
+TEST(CsvReaderTest, TheHeadIsTheFirstEightBytesAsTheyCame) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("PK\x03\x04\x14\0\0\0\x08\0", 10), std::string("PK\x03\x04\x14\0\0\0", 8)},
+      {"\xEF\xBB\xBFip,porta\n", "\xEF\xBB\xBFip,po"},
+      {std::string("\xFF\xFEi\0p\0\n\0", 8), std::string("\xFF\xFEi\0p\0\n\0", 8)},
+      {"ip\n", "ip\n"},
+      {"", ""},
+  };
+  for (const auto& [text, head] : cases) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+      testing::ChunkedInput in(text, chunk);
+      EXPECT_EQ(CsvReader(in).head(), head) << "in reads of " << chunk;
+    }
+  }
+}
+
 // Bytes of UTF-16 text with its mark, as Excel saves "Texto Unicode" (little-endian) or others
 // the other way round.
 std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
@@ -1822,6 +1839,18 @@ TEST(RtspurlTest, AFailureWhileReadingComesAfterTheRowsBeforeIt) {
   EXPECT_EQ(fromFile.code, fromPipe.code);
   EXPECT_EQ(fromFile.out, fromPipe.out);
   EXPECT_EQ(fromFile.err, fromPipe.err);
+}
+
+// A workbook piped in is named as one given by name is.
+TEST(RtspurlTest, AWorkbookPipedInIsNamedWithHowToSaveIt) {
+  const Outcome r =
+      Rtspurl({"--csv", "-"}, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\n", 11));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "rtspurl: a entrada é uma planilha do Excel antigo (.xls), não um CSV: salve a "
+            "planilha como CSV (Excel: Arquivo > Salvar como > CSV UTF-8; LibreOffice: Arquivo > "
+            "Salvar como > Texto CSV) e dê esse arquivo a --csv");
 }
 
 TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {

@@ -55,10 +55,10 @@ class LibreOffice:
         return result
 
 
-def rtspurl(*args):
+def rtspurl(*args, stdin=subprocess.DEVNULL):
     # The sheet's password column is left out: it comes from the environment, as users give it.
     return subprocess.run(COMMAND + list(args) + ["--senha-env", "SENHA", "--canal", "1"],
-                          capture_output=True, stdin=subprocess.DEVNULL, timeout=120,
+                          capture_output=True, stdin=stdin, timeout=120,
                           env=dict(os.environ, SENHA="s3nha"))
 
 
@@ -108,14 +108,19 @@ class SpreadsheetAppsTest(unittest.TestCase):
                  (self.office.convert(self.sheet, "xls:MS Excel 97", outdir),
                   "uma planilha do Excel antigo (.xls)")]
         for book, kind in books:
-            with self.subTest(book=os.path.basename(book)):
-                done = rtspurl("--csv", book)
-                self.assertEqual(done.returncode, 2)
-                self.assertEqual(done.stdout, b"")
-                self.assertEqual(done.stderr.decode("utf-8").splitlines()[0],
-                                 f"rtspurl: \"{book}\" é {kind}, não um CSV: salve a planilha "
-                                 "como CSV (Excel: Arquivo > Salvar como > CSV UTF-8; LibreOffice: "
-                                 "Arquivo > Salvar como > Texto CSV) e dê esse arquivo a --csv")
+            # Given by name, and piped in.
+            for args, source, named in [(["--csv", book], os.devnull, f"\"{book}\""),
+                                        (["--csv", "-"], book, "a entrada")]:
+                with self.subTest(book=os.path.basename(book), args=args), \
+                        open(source, "rb") as stdin:
+                    done = rtspurl(*args, stdin=stdin)
+                    self.assertEqual(done.returncode, 2)
+                    self.assertEqual(done.stdout, b"")
+                    self.assertEqual(done.stderr.decode("utf-8").splitlines()[0],
+                                     f"rtspurl: {named} é {kind}, não um CSV: salve a planilha "
+                                     "como CSV (Excel: Arquivo > Salvar como > CSV UTF-8; "
+                                     "LibreOffice: Arquivo > Salvar como > Texto CSV) e dê esse "
+                                     "arquivo a --csv")
 
     def test_rtspurls_csv_opens_in_libreoffice_as_text(self):
         source = os.path.join(self.work, "entrada.csv")

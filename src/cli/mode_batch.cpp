@@ -66,18 +66,10 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
 }
 
 // What a workbook file begins with, for the mistake of giving one to --csv: a ZIP (.xlsx, .ods)
-// or an OLE2 compound file (.xls). "" for anything else; the file is read again from its start,
-// so it must be one that can be (not a pipe).
-std::string_view SpreadsheetKind(std::ifstream& file) {
-  char head[8] = {};
-  file.read(head, sizeof head);
-  const std::string_view bytes(head, static_cast<std::size_t>(file.gcount()));
-  file.clear();
-  file.seekg(0);
-  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
-    return "uma planilha (.xlsx ou .ods)";
-  }
-  if (bytes == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+// or an OLE2 compound file (.xls). "" for anything else.
+std::string_view SpreadsheetKind(std::string_view head) {
+  if (head.starts_with(std::string_view("PK\x03\x04", 4))) return "uma planilha (.xlsx ou .ods)";
+  if (head == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
     return "uma planilha do Excel antigo (.xls)";
   }
   return {};
@@ -115,8 +107,7 @@ class MakeAddresses : public RowHandler {
 int Batch(const Options& o, Environment& env, const std::string& password) {
   std::ifstream file;
   std::istream* in = &env.in;
-  // A regular file can be looked at first and read again, and its reads never wait; a pipe given
-  // by name (a shell's <(command)) cannot.
+  // A regular file's reads never wait; a pipe's given by name (a shell's <(command)) may.
   const bool regularFile = *o.csvFile != "-" && IsRegularFile(*o.csvFile);
   if (*o.csvFile != "-") {
     if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
@@ -125,13 +116,6 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     }
     file.open(PathFromUtf8(*o.csvFile), std::ios::binary);
     if (!file) throw UsageError("não foi possível abrir \"" + *o.csvFile + "\"");
-    if (const std::string_view kind = regularFile ? SpreadsheetKind(file) : std::string_view();
-        !kind.empty()) {
-      throw UsageError("\"" + *o.csvFile + "\" é " + std::string(kind) +
-                       ", não um CSV: salve a planilha como CSV (Excel: Arquivo > Salvar como > "
-                       "CSV UTF-8; LibreOffice: Arquivo > Salvar como > Texto CSV) e dê esse "
-                       "arquivo a --csv");
-    }
     in = &file;
   }
   // A file's rows are read ahead on a thread of their own, while the addresses of the rows
@@ -139,6 +123,13 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   // take turns); a pipe's are read in turn, each as it comes.
   const bool readAhead = regularFile && UsableProcessors() != 1;
   CsvReader reader(*in, readAhead ? nullptr : &env.out);
+  if (const std::string_view kind = SpreadsheetKind(reader.head()); !kind.empty()) {
+    throw UsageError((*o.csvFile == "-" ? std::string("a entrada") : "\"" + *o.csvFile + "\"") +
+                     " é " + std::string(kind) +
+                     ", não um CSV: salve a planilha como CSV (Excel: Arquivo > Salvar como > CSV "
+                     "UTF-8; LibreOffice: Arquivo > Salvar como > Texto CSV) e dê esse arquivo a "
+                     "--csv");
+  }
   const char found = reader.DetectSeparator();
   const char separator = o.inputSeparator.value_or(found);
   reader.SetSeparator(separator);

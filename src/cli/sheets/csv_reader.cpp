@@ -14,14 +14,15 @@ CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting, std::si
       flushBeforeWaiting_(flushBeforeWaiting),
       buffer_(std::max<std::size_t>(bufferSize, 64), '\0') {
   SetSeparator(',');
-  // The mark may come in reads of one or two bytes (a slow pipe): read until three are here or
-  // the input ends, then look.
+  // The first bytes may come in reads of one or two (a slow pipe): read until eight are here (a
+  // byte order mark, what a workbook begins with) or the input ends, then look.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   static constexpr std::string_view kLittleEndianMark = "\xFF\xFE", kBigEndianMark = "\xFE\xFF";
   record_ = next_ = end_ = buffer_.data();
-  while (end_ - next_ < 3 && ReadMore()) {
+  while (end_ - next_ < 8 && ReadMore()) {
   }
   const std::string_view start(next_, static_cast<std::size_t>(end_ - next_));
+  head_ = start.substr(0, 8);
   if (start.starts_with(kByteOrderMark)) {
     next_ += kByteOrderMark.size();
   } else if (start.starts_with(kLittleEndianMark) || start.starts_with(kBigEndianMark)) {

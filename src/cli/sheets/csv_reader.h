@@ -48,6 +48,10 @@ class CsvReader {
   // doubled quote closed up in place), for a check that holds for all its fields at once.
   std::string_view record() const { return {record_, static_cast<std::size_t>(next_ - record_)}; }
 
+  // The input's first bytes, up to 8, as they came (a byte order mark included): what a file of
+  // another kind begins with.
+  std::string_view head() const { return head_; }
+
   // The line the last record started on, counted from 1.
   long line() const { return recordLine_; }
   const std::string& error() const { return error_; }
@@ -102,6 +106,7 @@ class CsvReader {
   std::istream& in_;
   Utf16 utf16_ = Utf16::kNo;
   std::string raw_;  // UTF-16 bytes read and not yet converted
+  std::string head_;
   char separator_ = ',';
   StopBytes stops_{{',', '"', '\r', '\n'}};
   // The last block scanned: where it starts, the end of the buffer then, and its stop bytes.
