@@ -4,11 +4,13 @@
 Usage: cli_formats_test.py [EMULATOR...] RTSPURL
 """
 import csv
+import ctypes
 import io
 import json
 import os
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -228,6 +230,36 @@ class RowsAsTheyComeTest(unittest.TestCase):
         os.close(read)
         with process, os.fdopen(write, "wb") as feed:
             self.check_fed_in_turn(process, feed)
+
+    @unittest.skipIf(len(COMMAND) > 1 or not sys.platform.startswith("linux"),
+                     "a named pipe (mkfifo) is the system's, not Windows'; inotify is Linux's")
+    def test_from_a_named_pipe_opened_once(self):
+        # Opened a first time only to look, and closed, a named pipe is left by its reader: a
+        # writer that writes then gets EPIPE, and one that already wrote loses what it wrote.
+        # The closes inotify reports of the pipe opened for reading count the opens; the opens
+        # are watched too, as inotify makes one of two events alike in a row.
+        libc = ctypes.CDLL(None, use_errno=True)
+        in_open, in_close_nowrite = 0x20, 0x10
+        with tempfile.TemporaryDirectory() as work:
+            fifo = os.path.join(work, "linhas.csv")
+            os.mkfifo(fifo)
+            watch = libc.inotify_init1(os.O_NONBLOCK)
+            self.assertGreaterEqual(watch, 0)
+            try:
+                self.assertGreaterEqual(
+                    libc.inotify_add_watch(watch, fifo.encode(), in_open | in_close_nowrite), 0)
+                process = subprocess.Popen(COMMAND + ["--csv", fifo], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                with process, open(fifo, "wb") as feed:  # opens when rtspurl does
+                    self.check_fed_in_turn(process, feed)
+                closes, events = 0, os.read(watch, 4096)
+                while events:
+                    _, mask, _, size = struct.unpack_from("iIII", events)
+                    closes += bool(mask & in_close_nowrite)
+                    events = events[16 + size:]
+                self.assertEqual(closes, 1)
+            finally:
+                os.close(watch)
 
 
 class SpreadsheetFilesTest(unittest.TestCase):

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -110,12 +111,17 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   // A regular file's reads never wait; a pipe's given by name (a shell's <(command)) may.
   const bool regularFile = *o.csvFile != "-" && IsRegularFile(*o.csvFile);
   if (*o.csvFile != "-") {
-    if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
-      throw UsageError("não foi possível ler \"" + *o.csvFile + "\": " + *why +
-                       "; confira o nome e a pasta do arquivo");
-    }
+    // Opened once, and asked why only when that fails (or opens a folder, as it does here): a
+    // named pipe opened first to ask would be left by its reader, and its writer could end.
     file.open(PathFromUtf8(*o.csvFile), std::ios::binary);
-    if (!file) throw UsageError("não foi possível abrir \"" + *o.csvFile + "\"");
+    std::error_code error;
+    if (!file || std::filesystem::is_directory(PathFromUtf8(*o.csvFile), error)) {
+      if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
+        throw UsageError("não foi possível ler \"" + *o.csvFile + "\": " + *why +
+                         "; confira o nome e a pasta do arquivo");
+      }
+      throw UsageError("não foi possível abrir \"" + *o.csvFile + "\"");
+    }
     in = &file;
   }
   // A file's rows are read ahead on a thread of their own, while the addresses of the rows
