@@ -9,6 +9,7 @@ import io
 import json
 import os
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -262,6 +263,37 @@ class RowsAsTheyComeTest(unittest.TestCase):
                 os.close(watch)
 
 
+class ReadingAheadTest(unittest.TestCase):
+    """A file's rows are read on a second thread while the addresses are made; where the system
+    gives none (a user's limit of tasks), they are read in turn, with the same output."""
+
+    @unittest.skipIf(len(COMMAND) > 1 or os.geteuid() != 0 or not shutil.which("setpriv")
+                     or not shutil.which("prlimit"),
+                     "another user's limit of tasks is set as root, for the native program")
+    def test_a_file_is_read_in_turn_when_no_thread_can_be_had(self):
+        rows = "fabricante,ip,canal\n" + "".join(
+            f"hikvision,10.0.{i // 250}.{i % 250},{i % 16 + 1}\n" for i in range(5000))
+        with tempfile.TemporaryDirectory() as work:
+            os.chmod(work, 0o755)
+            path = os.path.join(work, "linhas.csv")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(rows)
+            os.chmod(path, 0o644)
+            args = COMMAND + ["--csv", path, "--usuario", "u", "--senha-env", "S"]
+            # The leak checker's own thread could not start either.
+            env = dict(os.environ, S="p", ASAN_OPTIONS="detect_leaks=0")
+            free = subprocess.run(args, capture_output=True, env=env, timeout=120)
+            # A user with no other task (an unused id) may have one: rtspurl, and no thread.
+            limited = subprocess.run(["prlimit", "--nproc=1:1", "setpriv", "--reuid=61234",
+                                      "--regid=61234", "--clear-groups"] + args,
+                                     capture_output=True, env=env, timeout=120)
+        self.assertEqual(free.returncode, 0, free.stderr)
+        self.assertEqual(len(free.stdout.splitlines()), 5000)
+        self.assertEqual(limited.returncode, 0, limited.stderr)
+        self.assertEqual(limited.stdout, free.stdout)
+        self.assertEqual(limited.stderr, free.stderr)
+
+
 class SpreadsheetFilesTest(unittest.TestCase):
     """Device lists as spreadsheets save them, read from files (native and rtspurl.exe)."""
 
@@ -367,7 +399,6 @@ class SystemLanguageTest(unittest.TestCase):
     """The system's reasons in the user's language: strerror follows the locale."""
 
     def test_a_missing_file_in_portuguese(self):
-        import shutil
         if shutil.which("localedef") is None:
             self.skipTest("no localedef to build the pt_BR locale")
         with tempfile.TemporaryDirectory() as directory:
