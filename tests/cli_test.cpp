@@ -1202,6 +1202,20 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
        "rtsp://u:p@h:554/h264/ch1/main/av_stream\nrtsp://u:p@h:554/h264/ch1/main/av_stream\n",
        "rtspurl: aviso: linha 2: espaços em volta de IP removidos\n"
        "rtspurl: aviso: espaços em volta de IP removidos: em 3 linhas, a primeira a 2\n"},
+      {"A warning whose words name the cell is one kind, whatever the cell",
+       {},
+       "fabricante,ip,canal\nhikvision,h,ch1\nhikvision,h,ch2\nhikvision,h,1 a 2\n"
+       "hikvision,h,3 a 3\n",
+       "rtsp://u:p@h:554/h264/chch1/main/av_stream\nrtsp://u:p@h:554/h264/chch2/main/av_stream\n"
+       "rtsp://u:p@h:554/h264/ch1/main/av_stream\nrtsp://u:p@h:554/h264/ch2/main/av_stream\n"
+       "rtsp://u:p@h:554/h264/ch3/main/av_stream\n",
+       "rtspurl: aviso: linha 2: o canal \"ch1\" repete o \"ch\" que o endereço de Hikvision já "
+       "escreve antes dele: use só 1\n"
+       "rtspurl: aviso: linha 4: canal \"1 a 2\" lido como \"1-2\"\n"
+       "rtspurl: aviso: o canal repete o \"ch\" que o endereço de Hikvision já escreve antes dele: "
+       "em 2 linhas, a primeira a 2\n"
+       "rtspurl: aviso: canal com intervalo por extenso lido como intervalo: em 2 linhas, a "
+       "primeira a 4\n"},
       {"A blank line of a one-column file is skipped like any other",
        {"--fabricante", "hikvision"},
        "ip\nh1\n\nh2\n",

@@ -93,8 +93,10 @@ void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::st
   for (std::size_t k = 0; k < word.size(); ++k) {
     if (text::LowerAscii(channel[k]) != text::LowerAscii(word[k])) return;
   }
-  Say("o canal \"" + std::string(channel) + "\" repete o \"" + std::string(word) +
-          "\" que o endereço de " + std::string(entry.text) + " já escreve antes dele: use " +
+  const std::string repeats = "repete o \"" + std::string(word) + "\" que o endereço de " +
+                              std::string(entry.text) + " já escreve antes dele";
+  Say("o canal " + repeats,
+      "o canal \"" + std::string(channel) + "\" " + repeats + ": use " +
           (line > 0 ? "só " : "--canal ") + std::string(channel.substr(word.size())),
       line);
 }
@@ -155,7 +157,8 @@ void AddressMaker::Make(const RequestView& values, long line,
                                                  : std::nullopt;
   const std::string_view channel = inWords ? std::string_view(*inWords) : values[kCanal];
   if (inWords) {
-    Say("canal \"" + std::string(values[kCanal]) + "\" lido como \"" + *inWords + "\"", line);
+    Say("canal com intervalo por extenso lido como intervalo",
+        "canal \"" + std::string(values[kCanal]) + "\" lido como \"" + *inWords + "\"", line);
     texts[kTextCanal] = channel;  // a list now
     classes[kTextCanal] = text::ClassesOf(channel);
   }
@@ -259,6 +262,10 @@ void AddressMaker::Make(const RequestView& values, long line,
 
 void AddressMaker::Say(const std::string& problem, long line) {
   warnings_.Say(problem, line);
+}
+
+void AddressMaker::Say(const std::string& kind, const std::string& text, long line) {
+  warnings_.Say(kind, text, line);
 }
 
 }  // namespace gerador::cli

@@ -53,6 +53,7 @@ class AddressMaker {
 
  private:
   void Say(const std::string& problem, long line);
+  void Say(const std::string& kind, const std::string& text, long line);
   // A channel typed with the letters the address writes before it (`word`).
   void WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view word,
                              std::string_view channel, long line);

@@ -2,7 +2,7 @@
 
 namespace gerador::cli {
 
-void Warnings::Say(const std::string& kind, long line) {
+void Warnings::Say(const std::string& kind, const std::string& text, long line) {
   const auto [it, added] = seen_.try_emplace(kind);
   Seen& seen = it->second;
   if (added) {
@@ -10,7 +10,7 @@ void Warnings::Say(const std::string& kind, long line) {
     seen.first = line;
     err_ << "rtspurl: aviso: ";
     if (line > 0) err_ << "linha " << line << ": ";
-    err_ << kind << "\n";
+    err_ << text << "\n";
   }
   if (line > 0 && (added || line != seen.last)) ++seen.lines;
   seen.last = line;

@@ -17,7 +17,10 @@ class Warnings {
   explicit Warnings(std::ostream& err) : err_(err) {}
 
   // `line`: the CSV line it came from, or 0.
-  void Say(const std::string& kind, long line);
+  void Say(const std::string& kind, long line) { Say(kind, kind, line); }
+  // A kind whose words change from row to row (the cell's value): `text` the first time, and
+  // `kind`, in words that fit every row, in the count at the end.
+  void Say(const std::string& kind, const std::string& text, long line);
   // After the last line: each kind that more than one line had, with their count.
   void Finish();
 
