@@ -75,11 +75,8 @@ std::optional<std::string> RangeBehindDateOf(std::string_view cell) {
     if (!n || *n == 0) return std::nullopt;
     return Range(first ? *first : *second, *n);
   }
-  if (parts.size() == 3 && separator == '.' && parts[0].size() != 4 && parts[2].size() != 2 &&
-      parts[2].size() != 4) {
-    return std::nullopt;  // "1.2.3": no year
-  }
-  if (parts.size() == 3) {  // a day, a month's name and a year: "16/jan/2026", "16-Jan-26"
+  if (parts.size() == 3) {
+    // A day, a month's name and a year: "16/jan/2026", "16-Jan-26".
     for (std::size_t m = 0; m < 2; ++m) {
       const std::optional<unsigned> month = Month(parts[m]);
       if (!month) continue;
@@ -87,9 +84,11 @@ std::optional<std::string> RangeBehindDateOf(std::string_view cell) {
       if (!day || !year || *day == 0 || *day > 31) return std::nullopt;
       return Range(*month, *day);
     }
-  }
-  if (parts.size() ==
-      3) {  // all numbers: "01/04/2024" (day, month, year), "2024-01-16", "16.01.26"
+    // All numbers: "01/04/2024" (day, month, year), "2024-01-16", "16.01.26". A dotted one has a
+    // year of two or four digits: "1.2.3" is none.
+    if (separator == '.' && parts[0].size() != 4 && parts[2].size() != 2 && parts[2].size() != 4) {
+      return std::nullopt;
+    }
     const bool yearFirst = parts[0].size() == 4;
     const auto a = Number(parts[yearFirst ? 1 : 0], 2), b = Number(parts[yearFirst ? 2 : 1], 2);
     const auto year = Number(parts[yearFirst ? 0 : 2], 4);
