@@ -281,7 +281,9 @@ class ReadingAheadTest(unittest.TestCase):
             os.chmod(path, 0o644)
             args = COMMAND + ["--csv", path, "--usuario", "u", "--senha-env", "S"]
             # The leak checker's own thread could not start either.
-            env = dict(os.environ, S="p", ASAN_OPTIONS="detect_leaks=0")
+            env = dict(os.environ, S="p",
+                       ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                           "detect_leaks=0"])))
             free = subprocess.run(args, capture_output=True, env=env, timeout=120)
             # A user with no other task (an unused id) may have one: rtspurl, and no thread.
             limited = subprocess.run(["prlimit", "--nproc=1:1", "setpriv", "--reuid=61234",
