@@ -143,7 +143,8 @@ const KnownOption kOptions[] = {
      [] {
        return S(
            "CSV para planilhas: começa com a marca UTF-8 (BOM) e escreve como texto, com um "
-           "apóstrofo antes, a célula que a planilha leria como fórmula (começada por = + - @); "
+           "apóstrofo antes, a célula que a planilha leria como fórmula (começada por = + - @, "
+           "tab ou CR); "
            "com --separador ';' o Excel em português abre o arquivo com as colunas e os acentos "
            "certos");
      },
