@@ -7,6 +7,8 @@
 #endif
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -1896,6 +1898,18 @@ TEST(SystemTest, TheProcessorsCountedAreThoseTheProcessMayRunOn) {
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   EXPECT_EQ(pinned, 1u);
   EXPECT_EQ(UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
+#else
+// The same, with the process's affinity as Windows sets it (start /affinity).
+TEST(SystemTest, TheProcessorsCountedAreThoseTheProcessMayRunOn) {
+  DWORD_PTR all = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &all, &system));
+  const DWORD_PTR one = all & (~all + 1);  // the lowest it may run on
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), one));
+  const unsigned pinned = UsableProcessors();
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), all));
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_EQ(UsableProcessors(), static_cast<unsigned>(std::popcount(std::uint64_t{all})));
 }
 #endif
 

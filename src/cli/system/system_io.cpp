@@ -7,9 +7,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <bit>
-#include <cstdint>
-
 #include "text/utf16.h"
 #else
 #include <fcntl.h>
@@ -115,11 +112,7 @@ std::optional<std::string> WhyUnreadable(const std::string& name) {
 }
 
 unsigned UsableProcessors() {
-  DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
-  }
-  return std::thread::hardware_concurrency();
+  return std::thread::hardware_concurrency();  // which counts the process's affinity mask here
 }
 
 std::optional<std::string> EnvironmentVariable(const std::string& name) {
