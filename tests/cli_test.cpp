@@ -672,15 +672,16 @@ class ScratchFile {
 // --- Output that fails
 // -----------------------------------------------------------------------------
 
-// A disk that fills up after `room` bytes.
+// A disk that fills up after `room` bytes: as write(2) there, what fits is written and then the
+// write fails, so what lands does not depend on how the output was cut into writes.
 class FullDisk : public OutputSink {
  public:
   explicit FullDisk(std::size_t room) : room_(room) {}
   bool Write(std::string_view bytes) override {
-    if (bytes.size() > room_) return false;
-    room_ -= bytes.size();
-    written += bytes;
-    return true;
+    const std::size_t fits = std::min(bytes.size(), room_);
+    room_ -= fits;
+    written += bytes.substr(0, fits);
+    return fits == bytes.size();
   }
   std::string Failure() const override { return "No space left on device"; }
   std::string written;

@@ -91,10 +91,14 @@ OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
 }
 
 AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Testing testing)
-    : writer_(
-          MakeWriter(o.format, env.out, ForOptions(std::move(shape), o, testing != Testing::kNo))),
+    : format_(o.format),
+      shape_(ForOptions(std::move(shape), o, testing != Testing::kNo)),
+      encode_(o.codificar),
+      given_(GivenFieldsOf(o)),
+      piecesAllowed_(testing == Testing::kNo && WritesRecordsAlone(o.format)),
+      writer_(MakeWriter(format_, env.out, shape_)),
       sink_(SinkFor(o, env, *writer_, testing)),
-      maker_(o.codificar, env, *sink_, GivenFieldsOf(o)) {
+      maker_(encode_, env, *sink_, given_) {
   if (ConfigToolOf(o.format) != nullptr || o.format == "html") maker_.ForConfig();
 }
 

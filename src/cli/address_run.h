@@ -41,6 +41,18 @@ class AddressRun {
   AddressRun(const Options& o, Environment& env, OutputShape shape, Testing testing);
 
   AddressMaker& maker() { return maker_; }
+
+  // Whether the run's addresses may be made in pieces apart, each piece's written by a writer of
+  // its own: untested, in a format that writes each record alone.
+  bool MadeInPieces() const { return piecesAllowed_; }
+  // For a piece: a writer of the run's format and shape into `out` (what the format begins with
+  // is written there too), and a maker like the run's that hands its addresses to `sink`.
+  std::unique_ptr<RecordWriter> WriterInto(std::ostream& out) const {
+    return MakeWriter(format_, out, shape_);
+  }
+  AddressMaker MakerInto(Environment& env, AddressSink& sink) const {
+    return AddressMaker(encode_, env, sink, given_);
+  }
   // After the last request: the warnings' counts, then the exit code for the run's addresses.
   int Finish() {
     maker_.warnings().Finish();
@@ -48,6 +60,11 @@ class AddressRun {
   }
 
  private:
+  std::string format_;
+  OutputShape shape_;
+  bool encode_;
+  GivenFields given_;
+  bool piecesAllowed_;
   std::unique_ptr<RecordWriter> writer_;
   std::unique_ptr<AddressSink> sink_;
   AddressMaker maker_;

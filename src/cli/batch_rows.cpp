@@ -22,22 +22,25 @@ bool IsTextMark(std::string_view cell) {
 
 }  // namespace
 
-std::string FileText::Decode(std::vector<std::string_view>& fields, std::string_view record,
-                             long line) {
-  if (text::IsAscii(record)) return {};  // the same text in both
-  std::string notice;
+std::string Windows1252Notice(long line) {
+  return "rtspurl: aviso: o arquivo não é UTF-8 (a linha " + std::to_string(line) +
+         " não é); lido como Windows-1252, como o Excel salva CSV\n";
+}
+
+bool FileText::Decode(std::vector<std::string_view>& fields, std::string_view record) {
+  if (text::IsAscii(record)) return false;  // the same text in both
+  sawNonAscii_ = true;
+  bool changed = false;
   if (!windows1252_) {
-    if (std::all_of(fields.begin(), fields.end(), text::IsUtf8)) return {};
-    windows1252_ = true;
-    notice = "rtspurl: aviso: o arquivo não é UTF-8 (a linha " + std::to_string(line) +
-             " não é); lido como Windows-1252, como o Excel salva CSV\n";
+    if (std::all_of(fields.begin(), fields.end(), text::IsUtf8)) return false;
+    windows1252_ = changed = true;
   }
   converted_.resize(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     converted_[i] = Utf8FromWindows1252(fields[i]);
     fields[i] = converted_[i];
   }
-  return notice;
+  return changed;
 }
 
 bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler) {
@@ -76,9 +79,7 @@ bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHan
                    line);
       continue;
     }
-    if (const std::string notice = text.Decode(fields, reader.record(), line); !notice.empty()) {
-      handler.Notice(notice);
-    }
+    if (text.Decode(fields, reader.record())) handler.EncodingChanged(line);
     for (const auto& [field, extraColumn] : kept) extra[extraColumn] = fields[field];
     for (const auto& [field, column] : known) {
       std::string_view cell = fields[field];

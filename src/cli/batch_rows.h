@@ -26,8 +26,9 @@ class RowHandler {
   virtual void Skip(const std::string& why, long line) = 0;
   // A warning of its kind (Warnings).
   virtual void Warn(const std::string& kind, long line) = 0;
-  // A notice for standard error, as it is.
-  virtual void Notice(const std::string& text) = 0;
+  // The file turned out not to be UTF-8 at this line: from here on it is read as Windows-1252
+  // (Windows1252Notice).
+  virtual void EncodingChanged(long line) = 0;
 };
 
 // What each input field is, by position: a Column, kColumnCount + the number of a column kept as
@@ -44,14 +45,23 @@ struct RowLayout {
 // from there Windows-1252 (what Excel in Portuguese saves), said in one notice.
 class FileText {
  public:
+  // windows1252: what the text before was found to be.
+  explicit FileText(bool windows1252 = false) : windows1252_(windows1252) {}
   // The fields of `record` as UTF-8: as they are, or converted into text of its own that holds
-  // until the next call. The notice to give when this record changed the encoding, else "".
-  std::string Decode(std::vector<std::string_view>& fields, std::string_view record, long line);
+  // until the next call. Whether this record changed the encoding.
+  bool Decode(std::vector<std::string_view>& fields, std::string_view record);
+  bool windows1252() const { return windows1252_; }
+  // Whether a record outside ASCII came, the only kind the encoding changes.
+  bool sawNonAscii() const { return sawNonAscii_; }
 
  private:
-  bool windows1252_ = false;
+  bool windows1252_;
+  bool sawNonAscii_ = false;
   std::vector<std::string> converted_;
 };
+
+// What standard error is told when the file turns out Windows-1252 at `line`.
+std::string Windows1252Notice(long line);
 
 // Every row up to the end of the input; whether there was any row (a blank line is none).
 bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler);

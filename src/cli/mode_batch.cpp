@@ -8,7 +8,9 @@
 #include "cli/addresses/manufacturer_names.h"
 #include "cli/batch_rows.h"
 #include "cli/modes.h"
+#include "cli/piece_addresses.h"
 #include "cli/rows_ahead.h"
+#include "cli/rows_in_pieces.h"
 #include "cli/sheets/csv_reader.h"
 #include "cli/system/system_io.h"
 #include "cli/system/warnings.h"
@@ -76,6 +78,11 @@ std::string_view SpreadsheetKind(std::string_view head) {
   return {};
 }
 
+constexpr const char* kHeaderOnly =
+    "o CSV só tem o cabeçalho: nenhuma linha de aparelho para gerar endereços";
+// Threads that make a file's pieces at most: past a few, writing the output is what waits.
+constexpr unsigned kMostPieceThreads = 4;
+
 // What each row gives, acted on: its addresses made, or why it gives none.
 class MakeAddresses : public RowHandler {
  public:
@@ -93,7 +100,7 @@ class MakeAddresses : public RowHandler {
     exitCode_ = kExitRowsSkipped;
   }
   void Warn(const std::string& kind, long line) override { maker_.warnings().Say(kind, line); }
-  void Notice(const std::string& text) override { env_.err << text; }
+  void EncodingChanged(long line) override { env_.err << Windows1252Notice(line); }
   int exitCode() const { return exitCode_; }
 
  private:
@@ -127,7 +134,8 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   // A file's rows are read ahead on a thread of their own, while the addresses of the rows
   // before are made (not where the process may run on one processor only, where the two would
   // take turns); a pipe's are read in turn, each as it comes.
-  const bool readAhead = regularFile && UsableProcessors() != 1;
+  const unsigned processors = UsableProcessors();
+  const bool readAhead = regularFile && processors != 1;
   CsvReader reader(*in, readAhead ? nullptr : &env.out);
   if (const std::string_view kind = SpreadsheetKind(reader.head()); !kind.empty()) {
     throw UsageError((*o.csvFile == "-" ? std::string("a entrada") : "\"" + *o.csvFile + "\"") +
@@ -156,7 +164,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     case CsvReader::Result::kRecord:
       break;
   }
-  env.err << fileText.Decode(fields, reader.record(), reader.line());
+  if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.line());
   Warnings headerNotes(env.err);
   Header header;
   if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
@@ -212,9 +220,28 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   const Request defaults = RequestFromOptions(o, password);
   const RowLayout layout{columns, header.extraNames.size(), &defaults};
   MakeAddresses make(run.maker(), env);
-  const auto read = [&](RowHandler& handler) {
-    return ReadRows(reader, layout, fileText, handler);
-  };
+  bool anyRow = false;
+  // A file's rows are made in pieces on as many threads as may run at once, where the output
+  // allows; from where the pieces stop (or where they cannot be had), the rest is read in turn.
+  CsvReader* rows = &reader;
+  std::optional<CsvReader> rest;
+  if (readAhead && run.MadeInPieces() && !reader.readsUtf16()) {
+    RowsInPieces pieces({*o.csvFile, separator, &layout, std::min(processors, kMostPieceThreads),
+                         [&run] { return std::make_unique<PieceAddresses>(run); }});
+    const RowsPlace from{static_cast<std::uint64_t>(file.tellg()) - reader.unread(),
+                         reader.nextLine(), fileText.windows1252()};
+    const RowsInPieces::Outcome made = pieces.Run(from, make, run.maker().warnings(), env);
+    anyRow = made.anyRow;
+    if (!made.rest) {
+      if (!anyRow) throw UsageError(kHeaderOnly);
+      return std::max(make.exitCode(), run.Finish());
+    }
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(made.rest->at));
+    rows = &rest.emplace(file, separator, made.rest->line);
+    fileText = FileText(made.rest->windows1252);
+  }
+  const auto read = [&](RowHandler& handler) { return ReadRows(*rows, layout, fileText, handler); };
   std::optional<RowsAhead> ahead;
   if (readAhead) {
     try {
@@ -222,9 +249,8 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     } catch (const std::system_error&) {  // no thread to be had: the rows are read in turn
     }
   }
-  if (!(ahead ? ahead->ReplayInto(make) : read(make))) {
-    throw UsageError("o CSV só tem o cabeçalho: nenhuma linha de aparelho para gerar endereços");
-  }
+  anyRow = (ahead ? ahead->ReplayInto(make) : read(make)) || anyRow;
+  if (!anyRow) throw UsageError(kHeaderOnly);
   return std::max(make.exitCode(), run.Finish());
 }
 

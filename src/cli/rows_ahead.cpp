@@ -20,7 +20,7 @@ struct Stopped {};
 }  // namespace
 
 struct RowsAhead::Chunk {
-  enum class Kind : unsigned char { kRequest, kSkip, kWarn, kNotice };
+  enum class Kind : unsigned char { kRequest, kSkip, kWarn, kEncoding };
   // Small, as every row's go from one thread to the other (and their memory back): offsets of
   // 32 bits, a chunk going before its bytes would pass them.
   struct Event {
@@ -87,7 +87,9 @@ class RowsAhead::Keeper : public RowHandler {
   }
   void Skip(const std::string& why, long line) override { Text(Chunk::Kind::kSkip, why, line); }
   void Warn(const std::string& kind, long line) override { Text(Chunk::Kind::kWarn, kind, line); }
-  void Notice(const std::string& text) override { Text(Chunk::Kind::kNotice, text, 0); }
+  void EncodingChanged(long line) override {
+    chunk_->events.push_back({Chunk::Kind::kEncoding, 0, 0, line});
+  }
 
   // What is kept so far goes.
   void Hand() {
@@ -188,8 +190,8 @@ bool RowsAhead::ReplayInto(RowHandler& handler) {
         case Chunk::Kind::kWarn:
           handler.Warn(chunk->texts[e.first], e.line);
           break;
-        case Chunk::Kind::kNotice:
-          handler.Notice(chunk->texts[e.first]);
+        case Chunk::Kind::kEncoding:
+          handler.EncodingChanged(e.line);
           break;
       }
     }

@@ -181,7 +181,8 @@ void AddressMaker::Make(const RequestView& values, long line,
   const bool hasChannel = plan.hasChannel;
   oneChannel = oneChannel || !hasChannel;
   // Once a run for each entry: a device list gives most rows the same login.
-  if (warnIgnored_ && plan.leavesOut && !warnedIgnored_[static_cast<std::size_t>(*position)]) {
+  const auto entryKey = static_cast<std::size_t>(*position);
+  if (warnIgnored_ && plan.leavesOut && !warnings_.SaidOnce(entryKey)) {
     std::vector<std::string> ignored;
     for (std::size_t i = 0; i < std::size(kLoginAndChannel); ++i) {
       const LoginOrChannel& f = kLoginAndChannel[i];
@@ -190,11 +191,11 @@ void AddressMaker::Make(const RequestView& values, long line,
       }
     }
     if (!ignored.empty()) {
-      warnedIgnored_[static_cast<std::size_t>(*position)] = true;
-      Say("o endereço de " + std::string(entry.text) + " não leva " +
-              JoinAlternatives(ignored, "nem") + ": " + (ignored.size() > 1 ? "ficam" : "fica") +
-              " de fora" + (line > 0 ? " (nesta linha e nas seguintes)" : ""),
-          line);
+      const std::string problem = "o endereço de " + std::string(entry.text) + " não leva " +
+                                  JoinAlternatives(ignored, "nem") + ": " +
+                                  (ignored.size() > 1 ? "ficam" : "fica") + " de fora" +
+                                  (line > 0 ? " (nesta linha e nas seguintes)" : "");
+      warnings_.SayOnce(entryKey, problem, problem, line);
     }
   }
   const std::string_view firstChannel =

@@ -67,8 +67,7 @@ class AddressMaker {
   bool sinkNeedsFields_, sinkNeedsValues_;  // asked once: a sink's answers hold for its life
   Warnings warnings_;
   GivenFields given_;
-  // Entries already said to leave fields out, once a run.
-  std::array<bool, kManufacturers.size()> warnedIgnored_{};
+  // Whether to say that an entry leaves fields out (once a run, keyed by the entry's position).
   bool warnIgnored_ = true;
   bool forConfig_ = false;
   // Reused from request to request, so a batch does not allocate them again for every address.

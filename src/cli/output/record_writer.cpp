@@ -184,39 +184,42 @@ namespace {
 struct Format {
   std::string_view name;
   std::string_view description;  // what --help adds after the name
+  // Each record's text is its own, after what the writer begins with: a file's rows can be
+  // written in pieces made apart. Not so where records wait for the end or for one another.
+  bool recordsAlone;
   std::unique_ptr<RecordWriter> (*make)(std::ostream& out, OutputShape shape);
 };
 
 constexpr Format kFormats[] = {
-    {"texto", " (padrão)",
+    {"texto", " (padrão)", true,
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
        return std::make_unique<TextWriter>(out, std::move(shape));
      }},
-    {"csv", "",
+    {"csv", "", true,
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
        return std::make_unique<CsvWriter>(out, std::move(shape));
      }},
-    {"m3u", "",
+    {"m3u", "", true,
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
        return std::make_unique<M3uWriter>(out, std::move(shape));
      }},
-    {"json", " (JSON Lines)",
+    {"json", " (JSON Lines)", true,
      [](std::ostream& out, OutputShape shape) -> std::unique_ptr<RecordWriter> {
        return std::make_unique<JsonWriter>(out, std::move(shape));
      }},
-    {"html", " (a ficha do local: uma página para imprimir, com cada aparelho)",
+    {"html", " (a ficha do local: uma página para imprimir, com cada aparelho)", false,
      [](std::ostream& out, OutputShape shape) {
        return MakeSiteSheetWriter(out, std::move(shape));
      }},
-    {kConfigTools[0].format, " (streams: do go2rtc)",
+    {kConfigTools[0].format, " (streams: do go2rtc)", false,
      [](std::ostream& out, OutputShape shape) {
        return MakeConfigWriter(kConfigTools[0], out, std::move(shape));
      }},
-    {kConfigTools[1].format, " (cameras: do Frigate)",
+    {kConfigTools[1].format, " (cameras: do Frigate)", false,
      [](std::ostream& out, OutputShape shape) {
        return MakeConfigWriter(kConfigTools[1], out, std::move(shape));
      }},
-    {kConfigTools[2].format, " (paths: do MediaMTX)",
+    {kConfigTools[2].format, " (paths: do MediaMTX)", false,
      [](std::ostream& out, OutputShape shape) {
        return MakeConfigWriter(kConfigTools[2], out, std::move(shape));
      }},
@@ -255,6 +258,11 @@ std::string ColumnNames() {
 
 bool IsFormat(std::string_view name) {
   return FormatNamed(name) != nullptr;
+}
+
+bool WritesRecordsAlone(std::string_view format) {
+  const Format* f = format.empty() ? &kFormats[0] : FormatNamed(format);
+  return f != nullptr && f->recordsAlone;
 }
 
 std::string FormatNames() {

@@ -106,6 +106,9 @@ class RecordWriter {
 
 // The output formats, by the name --formato takes.
 bool IsFormat(std::string_view name);
+// Whether a format writes each record on its own, after what it begins with, untested records
+// at least: a file's rows may then be made in pieces and their text put together in order.
+bool WritesRecordsAlone(std::string_view format);
 // "texto, csv, m3u ou json", for messages.
 std::string FormatNames();
 // The same with what --help says of each: "texto (padrão), ..., json (JSON Lines)".

@@ -10,7 +10,7 @@
 namespace gerador::cli {
 
 CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting, std::size_t bufferSize)
-    : in_(in),
+    : in_(&in),
       flushBeforeWaiting_(flushBeforeWaiting),
       buffer_(std::max<std::size_t>(bufferSize, 64), '\0') {
   SetSeparator(',');
@@ -31,6 +31,19 @@ CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting, std::si
     raw_.assign(start.substr(2));
     next_ = end_ = buffer_.data();
   }
+}
+
+CsvReader::CsvReader(std::istream& in, char separator, long line)
+    : in_(&in), flushBeforeWaiting_(nullptr), buffer_(kBufferSize, '\0'), currentLine_(line) {
+  SetSeparator(separator);
+  record_ = next_ = end_ = buffer_.data();
+}
+
+CsvReader::CsvReader(std::string bytes, std::size_t from, std::size_t to, char separator, long line)
+    : in_(nullptr), flushBeforeWaiting_(nullptr), buffer_(std::move(bytes)), currentLine_(line) {
+  SetSeparator(separator);
+  record_ = next_ = buffer_.data() + from;
+  end_ = buffer_.data() + to;
 }
 
 void CsvReader::SetSeparator(char separator) {
@@ -78,7 +91,7 @@ std::size_t CsvReader::ReadSome(char* to, std::size_t most) {
   // What the stream has at hand, waiting only when it has nothing: rows piped in slowly come out
   // as they arrive. What it has is what it holds and what the system says is there to read (the
   // rest of a file, what a pipe holds), taken in one read straight into the buffer.
-  std::streambuf* source = in_.rdbuf();
+  std::streambuf* source = in_ != nullptr ? in_->rdbuf() : nullptr;
   if (source == nullptr || most == 0) return 0;
   std::streamsize ready = source->in_avail();
   if (ready <= 0) {
@@ -200,6 +213,7 @@ bool CsvReader::TakeQuoted(std::size_t& at) {
       keep(size);
       if (ReadOnInRecord()) continue;
       error_ = "aspas sem fechamento";
+      endedInsideQuotes_ = true;
       next_ = end_;
       return false;
     }

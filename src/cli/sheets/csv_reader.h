@@ -29,6 +29,12 @@ class CsvReader {
   static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
   explicit CsvReader(std::istream& in, std::ostream* flushBeforeWaiting = nullptr,
                      std::size_t bufferSize = kBufferSize);
+  // Rows that go on from a place in an input read before, from its line `line`, with the
+  // separator found there: no byte order mark is looked for. From a stream, or the whole of them
+  // in bytes [from, to), read in place (and the bytes given back by TakeBytes).
+  CsvReader(std::istream& in, char separator, long line);
+  CsvReader(std::string bytes, std::size_t from, std::size_t to, char separator, long line);
+  std::string TakeBytes() && { return std::move(buffer_); }
 
   enum class Result { kRecord, kMalformed, kEnd };
 
@@ -54,6 +60,15 @@ class CsvReader {
 
   // The line the last record started on, counted from 1.
   long line() const { return recordLine_; }
+  // The line the next record starts on.
+  long nextLine() const { return currentLine_; }
+  // Bytes read from the stream that no record has taken yet: the stream's place less these is
+  // where the next record starts (UTF-8 input only).
+  std::size_t unread() const { return static_cast<std::size_t>(end_ - next_); }
+  bool readsUtf16() const { return utf16_ != Utf16::kNo; }
+  // Whether the input ended inside a quoted field ("aspas sem fechamento"): for input cut at a
+  // line break, that the cut fell inside a field.
+  bool endedInsideQuotes() const { return endedInsideQuotes_; }
   const std::string& error() const { return error_; }
 
  private:
@@ -103,7 +118,7 @@ class CsvReader {
 
   enum class Utf16 { kNo, kLittleEndian, kBigEndian };
 
-  std::istream& in_;
+  std::istream* in_;  // nullptr: the input is what the buffer holds
   Utf16 utf16_ = Utf16::kNo;
   std::string raw_;  // UTF-16 bytes read and not yet converted
   std::string head_;
@@ -122,6 +137,7 @@ class CsvReader {
   std::vector<std::pair<std::size_t, std::size_t>> spans_;
   long currentLine_ = 1;
   long recordLine_ = 0;
+  bool endedInsideQuotes_ = false;
   std::string error_;
 };
 

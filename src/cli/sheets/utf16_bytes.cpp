@@ -26,8 +26,11 @@ std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian) {
 
 std::string Utf8FromUtf16(std::string_view bytes, bool bigEndian) {
   // An unpaired surrogate: its unit of two bytes goes.
-  static IconvConverter littleEndian("UTF-16LE", 2, "o sistema não converte UTF-16 (iconv)");
-  static IconvConverter bigEndianOrder("UTF-16BE", 2, "o sistema não converte UTF-16 (iconv)");
+  // One a thread, as for Windows-1252.
+  static thread_local IconvConverter littleEndian("UTF-16LE", 2,
+                                                  "o sistema não converte UTF-16 (iconv)");
+  static thread_local IconvConverter bigEndianOrder("UTF-16BE", 2,
+                                                    "o sistema não converte UTF-16 (iconv)");
   return (bigEndian ? bigEndianOrder : littleEndian).Convert(bytes);
 }
 

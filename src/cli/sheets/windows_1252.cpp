@@ -27,7 +27,9 @@ std::string Utf8FromWindows1252(std::string_view bytes) {
 #else
 
 std::string Utf8FromWindows1252(std::string_view bytes) {
-  static IconvConverter converter("CP1252", 1, "o sistema não converte Windows-1252 (iconv)");
+  // One a thread: a converter keeps state as it goes, and a file's pieces are read side by side.
+  static thread_local IconvConverter converter("CP1252", 1,
+                                               "o sistema não converte Windows-1252 (iconv)");
   return converter.Convert(bytes);
 }
 

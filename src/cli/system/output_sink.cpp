@@ -26,6 +26,16 @@ SinkBuffer::int_type SinkBuffer::overflow(int_type c) {
   return c;
 }
 
+std::streamsize SinkBuffer::xsputn(const char* s, std::streamsize n) {
+  if (n < static_cast<std::streamsize>(buffer_.size())) return std::streambuf::xsputn(s, n);
+  if (!Drain()) return 0;
+  if (!sink_.Write({s, static_cast<std::size_t>(n)})) {
+    failed_ = true;
+    return 0;
+  }
+  return n;
+}
+
 int SinkBuffer::sync() {
   return Drain() ? 0 : -1;
 }

@@ -21,7 +21,8 @@ class OutputSink {
 };
 
 // A stream buffer over a sink: output collects in the buffer and goes to the sink when the buffer
-// is full and on flush. After a failed write every later one fails too, so the stream stays bad.
+// is full and on flush; a block of the buffer's size or more goes to it straight, after what the
+// buffer holds. After a failed write every later one fails too, so the stream stays bad.
 class SinkBuffer : public std::streambuf {
  public:
   explicit SinkBuffer(OutputSink& sink, std::size_t size = 1 << 16);
@@ -29,6 +30,7 @@ class SinkBuffer : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
   int sync() override;
 
  private:

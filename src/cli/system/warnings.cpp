@@ -3,6 +3,10 @@
 namespace gerador::cli {
 
 void Warnings::Say(const std::string& kind, const std::string& text, long line) {
+  if (keeper_ != nullptr) {
+    keeper_->Keep(kind, text, line, WarningsKeeper::kNotOnce);
+    return;
+  }
   const auto [it, added] = seen_.try_emplace(kind);
   Seen& seen = it->second;
   if (added) {
@@ -14,6 +18,18 @@ void Warnings::Say(const std::string& kind, const std::string& text, long line) 
   }
   if (line > 0 && (added || line != seen.last)) ++seen.lines;
   seen.last = line;
+}
+
+void Warnings::SayOnce(std::size_t key, const std::string& kind, const std::string& text,
+                       long line) {
+  if (SaidOnce(key)) return;
+  if (once_.size() <= key) once_.resize(key + 1);
+  once_[key] = true;
+  if (keeper_ != nullptr) {
+    keeper_->Keep(kind, text, line, key);
+  } else {
+    Say(kind, text, line);
+  }
 }
 
 void Warnings::Finish() {

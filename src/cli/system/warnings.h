@@ -12,6 +12,17 @@
 
 namespace gerador::cli {
 
+// What a Warnings that says nothing itself is asked to say, kept to be said in order by another
+// (the rows of a piece of a file, made on a thread of their own).
+class WarningsKeeper {
+ public:
+  static constexpr std::size_t kNotOnce = static_cast<std::size_t>(-1);
+  virtual ~WarningsKeeper() = default;
+  // onceKey: SayOnce's key, or kNotOnce for Say.
+  virtual void Keep(const std::string& kind, const std::string& text, long line,
+                    std::size_t onceKey) = 0;
+};
+
 class Warnings {
  public:
   explicit Warnings(std::ostream& err) : err_(err) {}
@@ -21,8 +32,23 @@ class Warnings {
   // A kind whose words change from row to row (the cell's value): `text` the first time, and
   // `kind`, in words that fit every row, in the count at the end.
   void Say(const std::string& kind, const std::string& text, long line);
+  // Said the first time a run for `key` (the caller's own numbering) and never again, not even
+  // counted: what holds for every row after it ("nesta linha e nas seguintes").
+  void SayOnce(std::size_t key, const std::string& kind, const std::string& text, long line);
+  bool SaidOnce(std::size_t key) const { return key < once_.size() && once_[key]; }
   // After the last line: each kind that more than one line had, with their count.
   void Finish();
+
+  // From here on every warning goes to `keeper` instead (nullptr: said again).
+  void KeepIn(WarningsKeeper* keeper) { keeper_ = keeper; }
+  // What a keeper was given, said here.
+  void SayKept(const std::string& kind, const std::string& text, long line, std::size_t onceKey) {
+    if (onceKey == WarningsKeeper::kNotOnce) {
+      Say(kind, text, line);
+    } else {
+      SayOnce(onceKey, kind, text, line);
+    }
+  }
 
  private:
   struct Seen {
@@ -30,8 +56,10 @@ class Warnings {
     std::size_t lines = 0;
   };
   std::ostream& err_;
+  WarningsKeeper* keeper_ = nullptr;
   std::unordered_map<std::string, Seen> seen_;
   std::vector<std::string> order_;  // the kinds as they first came
+  std::vector<bool> once_;          // by SayOnce's key: said
 };
 
 }  // namespace gerador::cli

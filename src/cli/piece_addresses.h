@@ -1,0 +1,85 @@
+#pragma once
+
+// The addresses of the rows of a file's pieces, made on a thread of their own as the run's maker
+// makes them, with the run's format and options, into each piece's log.
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "cli/address_run.h"
+#include "cli/rows_in_pieces.h"
+
+namespace gerador::cli {
+
+class PieceAddresses : public PieceMaker, private WarningsKeeper {
+ public:
+  explicit PieceAddresses(const AddressRun& run);
+
+  void Into(PieceLog& log) override;
+  void Request(const RequestView& values, std::span<const std::string_view> extra, std::string_view,
+               long line) override;
+  void Skip(const std::string& why, long line) override {
+    Written();
+    log_->Skip(why, line);
+  }
+  void Warn(const std::string& kind, long line) override { maker_.warnings().Say(kind, line); }
+  void EncodingChanged(long line) override {
+    Written();
+    log_->EncodingChanged(line);
+  }
+  void Done() override { Written(); }
+
+ private:
+  // Writes into a string, grown as it fills; what was written is its first size() bytes.
+  class Appending : public std::streambuf {
+   public:
+    void Into(std::string& to);
+    std::size_t size() const { return static_cast<std::size_t>(pptr() - to_->data()); }
+
+   protected:
+    int_type overflow(int_type c) override;
+
+   private:
+    std::string* to_ = nullptr;
+  };
+  // Each record's text into the log.
+  class Logged : public AddressSink {
+   public:
+    Logged(PieceAddresses& owner) : owner_(owner) {}
+    bool NeedsValues() const override { return owner_.writer_->NeedsValues(); }
+    bool NeedsFields() const override { return false; }
+    void Take(const Record& record, const TURLFields&, const TURLFields&) override;
+    int Finish() override { return kExitOk; }
+
+   private:
+    PieceAddresses& owner_;
+  };
+
+  void Keep(const std::string& kind, const std::string& text, long line,
+            std::size_t onceKey) override {
+    Written();
+    log_->Warn(kind, text, line, onceKey);
+  }
+  // The records written since the last event go into the log as one, before the next event.
+  void Written() {
+    log_->Output(buffer_.size() - logged_);
+    logged_ = buffer_.size();
+  }
+
+  std::string begins_;  // what the writer begins with: the run's own writer wrote it already
+  Appending buffer_;
+  std::ostream out_;
+  std::istream noInput_;
+  std::ostream noErrors_;
+  Environment env_;
+  std::unique_ptr<RecordWriter> writer_;
+  Logged sink_;
+  AddressMaker maker_;
+  PieceLog* log_ = nullptr;
+  std::size_t logged_ = 0;  // the bytes of the log's `out` it has
+};
+
+}  // namespace gerador::cli

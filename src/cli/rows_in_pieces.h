@@ -1,0 +1,124 @@
+#pragma once
+
+// The rows of a file cut into pieces at line breaks, each piece read and made on one of several
+// threads into output and messages of its own, kept, and put together in the file's order: what
+// comes out is exactly what reading the rows in turn gives, only sooner.
+//
+// Where a piece may not be what reading in turn would have read, the pieces stop there and the
+// caller reads the rest in turn: the cut fell inside a quoted cell (one holding a line break), or
+// reading or making the piece failed (memory), which reading in turn meets at the same row. A
+// piece read as UTF-8 after the file turned out Windows-1252 is made again, in turn, alone.
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/batch_rows.h"
+#include "cli/system/environment.h"
+#include "cli/system/warnings.h"
+
+namespace gerador::cli {
+
+// What one piece's rows gave, in order: the text of each record written, skipped rows,
+// warnings and the encoding's change, with lines counted from the piece's first.
+struct PieceLog {
+  enum class Kind : unsigned char { kOutput, kSkip, kWarn, kEncoding };
+  struct Event {
+    Kind kind;
+    std::size_t size = 0;  // kOutput: the records' bytes in `out`; kSkip, kWarn: the first text
+    long line = 0;
+    std::size_t onceKey = 0;  // kWarn: Warnings' once key, or WarningsKeeper::kNotOnce
+  };
+  // The records' text, one after another, and the other events between them; `out` is grown as
+  // it fills and never cleared, so that it is not filled with zeros again each piece.
+  std::string out;
+  std::vector<std::string> texts;
+  std::vector<Event> events;
+
+  void Clear() {
+    texts.clear();
+    events.clear();
+  }
+  void Skip(const std::string& why, long line);
+  void Warn(const std::string& kind, const std::string& text, long line, std::size_t onceKey);
+  void EncodingChanged(long line) { events.push_back({Kind::kEncoding, 0, line}); }
+  // The text of records, `size` bytes of `out` after those before.
+  void Output(std::size_t size) {
+    if (size != 0) events.push_back({Kind::kOutput, size});
+  }
+};
+
+// A thread's maker of the rows of pieces: what each row gives goes into the log it is set to.
+class PieceMaker : public RowHandler {
+ public:
+  virtual void Into(PieceLog& log) = 0;
+  // After the piece's last row: what is still to go into the log.
+  virtual void Done() = 0;
+};
+
+// Where rows begin in a file: the byte, its line, and whether the text before was found to be
+// Windows-1252.
+struct RowsPlace {
+  std::uint64_t at = 0;
+  long line = 1;
+  bool windows1252 = false;
+};
+
+struct PiecesRead {
+  std::string path;  // a regular file, UTF-8 (as PathFromUtf8 takes it)
+  char separator = ',';
+  const RowLayout* layout = nullptr;
+  unsigned threads = 2;
+  // Each thread's maker, made on it.
+  std::function<std::unique_ptr<PieceMaker>()> maker;
+  std::uint64_t pieceSize = std::uint64_t{1} << 17;
+};
+
+class RowsInPieces {
+ public:
+  explicit RowsInPieces(PiecesRead read);
+  // Stops the threads still making pieces and waits for them.
+  ~RowsInPieces();
+  RowsInPieces(const RowsInPieces&) = delete;
+  RowsInPieces& operator=(const RowsInPieces&) = delete;
+
+  struct Outcome {
+    bool anyRow = false;
+    // Where reading in turn must go on; nullopt when the pieces reached the end of the file.
+    std::optional<RowsPlace> rest;
+  };
+  // The rows from `from` on: each piece's log said through `handler` (skipped rows, the
+  // encoding), `warnings` and env.out, as the rows read in turn by `handler` would say them. A
+  // piece made again goes to `handler` itself. Throws what saying them throws (output that failed).
+  Outcome Run(const RowsPlace& from, RowHandler& handler, Warnings& warnings, Environment& env);
+
+ private:
+  struct Piece;
+  void Work();
+  // Reads piece `index` of the rows from `from` into `piece`: from the first line that begins in
+  // it up to the line break where the next piece begins, or to the end of the file.
+  // `bytes`, the thread's buffer, holds it at [first, second).
+  std::pair<std::size_t, std::size_t> ReadPiece(std::istream& file, std::uint64_t index,
+                                                std::string& bytes, Piece& piece) const;
+  void Stop();
+
+  PiecesRead read_;
+  RowsPlace from_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::vector<std::unique_ptr<Piece>> slots_;  // piece i in slots_[i % size]
+  std::uint64_t claimed_ = 0, said_ = 0;       // pieces taken by a thread; said in order
+  bool endClaimed_ = false;                    // a piece reached the end of the file
+  bool stopped_ = false;
+  bool windows1252Seen_ = false;  // a piece's text turned out Windows-1252
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace gerador::cli
