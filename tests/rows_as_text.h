@@ -59,10 +59,11 @@ class RowsAsText : public RowHandler {
 // fails there (memory run out, say), as it would not in turn.
 class PieceAsText : public PieceMaker, private WarningsKeeper {
  public:
-  PieceAsText() : warnings_(std::cerr) { warnings_.KeepIn(this); }
+  PieceAsText() : warnings_(std::cerr) {}
   void Into(PieceLog& log) override {
     log_ = &log;
     used_ = pending_ = 0;
+    warnings_.KeepIn(this);
   }
   void Request(const RequestView& values, std::span<const std::string_view> extra, std::string_view,
                long line) override {
@@ -107,7 +108,9 @@ struct Made {
 };
 
 // The rows of the file at `path` after its header; threads 0: every row read in turn.
-inline Made MakeRows(const std::string& path, unsigned threads, std::uint64_t pieceSize) {
+// shareEncoding: as PiecesRead has it.
+inline Made MakeRows(const std::string& path, unsigned threads, std::uint64_t pieceSize,
+                     bool shareEncoding = true) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream out, err;
   Warnings warnings(err);
@@ -123,8 +126,8 @@ inline Made MakeRows(const std::string& path, unsigned threads, std::uint64_t pi
   if (threads > 0) {
     std::istringstream none;
     Environment env{none, out, err, {}, {}, {}, false, {}};
-    RowsInPieces pieces(
-        {path, ',', &kLayout, threads, [] { return std::make_unique<PieceAsText>(); }, pieceSize});
+    RowsInPieces pieces({path, ',', &kLayout, threads,
+                         [] { return std::make_unique<PieceAsText>(); }, pieceSize, shareEncoding});
     const RowsPlace from{static_cast<std::uint64_t>(file.tellg()) - reader.unread(),
                          reader.nextLine(), text.windows1252()};
     const RowsInPieces::Outcome outcome = pieces.Run(from, rows, warnings, env);

@@ -23,6 +23,7 @@ class RowsFile {
                     const std::string& header = "fabricante,ip,canal,local\n") {
     static int count = 0;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Named after the test: ctest runs tests side by side, each in a process of its own.
     path_ = ::testing::TempDir() + "rows-in-pieces-" + test->name() + "-" +
             std::to_string(++count) + ".csv";
     std::ofstream(path_, std::ios::binary) << header << rows;
@@ -32,8 +33,8 @@ class RowsFile {
   RowsFile& operator=(const RowsFile&) = delete;
 
   // threads 0: every row read in turn.
-  Made Make(unsigned threads, std::uint64_t pieceSize) const {
-    return testing::MakeRows(path_, threads, pieceSize);
+  Made Make(unsigned threads, std::uint64_t pieceSize, bool shareEncoding = true) const {
+    return testing::MakeRows(path_, threads, pieceSize, shareEncoding);
   }
 
  private:
@@ -69,9 +70,14 @@ const std::vector<Case>& Cases() {
        Rows(4, "1,h#,1,a\n\n") + "1,h\n1,h,1,a\"b\n1,h,1,\"a\"b\n1,h,16/jan,x\n 1 ,h, 2,x\n" +
            Rows(4, "1,'1-#,1,a\n"),
        false},
-      {"quoted cells holding line breaks and quotes",
-       Rows(12, "1,h#,1,\"sala\ncom quebra #\"\n1,h#,2,\"com \"\"aspas\"\"\"\n"), true},
-      {"a quote never closed at the end", Rows(6, "1,h#,1,a\n") + "1,h,1,\"sem fim\nmais\n", true},
+      {"quoted cells holding line breaks and quotes, a warning said once a run among them",
+       Rows(12, "1,h#,1,\"sala\ncom quebra #\"\n1,h#,2,\"com \"\"aspas\"\"\"\n") +
+           Rows(6, "1,h#,uma vez,\"x\ny\"\n"),
+       false},
+      {"a quoted cell longer than many pieces, holding line breaks",
+       Rows(4, "1,h#,1,a\n") + "1,h,1,\"" + Rows(40, "linha #\n") + "\"\n" + Rows(4, "1,g#,2,b\n"),
+       false},
+      {"a quote never closed at the end", Rows(6, "1,h#,1,a\n") + "1,h,1,\"sem fim\nmais\n", false},
       {"UTF-8, then a row that is not, then Windows-1252, ASCII and rows skipped",
        Rows(6, "1,h#,1,s\xC3\xA9#\n") + "1,h,1,s\xE9nha\n" +
            Rows(6, "1,h#,1,\xC3\xA9#\n1,a,1,b\n1,short\n"),
@@ -86,22 +92,28 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(RowsInPiecesTest, EveryCutGivesWhatReadingInTurnGives) {
-  std::vector<std::uint64_t> sizes;
-  for (std::uint64_t s = 1; s <= 48; ++s) sizes.push_back(s);
-  for (std::uint64_t s : {64, 100, 333, 1 << 17}) sizes.push_back(s);
+  // Pieces of a byte or a few (each cut somewhere else in a row), longer than most rows, and the
+  // batch's own.
+  const std::uint64_t sizes[] = {1,  2,  3,  4,  5,  7,  9,   12,  16,
+                                 20, 25, 31, 40, 48, 64, 100, 333, 1 << 17};
   for (const Case& c : Cases()) {
     const RowsFile file(c.rows);
     const Made inTurn = file.Make(0, 0);
     int stopped = 0;
     for (unsigned threads : {1u, 2u, 3u}) {
       for (std::uint64_t size : sizes) {
-        const Made inPieces = file.Make(threads, size);
-        const std::string what = std::string(c.name) + ", pieces of " + std::to_string(size) +
-                                 " on " + std::to_string(threads);
-        ASSERT_EQ(inPieces.out, inTurn.out) << what;
-        ASSERT_EQ(inPieces.err, inTurn.err) << what;
-        ASSERT_EQ(inPieces.anyRow, inTurn.anyRow) << what;
-        stopped += inPieces.inTurnAfter;
+        // Each piece made as the pieces before found the text, and each as the header did: a
+        // piece taken before the text changed is made again, which otherwise only a race shows.
+        for (bool shareEncoding : {true, false}) {
+          const Made inPieces = file.Make(threads, size, shareEncoding);
+          const std::string what = std::string(c.name) + ", pieces of " + std::to_string(size) +
+                                   " on " + std::to_string(threads) +
+                                   (shareEncoding ? "" : ", each from the header's encoding");
+          ASSERT_EQ(inPieces.out, inTurn.out) << what;
+          ASSERT_EQ(inPieces.err, inTurn.err) << what;
+          ASSERT_EQ(inPieces.anyRow, inTurn.anyRow) << what;
+          stopped += inPieces.inTurnAfter;
+        }
       }
     }
     // Either way is taken where it should be: a test that never stops, or always does, would

@@ -220,36 +220,40 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   const Request defaults = RequestFromOptions(o, password);
   const RowLayout layout{columns, header.extraNames.size(), &defaults};
   MakeAddresses make(run.maker(), env);
-  bool anyRow = false;
+  bool anyRow = false, rowsLeft = true;
   // A file's rows are made in pieces on as many threads as may run at once, where the output
-  // allows; from where the pieces stop (or where they cannot be had), the rest is read in turn.
+  // allows; from where the pieces stop (or where they cannot be had), the rest is read as below.
   CsvReader* rows = &reader;
   std::optional<CsvReader> rest;
-  if (readAhead && run.MadeInPieces() && !reader.readsUtf16()) {
+  const std::streamoff readSoFar = readAhead ? std::streamoff(file.tellg()) : -1;
+  if (readSoFar >= 0 && run.MadeInPieces() && !reader.readsUtf16()) {
     RowsInPieces pieces({*o.csvFile, separator, &layout, std::min(processors, kMostPieceThreads),
                          [&run] { return std::make_unique<PieceAddresses>(run); }});
-    const RowsPlace from{static_cast<std::uint64_t>(file.tellg()) - reader.unread(),
-                         reader.nextLine(), fileText.windows1252()};
+    const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - reader.unread(), reader.nextLine(),
+                         fileText.windows1252()};
     const RowsInPieces::Outcome made = pieces.Run(from, make, run.maker().warnings(), env);
     anyRow = made.anyRow;
-    if (!made.rest) {
-      if (!anyRow) throw UsageError(kHeaderOnly);
-      return std::max(make.exitCode(), run.Finish());
-    }
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(made.rest->at));
-    rows = &rest.emplace(file, separator, made.rest->line);
-    fileText = FileText(made.rest->windows1252);
-  }
-  const auto read = [&](RowHandler& handler) { return ReadRows(*rows, layout, fileText, handler); };
-  std::optional<RowsAhead> ahead;
-  if (readAhead) {
-    try {
-      ahead.emplace(read);
-    } catch (const std::system_error&) {  // no thread to be had: the rows are read in turn
+    rowsLeft = made.rest.has_value();
+    if (rowsLeft) {
+      file.clear();
+      file.seekg(static_cast<std::streamoff>(made.rest->at));
+      rows = &rest.emplace(file, separator, made.rest->line);
+      fileText = FileText(made.rest->windows1252);
     }
   }
-  anyRow = (ahead ? ahead->ReplayInto(make) : read(make)) || anyRow;
+  if (rowsLeft) {
+    const auto read = [&](RowHandler& handler) {
+      return ReadRows(*rows, layout, fileText, handler);
+    };
+    std::optional<RowsAhead> ahead;
+    if (readAhead) {
+      try {
+        ahead.emplace(read);
+      } catch (const std::system_error&) {  // no thread to be had: the rows are read in turn
+      }
+    }
+    anyRow = (ahead ? ahead->ReplayInto(make) : read(make)) || anyRow;
+  }
   if (!anyRow) throw UsageError(kHeaderOnly);
   return std::max(make.exitCode(), run.Finish());
 }

@@ -37,6 +37,7 @@ void PieceAddresses::Into(PieceLog& log) {
   log_ = &log;
   logged_ = 0;
   buffer_.Into(log.out);
+  maker_.warnings().KeepIn(this);  // a piece may be made again: it knows no piece before
 }
 
 void PieceAddresses::Request(const RequestView& values, std::span<const std::string_view> extra,

@@ -15,6 +15,9 @@ namespace {
 // What is read past a piece's end at a time, to find the line break it ends at.
 constexpr std::size_t kReadOn = 4096;
 
+// A piece that cannot be said as it was made: the rows from there on are read in turn.
+struct Stopped {};
+
 // Says a piece's log: its lines are moved to where the piece begins.
 void Say(const PieceLog& log, long firstLine, RowHandler& handler, Warnings& warnings,
          Environment& env) {
@@ -23,8 +26,8 @@ void Say(const PieceLog& log, long firstLine, RowHandler& handler, Warnings& war
   for (const PieceLog::Event& e : log.events) {
     switch (e.kind) {
       case PieceLog::Kind::kOutput: {
-        // Records one after another, put in the stream's buffer as their writer puts each: it
-        // flushes, and fails, where it would have, and nothing else comes between them.
+        // Records one after another, with nothing said between them: a write that fails leaves
+        // what it would have left, however the records were cut into writes.
         const auto size = static_cast<std::streamsize>(e.size);
         if (env.out.rdbuf()->sputn(out, size) != size) env.out.setstate(std::ios::badbit);
         out += e.size;
@@ -32,10 +35,10 @@ void Say(const PieceLog& log, long firstLine, RowHandler& handler, Warnings& war
         break;
       }
       case PieceLog::Kind::kSkip:
-        handler.Skip(log.texts[e.size], e.line + moved);
+        handler.Skip(log.texts[e.text], e.line + moved);
         break;
       case PieceLog::Kind::kWarn:
-        warnings.SayKept(log.texts[e.size], log.texts[e.size + 1], e.line + moved, e.onceKey);
+        warnings.SayKept(log.texts[e.text], log.texts[e.text + 1], e.line + moved, e.onceKey);
         break;
       case PieceLog::Kind::kEncoding:
         handler.EncodingChanged(e.line + moved);
@@ -44,26 +47,50 @@ void Say(const PieceLog& log, long firstLine, RowHandler& handler, Warnings& war
   }
 }
 
-// The bytes [from, to) of a file.
-std::string ReadRange(const std::string& path, std::uint64_t from, std::uint64_t to) {
-  std::ifstream file(PathFromUtf8(path), std::ios::binary);
-  std::string bytes(to - from, '\0');
+// The place after the first line break at or after `at` in a file, and whether there is none
+// up to its end (the place is then the end).
+std::pair<std::uint64_t, bool> LineEndFrom(std::istream& file, std::uint64_t at) {
+  char chunk[kReadOn];
+  file.clear();
+  file.seekg(static_cast<std::streamoff>(at));
+  for (;;) {
+    file.read(chunk, sizeof chunk);
+    const auto got = static_cast<std::size_t>(file.gcount());
+    if (const void* lf = std::memchr(chunk, '\n', got)) {
+      return {at + static_cast<std::size_t>(static_cast<const char*>(lf) - chunk) + 1, false};
+    }
+    at += got;
+    if (got < sizeof chunk) {  // the end, which `at` may have been past from the start
+      file.clear();
+      file.seekg(0, std::ios::end);
+      return {std::min<std::uint64_t>(at, static_cast<std::uint64_t>(file.tellg())), true};
+    }
+  }
+}
+
+// The bytes [from, to) of a file into the first to - from bytes of `bytes` (grown, never
+// shrunk, so that it is not filled with zeros again each time).
+void ReadBytes(std::istream& file, std::uint64_t from, std::uint64_t to, std::string& bytes) {
+  const auto size = static_cast<std::size_t>(to - from);
+  if (bytes.size() < size) bytes.resize(size);
+  file.clear();
   file.seekg(static_cast<std::streamoff>(from));
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("o arquivo mudou enquanto era lido");
-  return bytes;
+  file.read(bytes.data(), static_cast<std::streamsize>(size));
+  if (static_cast<std::size_t>(file.gcount()) != size) {
+    throw std::runtime_error("o arquivo mudou enquanto era lido");
+  }
 }
 
 }  // namespace
 
 void PieceLog::Skip(const std::string& why, long line) {
-  events.push_back({Kind::kSkip, texts.size(), line});
+  events.push_back({Kind::kSkip, 0, texts.size(), line});
   texts.push_back(why);
 }
 
 void PieceLog::Warn(const std::string& kind, const std::string& text, long line,
                     std::size_t onceKey) {
-  events.push_back({Kind::kWarn, texts.size(), line, onceKey});
+  events.push_back({Kind::kWarn, 0, texts.size(), line, onceKey});
   texts.push_back(kind);
   texts.push_back(text);
 }
@@ -111,52 +138,36 @@ void RowsInPieces::Stop() {
   threads_.clear();
 }
 
-std::pair<std::size_t, std::size_t> RowsInPieces::ReadPiece(std::istream& file, std::uint64_t index,
-                                                            std::string& bytes,
-                                                            Piece& piece) const {
-  const std::uint64_t size = read_.pieceSize;
-  // From the byte before its place: a line break there makes the piece begin at its place.
-  const std::uint64_t readFrom = from_.at + index * size - (index > 0 ? 1 : 0);
-  std::size_t filled = 0;  // the buffer is the thread's, grown once and never cleared
-  bool ended = false;
-  const auto readOn = [&](std::size_t most) {
-    if (bytes.size() < filled + most) bytes.resize(filled + most);
-    file.read(bytes.data() + filled, static_cast<std::streamsize>(most));
-    const auto got = static_cast<std::size_t>(file.gcount());
-    filled += got;
-    ended = got < most;
-  };
-  // The first line break at or after `at`, reading on as far as it takes; npos: none up to the
-  // end of the file.
-  const auto lineBreakFrom = [&](std::size_t at) {
-    for (;;) {
-      if (at < filled) {
-        if (const void* lf = std::memchr(bytes.data() + at, '\n', filled - at)) {
-          return static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
-        }
-        at = filled;
-      }
-      if (ended) return std::string::npos;
-      readOn(kReadOn);
-    }
-  };
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(readFrom));
-  if (!file) throw std::runtime_error("não foi possível ler o arquivo de novo");
-  readOn(static_cast<std::size_t>(size) + kReadOn);
-  std::size_t begin = 0;
-  if (index > 0) {
-    const std::size_t lf = lineBreakFrom(0);
-    begin = lf == std::string::npos ? filled : lf + 1;
+void RowsInPieces::Place(std::istream& file, std::uint64_t index, Piece& piece) const {
+  // Each cut at the first line break at or after the byte before its place: a line break there
+  // makes the piece begin at its place. A line longer than a piece leaves the piece empty.
+  const std::uint64_t place = from_.at + index * read_.pieceSize;
+  piece.from = index == 0 ? place : LineEndFrom(file, place - 1).first;
+  std::tie(piece.to, piece.atEnd) = LineEndFrom(file, place + read_.pieceSize - 1);
+}
+
+void RowsInPieces::MakePiece(PieceMaker& maker, std::istream& file, std::string& bytes,
+                             Piece& piece) const {
+  for (;;) {
+    ReadBytes(file, piece.from, piece.to, bytes);
+    piece.log.Clear();
+    FileText text(piece.startedWindows1252);
+    CsvReader reader(std::move(bytes), 0, static_cast<std::size_t>(piece.to - piece.from),
+                     read_.separator, 1);
+    maker.Into(piece.log);
+    piece.anyRow = ReadRows(reader, *read_.layout, text, maker);
+    maker.Done();
+    piece.lines = reader.nextLine() - 1;
+    piece.endedInsideQuotes = reader.endedInsideQuotes();
+    piece.sawNonAscii = text.sawNonAscii();
+    piece.endedWindows1252 = text.windows1252();
+    bytes = std::move(reader).TakeBytes();
+    if (!piece.endedInsideQuotes || piece.atEnd) return;
+    // Its last row runs on past it: made again up to the line break after as much again, until
+    // that row ends inside it (twice as long each time: a cell of any length costs twice its
+    // reading at most).
+    std::tie(piece.to, piece.atEnd) = LineEndFrom(file, piece.to + (piece.to - piece.from) - 1);
   }
-  // Up to the line break at or after the next piece's place (which is where it begins); a line
-  // longer than a piece leaves this one empty.
-  const std::size_t lf = lineBreakFrom(static_cast<std::size_t>(size - 1 + (index > 0 ? 1 : 0)));
-  const std::size_t end = std::max(begin, lf == std::string::npos ? filled : lf + 1);
-  piece.atEnd = lf == std::string::npos;
-  piece.from = readFrom + begin;
-  piece.to = readFrom + end;
-  return {begin, end};
 }
 
 void RowsInPieces::Work() {
@@ -181,21 +192,12 @@ void RowsInPieces::Work() {
       if (stopped_ || endClaimed_) return;
       piece = slots_[claimed_ % slots_.size()].get();
       piece->Clear(claimed_++);
-      piece->startedWindows1252 = windows1252Seen_;
+      piece->startedWindows1252 = read_.shareEncoding ? windows1252Seen_ : from_.windows1252;
     }
     try {
       if (setUp) std::rethrow_exception(setUp);
-      const auto [begin, end] = ReadPiece(file, piece->index, bytes, *piece);
-      FileText text(piece->startedWindows1252);
-      CsvReader reader(std::move(bytes), begin, end, read_.separator, 1);
-      maker->Into(piece->log);
-      piece->anyRow = ReadRows(reader, *read_.layout, text, *maker);
-      maker->Done();
-      bytes = std::move(reader).TakeBytes();
-      piece->lines = reader.nextLine() - 1;
-      piece->endedInsideQuotes = reader.endedInsideQuotes();
-      piece->sawNonAscii = text.sawNonAscii();
-      piece->endedWindows1252 = text.windows1252();
+      Place(file, piece->index, *piece);
+      MakePiece(*maker, file, bytes, *piece);
     } catch (...) {
       piece->error = std::current_exception();
     }
@@ -229,33 +231,51 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
     return outcome;
   }
   RowsPlace at = from;
+  // A piece that does not begin where the rows before end (the one before ran on into it), or
+  // that read its text as it was not, is made again here from there: it is the next to be said.
+  Piece again;
+  std::unique_ptr<PieceMaker> maker;
+  std::ifstream file;
+  std::string bytes;
   for (std::uint64_t index = 0;; ++index) {
     Piece* piece = slots_[index % slots_.size()].get();
     {
       std::unique_lock<std::mutex> lock(mutex_);
       ready_.wait(lock, [&] { return piece->ready && piece->index == index; });
     }
-    if (piece->error || (piece->endedInsideQuotes && !piece->atEnd)) {
-      Stop();
-      outcome.rest = at;
-      return outcome;
+    bool end = piece->atEnd;
+    if (piece->to > at.at) {  // not wholly within what was said
+      Piece* made = piece;
+      try {
+        if (piece->error || piece->from > at.at) throw Stopped();
+        if (piece->from != at.at ||
+            (piece->sawNonAscii && piece->startedWindows1252 != at.windows1252)) {
+          if (!maker) {
+            maker = read_.maker();
+            file.open(PathFromUtf8(read_.path), std::ios::binary);
+          }
+          again.Clear(index);
+          again.from = at.at;
+          again.to = piece->to;
+          again.atEnd = piece->atEnd;
+          again.startedWindows1252 = at.windows1252;
+          MakePiece(*maker, file, bytes, again);
+          made = &again;
+        }
+        if (made->endedInsideQuotes && !made->atEnd) throw Stopped();
+      } catch (...) {  // what reading in turn meets at the same row
+        Stop();
+        outcome.rest = at;
+        return outcome;
+      }
+      Say(made->log, at.line, handler, warnings, env);
+      outcome.anyRow |= made->anyRow;
+      at.windows1252 =
+          made == &again ? made->endedWindows1252 : at.windows1252 || made->endedWindows1252;
+      at.line += made->lines;
+      at.at = made->to;
+      end = made->atEnd;
     }
-    if (piece->sawNonAscii && piece->startedWindows1252 != at.windows1252) {
-      // Read as the text turned out to be, in turn.
-      std::string bytes = ReadRange(read_.path, piece->from, piece->to);
-      const std::size_t size = bytes.size();
-      CsvReader reader(std::move(bytes), 0, size, read_.separator, at.line);
-      FileText text(at.windows1252);
-      outcome.anyRow |= ReadRows(reader, *read_.layout, text, handler);
-      at.windows1252 = text.windows1252();
-    } else {
-      Say(piece->log, at.line, handler, warnings, env);
-      outcome.anyRow |= piece->anyRow;
-      at.windows1252 = at.windows1252 || piece->endedWindows1252;
-    }
-    at.line += piece->lines;
-    at.at = piece->to;
-    const bool end = piece->atEnd;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       piece->ready = false;

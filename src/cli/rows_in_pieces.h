@@ -32,12 +32,13 @@ struct PieceLog {
   enum class Kind : unsigned char { kOutput, kSkip, kWarn, kEncoding };
   struct Event {
     Kind kind;
-    std::size_t size = 0;  // kOutput: the records' bytes in `out`; kSkip, kWarn: the first text
+    std::size_t size = 0;  // kOutput: the records' bytes in `out`
+    std::size_t text = 0;  // kSkip, kWarn: its first in `texts`
     long line = 0;
-    std::size_t onceKey = 0;  // kWarn: Warnings' once key, or WarningsKeeper::kNotOnce
+    std::size_t onceKey = WarningsKeeper::kNotOnce;  // kWarn: Warnings' once key, if it has one
   };
-  // The records' text, one after another, and the other events between them; `out` is grown as
-  // it fills and never cleared, so that it is not filled with zeros again each piece.
+  // The records' text one after another, grown as it fills and never cleared, so that it is not
+  // filled with zeros again each piece; the events say how much of it each run of records is.
   std::string out;
   std::vector<std::string> texts;
   std::vector<Event> events;
@@ -48,7 +49,7 @@ struct PieceLog {
   }
   void Skip(const std::string& why, long line);
   void Warn(const std::string& kind, const std::string& text, long line, std::size_t onceKey);
-  void EncodingChanged(long line) { events.push_back({Kind::kEncoding, 0, line}); }
+  void EncodingChanged(long line) { events.push_back({Kind::kEncoding, 0, 0, line}); }
   // The text of records, `size` bytes of `out` after those before.
   void Output(std::size_t size) {
     if (size != 0) events.push_back({Kind::kOutput, size});
@@ -58,6 +59,8 @@ struct PieceLog {
 // A thread's maker of the rows of pieces: what each row gives goes into the log it is set to.
 class PieceMaker : public RowHandler {
  public:
+  // The next piece's log. A piece starts afresh, as if no piece came before (it may be made
+  // again, or said after others): what is said once a run goes into each piece's log.
   virtual void Into(PieceLog& log) = 0;
   // After the piece's last row: what is still to go into the log.
   virtual void Done() = 0;
@@ -79,6 +82,9 @@ struct PiecesRead {
   // Each thread's maker, made on it.
   std::function<std::unique_ptr<PieceMaker>()> maker;
   std::uint64_t pieceSize = std::uint64_t{1} << 17;
+  // A piece starts with the text as the pieces made before it was taken found it; false (for
+  // tests): as the text before the rows was, so that every piece after a change is made again.
+  bool shareEncoding = true;
 };
 
 class RowsInPieces {
@@ -102,11 +108,13 @@ class RowsInPieces {
  private:
   struct Piece;
   void Work();
-  // Reads piece `index` of the rows from `from` into `piece`: from the first line that begins in
-  // it up to the line break where the next piece begins, or to the end of the file.
-  // `bytes`, the thread's buffer, holds it at [first, second).
-  std::pair<std::size_t, std::size_t> ReadPiece(std::istream& file, std::uint64_t index,
-                                                std::string& bytes, Piece& piece) const;
+  // Where piece `index` of the rows from `from_` lies: from the first line that begins in its
+  // share up to the line break where the next piece's begins, or to the end of the file.
+  void Place(std::istream& file, std::uint64_t index, Piece& piece) const;
+  // Reads the piece's bytes into `bytes` (the thread's buffer) and makes its rows into its log;
+  // where its last row runs on past its end (a quoted cell holding a line break), it is made
+  // again as far on as it takes.
+  void MakePiece(PieceMaker& maker, std::istream& file, std::string& bytes, Piece& piece) const;
   void Stop();
 
   PiecesRead read_;

@@ -39,8 +39,12 @@ class Warnings {
   // After the last line: each kind that more than one line had, with their count.
   void Finish();
 
-  // From here on every warning goes to `keeper` instead (nullptr: said again).
-  void KeepIn(WarningsKeeper* keeper) { keeper_ = keeper; }
+  // From here on every warning goes to `keeper` instead (nullptr: said again), which is given
+  // each once-a-run warning again: what is kept may be said in another order, or not at all.
+  void KeepIn(WarningsKeeper* keeper) {
+    keeper_ = keeper;
+    once_.clear();
+  }
   // What a keeper was given, said here.
   void SayKept(const std::string& kind, const std::string& text, long line, std::size_t onceKey) {
     if (onceKey == WarningsKeeper::kNotOnce) {
