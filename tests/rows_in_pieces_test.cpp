@@ -82,6 +82,13 @@ const std::vector<Case>& Cases() {
        Rows(6, "1,h#,1,s\xC3\xA9#\n") + "1,h,1,s\xE9nha\n" +
            Rows(6, "1,h#,1,\xC3\xA9#\n1,a,1,b\n1,short\n"),
        false},
+      // A piece that begins inside the quoted cell reads a row that is not UTF-8 there, which
+      // reading in turn skips whole: the pieces after it, taken as Windows-1252, hold only ASCII,
+      // and the file turns Windows-1252 only at the row after them.
+      {"a row that is not UTF-8 seen only by a piece that began inside a cell",
+       Rows(3, "1,h#,1,a\n") + "1,h,1,\"x\n1,h,1,\xE9\nab\"z\n" + Rows(8, "1,g#,1,b\n") +
+           "1,h,1,s\xE9nha\n" + Rows(3, "1,k#,1,\xE9\n"),
+       false},
       {"a warning said once a run, in many pieces", Rows(12, "1,h#,uma vez,x\n1,h#,1,y\n"), false},
       {"rows that fail on a thread of their own",
        Rows(8, "1,h#,1,x\n") + "1,h,falha,x\n" + Rows(8, "1,g#,2,y\n"), true},

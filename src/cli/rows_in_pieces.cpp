@@ -270,8 +270,9 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
       }
       Say(made->log, at.line, handler, warnings, env);
       outcome.anyRow |= made->anyRow;
-      at.windows1252 =
-          made == &again ? made->endedWindows1252 : at.windows1252 || made->endedWindows1252;
+      // Only text outside ASCII tells the encoding: a piece without any ends as it began, whatever
+      // it was made as.
+      if (made->sawNonAscii) at.windows1252 = made->endedWindows1252;
       at.line += made->lines;
       at.at = made->to;
       end = made->atEnd;
