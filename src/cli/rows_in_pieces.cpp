@@ -18,6 +18,11 @@ constexpr std::size_t kReadOn = 4096;
 // A piece that cannot be said as it was made: the rows from there on are read in turn.
 struct Stopped {};
 
+// How far a thread makes a piece on past its share, in pieces, for a last row that runs on (a
+// quoted cell holding line breaks); past that, the batch's thread makes it.
+constexpr std::uint64_t kMostRunOn = 16;
+constexpr std::uint64_t kAnyLength = static_cast<std::uint64_t>(-1);
+
 // Says a piece's log: its lines are moved to where the piece begins.
 void Say(const PieceLog& log, long firstLine, RowHandler& handler, Warnings& warnings,
          Environment& env) {
@@ -97,11 +102,15 @@ void PieceLog::Warn(const std::string& kind, const std::string& text, long line,
 
 struct RowsInPieces::Piece {
   std::uint64_t index = 0;
-  bool ready = false;              // made, and not yet said
-  std::uint64_t from = 0, to = 0;  // where it lies in the file
+  bool ready = false;  // made, and not yet said
+  // Where its share of the file lies, and whether the share ends where the file does (no piece
+  // after it has any); and what it was made from: its share, and on as far as its last row ran.
+  std::uint64_t from = 0, end = 0;
+  bool last = false;
+  std::uint64_t to = 0;
+  bool atEnd = false;              // what it was made from ends where the file does
+  bool endedInsideQuotes = false;  // its last row runs on past what it was made from
   long lines = 0;                  // the line breaks it holds
-  bool atEnd = false;              // it ends where the file does
-  bool endedInsideQuotes = false;  // its last line ran on past it
   bool anyRow = false;
   // What its text was read as at its start, whether it holds text outside ASCII, and what its
   // text was at its end.
@@ -111,9 +120,9 @@ struct RowsInPieces::Piece {
 
   void Clear(std::uint64_t i) {
     index = i;
-    from = to = 0;
+    from = end = to = 0;
     lines = 0;
-    atEnd = endedInsideQuotes = anyRow = false;
+    last = atEnd = endedInsideQuotes = anyRow = false;
     startedWindows1252 = sawNonAscii = endedWindows1252 = false;
     error = nullptr;
     log.Clear();
@@ -143,11 +152,13 @@ void RowsInPieces::Place(std::istream& file, std::uint64_t index, Piece& piece) 
   // makes the piece begin at its place. A line longer than a piece leaves the piece empty.
   const std::uint64_t place = from_.at + index * read_.pieceSize;
   piece.from = index == 0 ? place : LineEndFrom(file, place - 1).first;
-  std::tie(piece.to, piece.atEnd) = LineEndFrom(file, place + read_.pieceSize - 1);
+  std::tie(piece.end, piece.last) = LineEndFrom(file, place + read_.pieceSize - 1);
+  piece.to = piece.end;
+  piece.atEnd = piece.last;
 }
 
 void RowsInPieces::MakePiece(PieceMaker& maker, std::istream& file, std::string& bytes,
-                             Piece& piece) const {
+                             Piece& piece, std::uint64_t most) const {
   for (;;) {
     ReadBytes(file, piece.from, piece.to, bytes);
     piece.log.Clear();
@@ -162,7 +173,7 @@ void RowsInPieces::MakePiece(PieceMaker& maker, std::istream& file, std::string&
     piece.sawNonAscii = text.sawNonAscii();
     piece.endedWindows1252 = text.windows1252();
     bytes = std::move(reader).TakeBytes();
-    if (!piece.endedInsideQuotes || piece.atEnd) return;
+    if (!piece.endedInsideQuotes || piece.atEnd || piece.to - piece.from >= most) return;
     // Its last row runs on past it: made again up to the line break after as much again, until
     // that row ends inside it (twice as long each time: a cell of any length costs twice its
     // reading at most).
@@ -197,14 +208,16 @@ void RowsInPieces::Work() {
     try {
       if (setUp) std::rethrow_exception(setUp);
       Place(file, piece->index, *piece);
-      MakePiece(*maker, file, bytes, *piece);
+      // A piece that began inside a cell may run on far: what it was made from is then wasted,
+      // and whoever makes the rows there makes them again.
+      MakePiece(*maker, file, bytes, *piece, kMostRunOn * read_.pieceSize);
     } catch (...) {
       piece->error = std::current_exception();
     }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       piece->ready = true;
-      endClaimed_ = endClaimed_ || piece->atEnd;
+      endClaimed_ = endClaimed_ || piece->last;
       windows1252Seen_ = windows1252Seen_ || piece->endedWindows1252;
     }
     ready_.notify_all();
@@ -243,12 +256,12 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
       std::unique_lock<std::mutex> lock(mutex_);
       ready_.wait(lock, [&] { return piece->ready && piece->index == index; });
     }
-    bool end = piece->atEnd;
-    if (piece->to > at.at) {  // not wholly within what was said
+    bool end = piece->last;
+    if (piece->end > at.at) {  // its share is not wholly within what was said
       Piece* made = piece;
       try {
-        if (piece->error || piece->from > at.at) throw Stopped();
-        if (piece->from != at.at ||
+        if (piece->error) throw Stopped();
+        if (piece->from != at.at || (piece->endedInsideQuotes && !piece->atEnd) ||
             (piece->sawNonAscii && piece->startedWindows1252 != at.windows1252)) {
           if (!maker) {
             maker = read_.maker();
@@ -256,13 +269,12 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
           }
           again.Clear(index);
           again.from = at.at;
-          again.to = piece->to;
-          again.atEnd = piece->atEnd;
+          again.to = again.end = piece->end;
+          again.atEnd = again.last = piece->last;
           again.startedWindows1252 = at.windows1252;
-          MakePiece(*maker, file, bytes, again);
+          MakePiece(*maker, file, bytes, again, kAnyLength);
           made = &again;
         }
-        if (made->endedInsideQuotes && !made->atEnd) throw Stopped();
       } catch (...) {  // what reading in turn meets at the same row
         Stop();
         outcome.rest = at;

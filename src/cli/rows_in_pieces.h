@@ -113,8 +113,9 @@ class RowsInPieces {
   void Place(std::istream& file, std::uint64_t index, Piece& piece) const;
   // Reads the piece's bytes into `bytes` (the thread's buffer) and makes its rows into its log;
   // where its last row runs on past its end (a quoted cell holding a line break), it is made
-  // again as far on as it takes.
-  void MakePiece(PieceMaker& maker, std::istream& file, std::string& bytes, Piece& piece) const;
+  // again as far on as it takes, while it is shorter than `most` bytes.
+  void MakePiece(PieceMaker& maker, std::istream& file, std::string& bytes, Piece& piece,
+                 std::uint64_t most) const;
   void Stop();
 
   PiecesRead read_;
@@ -123,7 +124,7 @@ class RowsInPieces {
   std::condition_variable ready_, room_;
   std::vector<std::unique_ptr<Piece>> slots_;  // piece i in slots_[i % size]
   std::uint64_t claimed_ = 0, said_ = 0;       // pieces taken by a thread; said in order
-  bool endClaimed_ = false;                    // a piece reached the end of the file
+  bool endClaimed_ = false;                    // the last piece was taken
   bool stopped_ = false;
   bool windows1252Seen_ = false;  // a piece's text turned out Windows-1252
   std::vector<std::thread> threads_;
