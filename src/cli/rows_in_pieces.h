@@ -4,10 +4,11 @@
 // threads into output and messages of its own, kept, and put together in the file's order: what
 // comes out is exactly what reading the rows in turn gives, only sooner.
 //
-// Where a piece may not be what reading in turn would have read, the pieces stop there and the
-// caller reads the rest in turn: the cut fell inside a quoted cell (one holding a line break), or
-// reading or making the piece failed (memory), which reading in turn meets at the same row. A
-// piece read as UTF-8 after the file turned out Windows-1252 is made again, in turn, alone.
+// A cut can fall inside a quoted cell (one holding a line break): the piece before runs on to
+// where its last row ends, and the rows from there to the end of the next piece's share are made
+// again on the batch's thread; so is a piece read as UTF-8 after the file turned out
+// Windows-1252. Where reading or making a piece fails (memory), the pieces stop and the caller
+// reads the rest in turn, which meets the failure at the same row.
 
 #include <condition_variable>
 #include <cstdint>
