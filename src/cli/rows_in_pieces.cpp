@@ -181,47 +181,58 @@ void RowsInPieces::MakePiece(PieceMaker& maker, std::istream& file, std::string&
   }
 }
 
-void RowsInPieces::Work() {
-  // A failure here is the first piece's: the run goes on in turn from it.
-  std::exception_ptr setUp;
-  std::unique_ptr<PieceMaker> maker;
-  std::ifstream file;
-  std::string bytes;
+RowsInPieces::Hand::Hand(const PiecesRead& read) {
   try {
-    maker = read_.maker();
-    file.open(PathFromUtf8(read_.path), std::ios::binary);
+    maker = read.maker();
+    file.open(PathFromUtf8(read.path), std::ios::binary);
     if (!file) throw std::runtime_error("não foi possível abrir o arquivo de novo");
   } catch (...) {
     setUp = std::current_exception();
   }
+}
+
+bool RowsInPieces::Room() const {
+  return !stopped_ && !endClaimed_ && claimed_ < said_ + slots_.size();
+}
+
+RowsInPieces::Piece& RowsInPieces::Take() {
+  Piece& piece = *slots_[claimed_ % slots_.size()];
+  piece.Clear(claimed_++);
+  piece.startedWindows1252 = read_.shareEncoding ? windows1252Seen_ : from_.windows1252;
+  return piece;
+}
+
+void RowsInPieces::MakeTaken(Hand& hand, Piece& piece) {
+  try {
+    if (hand.setUp) std::rethrow_exception(hand.setUp);
+    Place(hand.file, piece.index, piece);
+    // A piece that began inside a cell may run on far: what it was made from is then wasted,
+    // and whoever makes the rows there makes them again.
+    MakePiece(*hand.maker, hand.file, hand.bytes, piece, kMostRunOn * read_.pieceSize);
+  } catch (...) {
+    piece.error = std::current_exception();
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    piece.ready = true;
+    endClaimed_ = endClaimed_ || piece.last;
+    windows1252Seen_ = windows1252Seen_ || piece.endedWindows1252;
+  }
+  ready_.notify_all();
+  room_.notify_all();
+}
+
+void RowsInPieces::Work() {
+  Hand hand(read_);  // a failure here is the first piece's: the run goes on in turn from it
   for (;;) {
     Piece* piece = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      room_.wait(lock,
-                 [this] { return stopped_ || endClaimed_ || claimed_ < said_ + slots_.size(); });
-      if (stopped_ || endClaimed_) return;
-      piece = slots_[claimed_ % slots_.size()].get();
-      piece->Clear(claimed_++);
-      piece->startedWindows1252 = read_.shareEncoding ? windows1252Seen_ : from_.windows1252;
+      room_.wait(lock, [this] { return stopped_ || endClaimed_ || Room(); });
+      if (!Room()) return;
+      piece = &Take();
     }
-    try {
-      if (setUp) std::rethrow_exception(setUp);
-      Place(file, piece->index, *piece);
-      // A piece that began inside a cell may run on far: what it was made from is then wasted,
-      // and whoever makes the rows there makes them again.
-      MakePiece(*maker, file, bytes, *piece, kMostRunOn * read_.pieceSize);
-    } catch (...) {
-      piece->error = std::current_exception();
-    }
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      piece->ready = true;
-      endClaimed_ = endClaimed_ || piece->last;
-      windows1252Seen_ = windows1252Seen_ || piece->endedWindows1252;
-    }
-    ready_.notify_all();
-    room_.notify_all();
+    MakeTaken(hand, *piece);
   }
 }
 
@@ -232,14 +243,15 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
   Outcome outcome;
   // Enough pieces waiting for each thread to go on while the one before is said.
   for (unsigned i = 0; i < 2 * read_.threads + 2; ++i) slots_.push_back(std::make_unique<Piece>());
-  for (unsigned i = 0; i < read_.threads; ++i) {
+  // This thread makes pieces too, while it waits for the next to say.
+  for (unsigned i = 1; i < read_.threads; ++i) {
     try {
       threads_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {  // as many as can be had
       break;
     }
   }
-  if (threads_.empty()) {
+  if (read_.threads > 1 && threads_.empty()) {  // none: the rows are read in turn
     outcome.rest = from;
     return outcome;
   }
@@ -247,14 +259,22 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
   // A piece that does not begin where the rows before end (the one before ran on into it), or
   // that read its text as it was not, is made again here from there: it is the next to be said.
   Piece again;
-  std::unique_ptr<PieceMaker> maker;
-  std::ifstream file;
-  std::string bytes;
+  Hand hand(read_);
   for (std::uint64_t index = 0;; ++index) {
     Piece* piece = slots_[index % slots_.size()].get();
     {
+      // While the next to be said is made, this thread makes one too, where there is one to take.
       std::unique_lock<std::mutex> lock(mutex_);
-      ready_.wait(lock, [&] { return piece->ready && piece->index == index; });
+      while (!piece->ready || piece->index != index) {
+        if (Room()) {
+          Piece& taken = Take();
+          lock.unlock();
+          MakeTaken(hand, taken);
+          lock.lock();
+        } else {
+          ready_.wait(lock);
+        }
+      }
     }
     bool end = piece->last;
     if (piece->end > at.at) {  // its share is not wholly within what was said
@@ -263,16 +283,13 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
         if (piece->error) throw Stopped();
         if (piece->from != at.at || (piece->endedInsideQuotes && !piece->atEnd) ||
             (piece->sawNonAscii && piece->startedWindows1252 != at.windows1252)) {
-          if (!maker) {
-            maker = read_.maker();
-            file.open(PathFromUtf8(read_.path), std::ios::binary);
-          }
+          if (hand.setUp) std::rethrow_exception(hand.setUp);
           again.Clear(index);
           again.from = at.at;
           again.to = again.end = piece->end;
           again.atEnd = again.last = piece->last;
           again.startedWindows1252 = at.windows1252;
-          MakePiece(*maker, file, bytes, again, kAnyLength);
+          MakePiece(*hand.maker, hand.file, hand.bytes, again, kAnyLength);
           made = &again;
         }
       } catch (...) {  // what reading in turn meets at the same row

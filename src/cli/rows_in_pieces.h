@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,7 +80,7 @@ struct PiecesRead {
   std::string path;  // a regular file, UTF-8 (as PathFromUtf8 takes it)
   char separator = ',';
   const RowLayout* layout = nullptr;
-  unsigned threads = 2;
+  unsigned threads = 2;  // that make pieces, the caller's among them
   // Each thread's maker, made on it.
   std::function<std::unique_ptr<PieceMaker>()> maker;
   std::uint64_t pieceSize = std::uint64_t{1} << 17;
@@ -108,7 +109,21 @@ class RowsInPieces {
 
  private:
   struct Piece;
+  // What a thread makes pieces with: its maker, its reading of the file and its buffer, or why
+  // they could not be had.
+  struct Hand {
+    explicit Hand(const PiecesRead& read);
+    std::unique_ptr<PieceMaker> maker;
+    std::ifstream file;
+    std::string bytes;
+    std::exception_ptr setUp;
+  };
   void Work();
+  // Under the lock: whether there is a piece to take and room for it; the next piece, taken.
+  bool Room() const;
+  Piece& Take();
+  // Makes a piece taken, and says it is made.
+  void MakeTaken(Hand& hand, Piece& piece);
   // Where piece `index` of the rows from `from_` lies: from the first line that begins in its
   // share up to the line break where the next piece's begins, or to the end of the file.
   void Place(std::istream& file, std::uint64_t index, Piece& piece) const;
