@@ -222,7 +222,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   MakeAddresses make(run.maker(), env);
   bool anyRow = false, rowsLeft = true;
   // A file's rows are made in pieces on as many threads as may run at once, where the output
-  // allows; from where the pieces stop (or where they cannot be had), the rest is read as below.
+  // allows; from where the pieces stop (a failure), the rest is read as below.
   CsvReader* rows = &reader;
   std::optional<CsvReader> rest;
   const std::streamoff readSoFar = readAhead ? std::streamoff(file.tellg()) : -1;

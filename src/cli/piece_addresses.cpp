@@ -1,7 +1,5 @@
 #include "cli/piece_addresses.h"
 
-#include <new>
-
 #include "cli/addresses/request.h"
 
 namespace gerador::cli {
@@ -12,7 +10,7 @@ PieceAddresses::PieceAddresses(const AddressRun& run)
       noErrors_(nullptr),
       env_{noInput_, out_, noErrors_, {}, {}, {}, false, {}},
       writer_(run.WriterInto(out_)),
-      sink_(*this),
+      sink_(*writer_, env_),
       maker_(run.MakerInto(env_, sink_)) {
   // A record that cannot be kept is memory run out, as it is on the batch's own thread.
   out_.exceptions(std::ios::badbit);
@@ -47,11 +45,6 @@ void PieceAddresses::Request(const RequestView& values, std::span<const std::str
   } catch (const RequestError& e) {
     Skip(e.what(), line);
   }
-}
-
-void PieceAddresses::Logged::Take(const Record& record, const TURLFields&, const TURLFields&) {
-  owner_.writer_->Write(record);
-  if (!owner_.out_) throw std::bad_alloc();
 }
 
 }  // namespace gerador::cli

@@ -45,19 +45,6 @@ class PieceAddresses : public PieceMaker, private WarningsKeeper {
    private:
     std::string* to_ = nullptr;
   };
-  // Each record's text into the log.
-  class Logged : public AddressSink {
-   public:
-    Logged(PieceAddresses& owner) : owner_(owner) {}
-    bool NeedsValues() const override { return owner_.writer_->NeedsValues(); }
-    bool NeedsFields() const override { return false; }
-    void Take(const Record& record, const TURLFields&, const TURLFields&) override;
-    int Finish() override { return kExitOk; }
-
-   private:
-    PieceAddresses& owner_;
-  };
-
   void Keep(const std::string& kind, const std::string& text, long line,
             std::size_t onceKey) override {
     Written();
@@ -76,7 +63,7 @@ class PieceAddresses : public PieceMaker, private WarningsKeeper {
   std::ostream noErrors_;
   Environment env_;
   std::unique_ptr<RecordWriter> writer_;
-  Logged sink_;
+  WritingSink sink_;  // each record into `out_`, and so into the log
   AddressMaker maker_;
   PieceLog* log_ = nullptr;
   std::size_t logged_ = 0;  // the bytes of the log's `out` it has

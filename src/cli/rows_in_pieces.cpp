@@ -243,17 +243,14 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
   Outcome outcome;
   // Enough pieces waiting for each thread to go on while the one before is said.
   for (unsigned i = 0; i < 2 * read_.threads + 2; ++i) slots_.push_back(std::make_unique<Piece>());
-  // This thread makes pieces too, while it waits for the next to say.
+  // This thread makes pieces too, while it waits for the next to say: with no other to be had,
+  // it makes them all.
   for (unsigned i = 1; i < read_.threads; ++i) {
     try {
       threads_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {  // as many as can be had
       break;
     }
-  }
-  if (read_.threads > 1 && threads_.empty()) {  // none: the rows are read in turn
-    outcome.rest = from;
-    return outcome;
   }
   RowsPlace at = from;
   // A piece that does not begin where the rows before end (the one before ran on into it), or

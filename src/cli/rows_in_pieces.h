@@ -103,8 +103,8 @@ class RowsInPieces {
     std::optional<RowsPlace> rest;
   };
   // The rows from `from` on: each piece's log said through `handler` (skipped rows, the
-  // encoding), `warnings` and env.out, as the rows read in turn by `handler` would say them. A
-  // piece made again goes to `handler` itself. Throws what saying them throws (output that failed).
+  // encoding), `warnings` and env.out, as the rows read in turn by `handler` would say them.
+  // Throws what saying them throws (output that failed).
   Outcome Run(const RowsPlace& from, RowHandler& handler, Warnings& warnings, Environment& env);
 
  private:
