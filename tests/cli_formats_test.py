@@ -273,27 +273,30 @@ class ReadingAheadTest(unittest.TestCase):
     def test_a_file_is_read_in_turn_when_no_thread_can_be_had(self):
         rows = "fabricante,ip,canal\n" + "".join(
             f"hikvision,10.0.{i // 250}.{i % 250},{i % 16 + 1}\n" for i in range(5000))
-        with tempfile.TemporaryDirectory() as work:
-            os.chmod(work, 0o755)
-            path = os.path.join(work, "linhas.csv")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(rows)
-            os.chmod(path, 0o644)
-            args = COMMAND + ["--csv", path, "--usuario", "u", "--senha-env", "S"]
-            # The leak checker's own thread could not start either.
-            env = dict(os.environ, S="p",
-                       ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
-                                                           "detect_leaks=0"])))
-            free = subprocess.run(args, capture_output=True, env=env, timeout=120)
-            # A user with no other task (an unused id) may have one: rtspurl, and no thread.
-            limited = subprocess.run(["prlimit", "--nproc=1:1", "setpriv", "--reuid=61234",
-                                      "--regid=61234", "--clear-groups"] + args,
-                                     capture_output=True, env=env, timeout=120)
-        self.assertEqual(free.returncode, 0, free.stderr)
-        self.assertEqual(len(free.stdout.splitlines()), 5000)
-        self.assertEqual(limited.returncode, 0, limited.stderr)
-        self.assertEqual(limited.stdout, free.stdout)
-        self.assertEqual(limited.stderr, free.stderr)
+        # Plain text is made in pieces, a config is read ahead: each without its thread.
+        for fmt in ([], ["--formato", "go2rtc"]):
+            with self.subTest(fmt=fmt), tempfile.TemporaryDirectory() as work:
+                os.chmod(work, 0o755)
+                path = os.path.join(work, "linhas.csv")
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(rows)
+                os.chmod(path, 0o644)
+                args = COMMAND + ["--csv", path, "--usuario", "u", "--senha-env", "S"] + fmt
+                # The leak checker's own thread could not start either.
+                env = dict(os.environ, S="p",
+                           ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                               "detect_leaks=0"])))
+                free = subprocess.run(args, capture_output=True, env=env, timeout=120)
+                # A user with no other task (an unused id) may have one: rtspurl, and no thread.
+                limited = subprocess.run(["prlimit", "--nproc=1:1", "setpriv", "--reuid=61234",
+                                          "--regid=61234", "--clear-groups"] + args,
+                                         capture_output=True, env=env, timeout=120)
+                self.assertEqual(free.returncode, 0, free.stderr)
+                if not fmt:
+                    self.assertEqual(len(free.stdout.splitlines()), 5000)
+                self.assertEqual(limited.returncode, 0, limited.stderr)
+                self.assertEqual(limited.stdout, free.stdout)
+                self.assertEqual(limited.stderr, free.stderr)
 
 
 class SpreadsheetFilesTest(unittest.TestCase):

@@ -757,6 +757,42 @@ TEST(RtspurlOutputTest, AFailedWriteEndsTheRunWithExitThreeAndTheReason) {
   EXPECT_EQ(fromFile.written, batch.written);
 }
 
+// A sink whose first write fails and whose later ones would not: a disk that a moment later
+// has room again.
+class FailsOnce : public OutputSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    if (!failed_) {
+      failed_ = true;
+      return false;
+    }
+    written += bytes;
+    return true;
+  }
+  std::string Failure() const override { return "Input/output error"; }
+  std::string written;
+
+ private:
+  bool failed_ = false;
+};
+
+TEST(SinkBufferTest, AfterAFailedWriteNothingMoreIsWrittenNotEvenABlockStraight) {
+  // What comes after a failed write would land after a gap: the output stays failed, whether
+  // it is buffered or goes straight as a block of the buffer's size or more.
+  FailsOnce sink;
+  SinkBuffer buffer(sink, 8);
+  EXPECT_EQ(buffer.sputn("abc", 3), 3);
+  EXPECT_EQ(buffer.pubsync(), -1);
+  EXPECT_EQ(buffer.sputn("a block of sixteen", 16), 0);
+  EXPECT_EQ(buffer.sputn("abcdefgh"
+                         "ijk",
+                         11),
+            0);
+  buffer.sputn("xy", 2);
+  EXPECT_EQ(buffer.pubsync(), -1);
+  EXPECT_EQ(sink.written, "");
+}
+
 TEST(RtspurlOutputTest, AnErrorFromBelowIsARunTimeErrorWithItsReason) {
   std::istringstream in;
   std::ostringstream out, err;
@@ -1800,8 +1836,14 @@ TEST(RtspurlTest, AFileGivesWhatTheSameRowsPipedInGive) {
   encodings += "1,h,s\xE9nha\n1,h,\xC3\xA9\n";
   const std::string bigCell = "fabricante,ip,local\n5,a," + std::string(300000, 'x') + "\n5,b,y\n";
   const std::string inputs[] = {mixed, encodings, bigCell, "fabricante,ip\n", "fabricante,ip\n5,a"};
-  const std::vector<std::vector<std::string>> formats = {
-      {}, {"--formato", "json"}, {"--formato", "csv"}, {"--formato", "m3u"}};
+  // The formats that write each record alone, and those whose records wait for the end.
+  const std::vector<std::vector<std::string>> formats = {{},
+                                                         {"--formato", "json"},
+                                                         {"--formato", "csv"},
+                                                         {"--formato", "m3u"},
+                                                         {"--formato", "html"},
+                                                         {"--formato", "go2rtc"},
+                                                         {"--formato", "mediamtx"}};
   for (const std::string& input : inputs) {
     const ScratchFile file(input);
     for (const auto& format : formats) {

@@ -823,6 +823,18 @@ class OutputTest(ProbeTestBase):
         self.assertEqual(playlist[0], "#EXTM3U")
         self.assertEqual(playlist[2::2], [records[1]["url"], records[2]["url"]])
 
+        # From a file as from a pipe: the rows of a run that tests are not made apart.
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "aparelhos.csv")
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write("fabricante,ip,porta,usuario,canal,stream\r\n" + "".join(
+                    ",".join(row) + "\r\n" for row in self.rows()))
+            done = subprocess.run(
+                COMMAND + ["--testar", "--csv", path, "--senha-env", "SENHA", "--tempo-limite",
+                           "1.5", "--formato", "json"], capture_output=True,
+                env=dict(os.environ, SENHA=PASSWORD), timeout=60)
+        self.assertEqual([r["resultado"] for r in json_results(done)], expected, done.stdout + done.stderr)
+
     def test_exit_codes_the_higher_wins(self):
         good = self.rows()[1:2]
         self.assertEqual(self.batch(good).returncode, 0)
