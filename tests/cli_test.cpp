@@ -1836,12 +1836,12 @@ TEST(RtspurlTest, AFileGivesWhatTheSameRowsPipedInGive) {
   encodings += "1,h,s\xE9nha\n1,h,\xC3\xA9\n";
   const std::string bigCell = "fabricante,ip,local\n5,a," + std::string(300000, 'x') + "\n5,b,y\n";
   const std::string inputs[] = {mixed, encodings, bigCell, "fabricante,ip\n", "fabricante,ip\n5,a"};
-  // The formats that write each record alone, and those whose records wait for the end.
+  // The formats that write each record alone, and configs, whose records wait for the end (the
+  // site sheet waits too, but says the minute it was made).
   const std::vector<std::vector<std::string>> formats = {{},
                                                          {"--formato", "json"},
                                                          {"--formato", "csv"},
                                                          {"--formato", "m3u"},
-                                                         {"--formato", "html"},
                                                          {"--formato", "go2rtc"},
                                                          {"--formato", "mediamtx"}};
   for (const std::string& input : inputs) {
