@@ -1095,6 +1095,10 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--fabricante", "1", "--ip", "h", "--transporte", "udp"},
        "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
        "--procurar\n"},
+      {{"--fabricante", "1", "--ip", "h", "--confiar-endereco-do-aparelho"},
+       "--confiar-endereco-do-aparelho só vale com --testar, --descobrir ou --onvif"},
+      {{"--procurar", "--confiar-endereco-do-aparelho"},
+       "--confiar-endereco-do-aparelho só vale com --testar, --descobrir ou --onvif"},
       {{"--testar", "--fabricante", "1", "--ip", "h", "--transporte", "rtp"},
        "--transporte precisa de auto, tcp ou udp: \"rtp\""},
       {{"--descobrir", "--fabricante", "1", "--ip", "h"}, "--descobrir testa todos os fabricantes"},

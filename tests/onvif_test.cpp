@@ -689,6 +689,134 @@ TEST(DeviceClientTest, ServicesAndStreamsOfAnotherNetworkGoToTheDialledHost) {
                                      "tem o que ele deu)"});
 }
 
+// Anything may answer as a device: what its answers name on another host is asked on the host
+// dialled (or that answered), or, for a stream, given without the login.
+TEST(DialledHostTest, EachAddressADeviceNamesIsAskedWhereTheLoginMayGo) {
+  const HttpUrl dialled{"10.0.0.9", "8080", "/onvif/device_service"};
+  const struct {
+    const char* address;
+    rtsp::DeviceAddresses addresses;
+    const char* asked;  // host:port path, "" for none
+    const char* elsewhere;
+  } services[] = {
+      {"http://10.0.0.9/onvif/media", rtsp::DeviceAddresses::kPinned, "10.0.0.9:80 /onvif/media",
+       ""},
+      {"http://203.0.113.7/onvif/media", rtsp::DeviceAddresses::kPinned,
+       "10.0.0.9:8080 /onvif/media", "203.0.113.7"},
+      {"http://203.0.113.7/onvif/media", rtsp::DeviceAddresses::kTrusted,
+       "203.0.113.7:80 /onvif/media", ""},
+      {"http://127.0.0.1/snap.jpg", rtsp::DeviceAddresses::kTrusted, "10.0.0.9:8080 /snap.jpg",
+       "127.0.0.1"},
+      {"http://:80/onvif/media_service", rtsp::DeviceAddresses::kPinned,
+       "10.0.0.9:80 /onvif/media_service", ""},
+      {"http:///onvif/media", rtsp::DeviceAddresses::kPinned, "10.0.0.9:80 /onvif/media", ""},
+      {"rtsp://10.0.0.9/a", rtsp::DeviceAddresses::kPinned, "", ""},
+  };
+  for (const auto& k : services) {
+    std::string elsewhere = "x";
+    const std::optional<HttpUrl> url = ServiceOnDialledHost(
+        k.address, dialled, rtsp::LoginScope(dialled.host, k.addresses), &elsewhere);
+    EXPECT_EQ(url ? url->host + ":" + url->port + " " + url->path : "", k.asked) << k.address;
+    EXPECT_EQ(url ? elsewhere : "", k.elsewhere) << k.address;
+  }
+
+  const struct {
+    const char* address;
+    rtsp::DeviceAddresses addresses;
+    PinnedStream pinned;
+  } streams[] = {
+      {"rtsp://10.0.0.9/a", rtsp::DeviceAddresses::kPinned, {"rtsp://10.0.0.9/a", "", ""}},
+      {"rtsp://192.168.1.64:554/a", rtsp::DeviceAddresses::kPinned,
+       {"rtsp://10.0.0.9:554/a", "rtsp://192.168.1.64:554/a", ""}},
+      {"rtsp://203.0.113.7/a", rtsp::DeviceAddresses::kPinned,
+       {"rtsp://203.0.113.7/a", "", "203.0.113.7"}},
+      {"rtsp://u:p@cam.example/a", rtsp::DeviceAddresses::kPinned,
+       {"rtsp://u:p@cam.example/a", "", "cam.example"}},
+      {"rtsp://203.0.113.7/a", rtsp::DeviceAddresses::kTrusted, {"rtsp://203.0.113.7/a", "", ""}},
+      {"rtsp://127.0.0.1/a", rtsp::DeviceAddresses::kTrusted,
+       {"rtsp://10.0.0.9/a", "rtsp://127.0.0.1/a", ""}},
+  };
+  for (const auto& k : streams) {
+    const PinnedStream pinned = PinStream(k.address, rtsp::LoginScope("10.0.0.9", k.addresses));
+    EXPECT_EQ(pinned.address, k.pinned.address) << k.address;
+    EXPECT_EQ(pinned.deviceAddress, k.pinned.deviceAddress) << k.address;
+    EXPECT_EQ(pinned.otherHost, k.pinned.otherHost) << k.address;
+  }
+
+  // A found device is asked on the address it answered from.
+  const struct {
+    std::vector<std::string> xaddrs;
+    rtsp::DeviceAddresses addresses;
+    const char* asked;
+    const char* elsewhere;
+  } answers[] = {
+      {{"http://10.0.0.5/onvif/device_service"}, rtsp::DeviceAddresses::kPinned,
+       "10.0.0.9:80 /onvif/device_service", "10.0.0.5"},
+      {{"http://[fe80::1]/x", "http://10.0.0.9:8000/onvif/device_service"},
+       rtsp::DeviceAddresses::kPinned, "10.0.0.9:8000 /onvif/device_service", ""},
+      {{"http://10.0.0.5/a", "http://10.0.0.9/b"}, rtsp::DeviceAddresses::kTrusted,
+       "10.0.0.9:80 /b", ""},
+      {{"http://10.0.0.5/a"}, rtsp::DeviceAddresses::kTrusted, "10.0.0.5:80 /a", ""},
+      {{"http://127.0.0.1:81/a"}, rtsp::DeviceAddresses::kTrusted, "10.0.0.9:81 /a",
+       "127.0.0.1"},
+      {{"http://:8080/onvif/device_service"}, rtsp::DeviceAddresses::kPinned,
+       "10.0.0.9:8080 /onvif/device_service", ""},
+      {{"urn:uuid:1", "https://10.0.0.9/a"}, rtsp::DeviceAddresses::kPinned, "", ""},
+  };
+  for (const auto& k : answers) {
+    std::string elsewhere = "x";
+    const std::optional<HttpUrl> url = ServiceOfAnswer(
+        k.xaddrs, "10.0.0.9", rtsp::LoginScope("10.0.0.9", k.addresses), &elsewhere);
+    EXPECT_EQ(url ? url->host + ":" + url->port + " " + url->path : "", k.asked) << k.xaddrs[0];
+    EXPECT_EQ(url ? elsewhere : "", k.elsewhere) << k.xaddrs[0];
+  }
+}
+
+TEST(DeviceClientTest, NoLoginGoesToAnotherHostTheDeviceNames) {
+  std::vector<RecordedDevice::Answer> answers = {
+      {"GetSystemDateAndTime", Ok(kTime)},
+      {"GetDeviceInformation", Ok(kInformation)},
+      {"GetNetworkInterfaces", Ok(kInterfaces)},
+      // No host at all, as some devices write it: the dialled one.
+      {"GetServices",
+       Ok("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver20/media/"
+          "wsdl</tds:Namespace><tds:XAddr>http://:80/onvif/media2</tds:XAddr>"
+          "</tds:Service></tds:GetServicesResponse>")},
+      {"GetProfiles", Ok(kProfiles)},
+      {"GetStreamUri", Ok(Uri("rtsp://203.0.113.7:554/a"))},
+      {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/b"))},
+      {"GetSnapshotUri", Ok("<tr2:GetSnapshotUriResponse><tr2:Uri>http://198.51.100.3:8000/s.jpg"
+                            "</tr2:Uri></tr2:GetSnapshotUriResponse>")},
+      {"GET /s.jpg", {200, {}, Jpeg(0xC0, 64, 48)}},
+  };
+  for (const auto addresses : {rtsp::DeviceAddresses::kPinned, rtsp::DeviceAddresses::kTrusted}) {
+    const bool trusted = addresses == rtsp::DeviceAddresses::kTrusted;
+    SCOPED_TRACE(trusted ? "trusted" : "pinned");
+    RecordedDevice device(answers);
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow,
+                                          HttpBasic::kRefused, Snapshot::kTaken, addresses);
+    ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+    ASSERT_EQ(device.asked.size(), 9u);
+    for (std::size_t i = 0; i < device.asked.size(); ++i) {
+      EXPECT_EQ(device.asked[i].hostPort, i == 8 && trusted ? "198.51.100.3:8000" : "10.0.0.9:80")
+          << i;
+    }
+    ASSERT_EQ(report.streams.size(), 2u);
+    EXPECT_EQ(report.streams[0].address, "rtsp://203.0.113.7:554/a");
+    EXPECT_EQ(report.streams[0].otherHost, trusted ? "" : "203.0.113.7");
+    EXPECT_EQ(report.streams[1].otherHost, "");
+    EXPECT_FALSE(report.snapshot.empty());
+    const std::vector<std::string> notes = {
+        "endereços de stream escritos e testados sem o usuário e a senha: o host 203.0.113.7 não "
+        "é o aparelho perguntado (10.0.0.9) e não recebe o usuário e a senha; para mandá-los, use "
+        "--confiar-endereco-do-aparelho",
+        "imagem pedida a 10.0.0.9:80, e não ao endereço que o aparelho deu: o host 198.51.100.3 "
+        "não é o aparelho perguntado (10.0.0.9) e não recebe o usuário e a senha; para mandá-los, "
+        "use --confiar-endereco-do-aparelho"};
+    EXPECT_EQ(report.notes, trusted ? std::vector<std::string>{} : notes);
+  }
+}
+
 // A device that speaks only SOAP 1.1 is asked again in 1.1, and in 1.1 from then on.
 TEST(DeviceClientTest, SoapOneOneWhenTheDeviceAnswersOneTwoWithNothing) {
   const std::string mismatch =

@@ -745,6 +745,91 @@ TEST(ProbeTest, RedirectsAreFollowedUpToThreeTimes) {
   EXPECT_EQ(c.probe.outcome().detail, "SETUP: RTSP/1.0 302 Found");
 }
 
+// The login follows a redirect only to the host first asked (curl's rule), or where the user
+// trusts the device's addresses; never to this computer unless it was the one asked.
+TEST(ProbeTest, TheLoginFollowsARedirectOnlyToTheHostAskedFirst) {
+  const std::string basic =
+      "RTSP/1.0 401 Unauthorized\r\nCSeq: 4\r\nWWW-Authenticate: Basic realm=\"r\"\r\n\r\n";
+  const struct {
+    const char* name;
+    const char* dialled;
+    const char* location;
+    DeviceAddresses addresses;
+    bool loginSent;
+    std::string detail;  // when it is not
+  } cases[] = {
+      {"the same host, another port", "10.0.0.1", "rtsp://10.0.0.1:8554/real",
+       DeviceAddresses::kPinned, true, ""},
+      {"the same host in capitals, with its final dot", "cam.example", "rtsp://CAM.example.:554/x",
+       DeviceAddresses::kPinned, true, ""},
+      {"another host", "10.0.0.1", "rtsp://203.0.113.7/real", DeviceAddresses::kPinned, false,
+       "DESCRIBE: RTSP/1.0 401 Unauthorized (redirecionado para rtsp://203.0.113.7/real; sem a "
+       "senha: o host 203.0.113.7 não é o aparelho perguntado (10.0.0.1) e não recebe o usuário "
+       "e a senha; para mandá-los, use --confiar-endereco-do-aparelho)"},
+      {"another host, trusted", "10.0.0.1", "rtsp://203.0.113.7/real", DeviceAddresses::kTrusted,
+       true, ""},
+      {"this computer, trusted", "10.0.0.1", "rtsp://127.0.0.1:8554/real",
+       DeviceAddresses::kTrusted, false,
+       "DESCRIBE: RTSP/1.0 401 Unauthorized (redirecionado para rtsp://127.0.0.1:8554/real; sem a "
+       "senha: o host 127.0.0.1 é este computador, e não o aparelho perguntado (10.0.0.1): não "
+       "recebe o usuário e a senha)"},
+      {"this computer, when it was the one asked", "localhost", "rtsp://[::1]:8554/real",
+       DeviceAddresses::kTrusted, true, ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Target target = Device();
+    target.host = k.dialled;
+    target.addresses = k.addresses;
+    Conversation c(target);
+    c.Reply(kOptionsOk);
+    c.Reply(Moved(2, k.location));
+    c.probe.Connected();
+    c.Reply(Status(3, "200 OK"));
+    c.Reply(basic);  // the new host asks for the login
+    if (k.loginSent) {
+      EXPECT_FALSE(c.probe.done());
+      EXPECT_TRUE(c.LastHas("Authorization: Basic ")) << c.transport.sent.back();
+      continue;
+    }
+    for (const std::string& sent : c.transport.sent) {
+      EXPECT_EQ(sent.find("Authorization"), std::string::npos) << sent;
+    }
+    ASSERT_TRUE(c.probe.done());
+    EXPECT_EQ(c.probe.outcome().verdict, Verdict::kError);
+    EXPECT_EQ(c.probe.outcome().detail, k.detail);
+  }
+}
+
+TEST(LoginScopeTest, TheLoginGoesToTheDialledHostAloneUnlessTheDeviceIsTrusted) {
+  const struct {
+    const char* dialled;
+    const char* host;
+    bool pinned, trusted;  // whether each lets the login go there
+  } cases[] = {
+      {"192.168.1.64", "192.168.1.64", true, true},
+      {"Cam.Example", "cam.example.", true, true},
+      {"[fe80::1]", "fe80::1", true, true},
+      {"192.168.1.64", "192.168.1.65", false, true},
+      {"192.168.1.64", "", false, false},
+      {"192.168.1.64", "127.0.0.1", false, false},
+      {"192.168.1.64", "127.8.9.10", false, false},
+      {"192.168.1.64", "localhost", false, false},
+      {"192.168.1.64", "a.localhost", false, false},
+      {"192.168.1.64", "[::1]", false, false},
+      {"192.168.1.64", "::ffff:127.0.0.1", false, false},
+      {"127.0.0.1", "127.0.0.2", false, true},  // the user dialled this computer
+      {"localhost", "::1", false, true},
+      // Not loopback: 128/8.
+      {"192.168.1.64", "128.0.0.1", false, true},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(LoginScope(k.dialled).Allows(k.host), k.pinned) << k.dialled << " " << k.host;
+    EXPECT_EQ(LoginScope(k.dialled, DeviceAddresses::kTrusted).Allows(k.host), k.trusted)
+        << k.dialled << " " << k.host;
+  }
+}
+
 TEST(ProbeTest, RtpThatComesBeforePlaysReplyCounts) {
   // Some devices stream as soon as PLAY is sent and answer it late, or never.
   Conversation c(Device(std::nullopt));

@@ -45,12 +45,17 @@ onvif::HttpBasic HttpBasicOf(const Options& o) {
   return o.allowHttpBasic ? onvif::HttpBasic::kAllowed : onvif::HttpBasic::kRefused;
 }
 
+rtsp::DeviceAddresses DeviceAddressesOf(const Options& o) {
+  return o.trustDeviceAddresses ? rtsp::DeviceAddresses::kTrusted
+                                : rtsp::DeviceAddresses::kPinned;
+}
+
 onvif::Snapshot SnapshotOf(const Options& o) {
   return o.format == "html" || o.fotos ? onvif::Snapshot::kTaken : onvif::Snapshot::kNone;
 }
 
 TestSettings TestSettingsOf(const Options& o) {
-  return {o.transport, o.parallel, o.timeLimitSeconds};
+  return {o.transport, o.parallel, o.timeLimitSeconds, DeviceAddressesOf(o)};
 }
 
 std::string RequestCamera(const Record& r) {

@@ -32,7 +32,7 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
       std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000)));
   const onvif::DeviceReport device =
       onvif::AskDevice(transport, service, {user, password}, std::chrono::system_clock::now,
-                       HttpBasicOf(o), SnapshotOf(o));
+                       HttpBasicOf(o), SnapshotOf(o), DeviceAddressesOf(o));
   if (device.outcome.verdict == rtsp::Verdict::kOk) {
     for (const onvif::ProfileStream& stream : device.streams) {
       const Record own = StreamRecord(device, stream, user, password);

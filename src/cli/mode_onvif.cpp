@@ -13,6 +13,7 @@
 #include "cli/system/output_check.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/address_tester.h"
+#include "onvif/dialled_host.h"
 #include "onvif/network_cards.h"
 #include "onvif/ws_discovery.h"
 #include "rtsp/probe.h"
@@ -121,6 +122,37 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
   return code;
 }
 
+// A device found, and the device service address it is asked on.
+struct FoundService {
+  std::size_t device;                    // in the search's list
+  std::optional<onvif::HttpUrl> service;  // nullopt: it gave no http:// address
+};
+
+// The address each device is asked on: on the address it answered from (where another host is
+// named, a line on stderr says so); each host and port once, in the order they answered.
+std::vector<FoundService> ServicesFound(const std::vector<onvif::FoundDevice>& found,
+                                        const Options& o, Environment& env) {
+  std::vector<FoundService> services;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const onvif::FoundDevice& device = found[i];
+    const rtsp::LoginScope scope(device.answeredFrom, DeviceAddressesOf(o));
+    std::string elsewhere;
+    std::optional<onvif::HttpUrl> service =
+        onvif::ServiceOfAnswer(device.xaddrs, device.answeredFrom, scope, &elsewhere);
+    const std::string key = service ? service->host + " " + service->port
+                                    : device.answeredFrom + " " + device.endpoint;
+    if (!seen.insert(key).second) continue;
+    if (!elsewhere.empty()) {
+      env.err << "rtspurl: aviso: o aparelho que respondeu de " << device.answeredFrom
+              << " é perguntado em " << onvif::HttpUrlText(*service)
+              << ", e não no endereço de serviço que deu: " << scope.Refusal(elsewhere) << "\n";
+    }
+    services.push_back({i, std::move(service)});
+  }
+  return services;
+}
+
 }  // namespace
 
 int Onvif(const Options& o, Environment& env, const std::string& password) {
@@ -131,7 +163,7 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
   onvif::NetworkTransport transport(Limit(o));
   const onvif::DeviceReport report =
       onvif::AskDevice(transport, service, {o.usuario.value_or(""), password},
-                       std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o));
+                       std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o), DeviceAddressesOf(o));
   return WriteStreams(o, env, password, {{"o aparelho " + *o.ip, report}});
 }
 
@@ -148,38 +180,38 @@ int Search(const Options& o, Environment& env, const std::string& password) {
     found = onvif::Search(cards, Limit(o), problems);
     for (const std::string& problem : problems) env.err << "rtspurl: " << problem << "\n";
   }
+  const std::vector<FoundService> services = ServicesFound(found, o, env);
   if (!o.onvif) {
     const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, FoundShape());
-    for (const onvif::FoundDevice& device : found) {
-      writer->Write(FoundRecord(device));
+    for (const FoundService& one : services) {
+      writer->Write(FoundRecord(found[one.device],
+                                one.service ? onvif::HttpUrlText(*one.service) : std::string()));
       CheckOutput(env);
     }
     writer->End();
     CheckOutput(env);
-    env.err << "rtspurl: " << found.size()
-            << (found.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");
-    return found.empty() ? kExitNotOk : kExitOk;
+    env.err << "rtspurl: " << services.size()
+            << (services.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");
+    return services.empty() ? kExitNotOk : kExitOk;
   }
   std::vector<std::pair<std::string, onvif::DeviceReport>> devices;
   onvif::NetworkTransport transport(Limit(o));
-  for (const onvif::FoundDevice& device : found) {
-    std::optional<onvif::HttpUrl> service;
-    for (const std::string& xaddr : device.xaddrs) {
-      if ((service = onvif::ParseHttpUrl(xaddr))) break;
-    }
+  for (const FoundService& one : services) {
+    const onvif::FoundDevice& device = found[one.device];
     const std::string where =
-        "o aparelho " + (device.xaddrs.empty() ? device.endpoint : device.xaddrs.front());
-    if (!service) {
+        "o aparelho " + (one.service ? onvif::HttpUrlText(*one.service) : device.endpoint);
+    if (!one.service) {
       onvif::DeviceReport none;
       none.outcome = {rtsp::Verdict::kError, "sem endereço http:// do serviço ONVIF"};
       devices.emplace_back(where, none);
       continue;
     }
     devices.emplace_back(
-        where, onvif::AskDevice(transport, *service, {o.usuario.value_or(""), password},
-                                std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o)));
+        where, onvif::AskDevice(transport, *one.service, {o.usuario.value_or(""), password},
+                                std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o),
+                                DeviceAddressesOf(o)));
   }
-  if (found.empty()) {
+  if (services.empty()) {
     env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";
     WriteStreams(o, env, password, {});  // the format's header still, as every empty output has
     return kExitNotOk;

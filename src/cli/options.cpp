@@ -200,6 +200,15 @@ const KnownOption kOptions[] = {
            "que pede isso recebe um erro");
      },
      [](O o, V) { o.allowHttpBasic = true; }},
+    {"confiar-endereco-do-aparelho", "", Section::kDevice,
+     [] {
+       return S(
+           "manda usuário e senha também aos outros hosts que as respostas do aparelho dão (um "
+           "endereço de stream, de imagem ou de serviço, um redirecionamento), como num relay; "
+           "sem esta opção, eles vão só ao aparelho pedido (--ip, a célula da planilha, ou o que "
+           "respondeu à busca), e nunca a este computador, a não ser que ele seja o pedido");
+     },
+     [](O o, V) { o.trustDeviceAddresses = true; }},
     {"procurar", "", Section::kDevice,
      [] {
        return S(
@@ -436,6 +445,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
     throw UsageError(
         "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
         "--procurar");
+  }
+  if (o.trustDeviceAddresses && !o.testar && !o.descobrir && !o.onvif) {
+    throw UsageError(
+        "--confiar-endereco-do-aparelho só vale com --testar, --descobrir ou --onvif: sem eles "
+        "o rtspurl não manda o usuário e a senha a aparelho nenhum");
   }
   if ((o.portaOnvif || o.caminhoOnvif) && (!(o.onvif || o.descobrir) || o.procurar) &&
       !(o.procurar && o.ip && !o.caminhoOnvif)) {

@@ -217,17 +217,25 @@ class Session {
 // The picture of the first profile that plays: GetSnapshotUri, then that address, checked to be a
 // whole JPEG. The site sheet's only: whatever fails is said in the note, never the device's
 // outcome.
-void TakeSnapshot(Session& session, const HttpUrl& service, bool media2, DeviceReport& report) {
+void TakeSnapshot(Session& session, const HttpUrl& service, bool media2,
+                  const HttpUrl& deviceService, const rtsp::LoginScope& scope,
+                  DeviceReport& report) {
   const auto stream = std::find_if(report.streams.begin(), report.streams.end(),
                                    [](const ProfileStream& s) { return !s.problem; });
   if (stream == report.streams.end()) return;
   try {
     const std::string address =
         ReadSnapshotUri(session.Call(service, GetSnapshotUri(media2, stream->profile.token), true));
-    const std::optional<HttpUrl> url = ParseHttpUrl(address);
+    std::string elsewhere;
+    const std::optional<HttpUrl> url =
+        ServiceOnDialledHost(address, deviceService, scope, &elsewhere);
     if (!url) {
       report.snapshotNote = "o aparelho deu um endereço de imagem que não é http://";
       return;
+    }
+    if (!elsewhere.empty()) {
+      report.notes.push_back("imagem pedida a " + deviceService.host + ":" + deviceService.port +
+                             ", e não ao endereço que o aparelho deu: " + scope.Refusal(elsewhere));
     }
     const HttpReply reply = session.Fetch(*url);
     if (reply.status < 200 || reply.status > 299) {
@@ -270,8 +278,9 @@ std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
 
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                        const rtsp::Credentials& login, const Clock& now, HttpBasic basic,
-                       Snapshot snapshot) {
+                       Snapshot snapshot, rtsp::DeviceAddresses addresses) {
   DeviceReport report;
+  const rtsp::LoginScope scope(deviceService.host, addresses);
   Session session(transport, login, now, basic);
   try {
     // The device's clock first, without a login: the token's time must be the device's. A
@@ -316,14 +325,10 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     }
     // A service address on another host (the device's LAN IP behind NAT, 0.0.0.0) is called on
     // the host and port the user gave, with its own path, as device managers do.
-    const auto onDialledHost = [&](std::optional<HttpUrl> url) {
-      if (url && url->host != deviceService.host) {
-        url->host = deviceService.host;
-        url->port = deviceService.port;
-      }
-      return url;
+    const auto onDialledHost = [&](const std::string& address) {
+      return ServiceOnDialledHost(address, deviceService, scope);
     };
-    const std::optional<HttpUrl> mediaUrl = onDialledHost(ParseHttpUrl(media.address));
+    const std::optional<HttpUrl> mediaUrl = onDialledHost(media.address);
     if (!mediaUrl) {
       throw Refusal(
           {rtsp::Verdict::kError, "o serviço de mídia não tem um endereço http:// legível: \"" +
@@ -339,7 +344,7 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
       // service, as device managers fall back to it.
       const std::optional<HttpUrl> older = media.mediaAddress.empty()
                                                ? std::nullopt
-                                               : onDialledHost(ParseHttpUrl(media.mediaAddress));
+                                               : onDialledHost(media.mediaAddress);
       if (!media.media2 || !older || refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) {
         throw;
       }
@@ -351,6 +356,7 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     report.media2 = media.media2;
 
     std::set<std::string> replacedHosts;  // of the stream addresses, as the device gave them
+    std::set<std::string> otherHosts;     // where the login does not go
     // Each profile costs only itself: one without video, or whose GetStreamUri fails (a
     // recorder's channel with its camera offline), is named with its reason and the rest go on.
     for (Profile& profile : profiles) {
@@ -362,13 +368,16 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
           stream.address = ReadStreamUri(
               session.Call(*serviceUrl, GetStreamUri(media.media2, profile.token), true));
           stream.problem = CheckStreamAddress(stream.address);
-          if (std::optional<std::string> dialled =
-                  stream.problem ? std::nullopt
-                                 : WithDialledHost(stream.address, deviceService.host)) {
-            const auto parts = rtsp::SplitAddress(stream.address);
-            replacedHosts.insert(parts && !parts->host.empty() ? parts->host : "(vazio)");
-            stream.deviceAddress = std::move(stream.address);
-            stream.address = std::move(*dialled);
+          if (!stream.problem) {
+            PinnedStream pinned = PinStream(stream.address, scope);
+            if (!pinned.deviceAddress.empty()) {
+              const auto parts = rtsp::SplitAddress(stream.address);
+              replacedHosts.insert(parts && !parts->host.empty() ? parts->host : "(vazio)");
+            }
+            if (!pinned.otherHost.empty()) otherHosts.insert(pinned.otherHost);
+            stream.address = std::move(pinned.address);
+            stream.deviceAddress = std::move(pinned.deviceAddress);
+            stream.otherHost = std::move(pinned.otherHost);
           }
         } catch (const Refusal& refusal) {
           if (refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) throw;
@@ -388,7 +397,13 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                              ", que é de outra rede: escritos com " + deviceService.host +
                              " (url_aparelho tem o que ele deu)");
     }
-    if (snapshot == Snapshot::kTaken) TakeSnapshot(session, *serviceUrl, media.media2, report);
+    for (const std::string& host : otherHosts) {
+      report.notes.push_back("endereços de stream escritos e testados sem o usuário e a senha: " +
+                             scope.Refusal(host));
+    }
+    if (snapshot == Snapshot::kTaken) {
+      TakeSnapshot(session, *serviceUrl, media.media2, deviceService, scope, report);
+    }
     report.outcome = {rtsp::Verdict::kOk, std::string(media.media2 ? "Media2" : "Media") +
                                               fallback + ", " +
                                               std::to_string(report.streams.size()) + " perfis"};

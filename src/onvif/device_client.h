@@ -16,6 +16,7 @@
 #include "onvif/jpeg_picture.h"
 #include "onvif/soap_messages.h"
 #include "rtsp/authentication.h"
+#include "rtsp/login_scope.h"
 #include "rtsp/verdicts.h"
 
 namespace gerador::onvif {
@@ -56,6 +57,7 @@ struct ProfileStream {
   Profile profile;
   std::string address;        // to play: the device's own, or with the dialled host in it
   std::string deviceAddress;  // as the device gave it, when `address` had its host replaced
+  std::string otherHost;      // the host of `address` when the login does not go there
   std::optional<rtsp::Outcome> problem;
 };
 
@@ -81,9 +83,13 @@ enum class HttpBasic { kRefused, kAllowed };
 // Whether the device's picture is asked for too (for the site sheet, or to be saved).
 enum class Snapshot { kNone, kTaken };
 
+// The login goes only to deviceService's host: the services and the picture the device names on
+// another host are asked on that one, its streams there are given without the login, unless
+// `addresses` trusts them (onvif/dialled_host.h).
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                        const rtsp::Credentials& login, const Clock& now,
-                       HttpBasic basic = HttpBasic::kRefused, Snapshot snapshot = Snapshot::kNone);
+                       HttpBasic basic = HttpBasic::kRefused, Snapshot snapshot = Snapshot::kNone,
+                       rtsp::DeviceAddresses addresses = rtsp::DeviceAddresses::kPinned);
 
 // Why an address from GetStreamUri cannot be used, or nullopt when it can.
 std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address);

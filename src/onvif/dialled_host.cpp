@@ -1,28 +1,12 @@
 #include "onvif/dialled_host.h"
 
-#include <array>
-#include <charconv>
-
+#include "rtsp/probe.h"
+#include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
+#include "text/ipv4.h"
 
 namespace gerador::onvif {
 namespace {
-
-// The four numbers of a dotted IPv4, or nullopt.
-std::optional<std::array<unsigned, 4>> Ipv4(std::string_view host) {
-  std::array<unsigned, 4> parts{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto [end, error] = std::from_chars(host.data(), host.data() + host.size(), parts[i]);
-    if (error != std::errc() || parts[i] > 255 || end == host.data()) return std::nullopt;
-    host.remove_prefix(static_cast<std::size_t>(end - host.data()));
-    if (i < 3) {
-      if (host.empty() || host.front() != '.') return std::nullopt;
-      host.remove_prefix(1);
-    }
-  }
-  if (!host.empty()) return std::nullopt;
-  return parts;
-}
 
 bool StartsWithHex(std::string_view host, std::string_view prefix) {
   if (host.size() < prefix.size()) return false;
@@ -32,13 +16,26 @@ bool StartsWithHex(std::string_view host, std::string_view prefix) {
   return true;
 }
 
+// "http://:80/onvif/media" (some devices write their address so) read with the dialled host.
+std::optional<HttpUrl> ParseWithHost(std::string_view address, std::string_view host) {
+  constexpr std::string_view kScheme = "http://";
+  if (address.size() >= kScheme.size() && rtsp::SameName(address.substr(0, kScheme.size()), kScheme) &&
+      (address.size() == kScheme.size() ||
+       std::string_view(":/?#").find(address[kScheme.size()]) != std::string_view::npos)) {
+    const bool v6 = host.find(':') != std::string_view::npos;
+    return ParseHttpUrl(std::string(kScheme) + (v6 ? "[" : "") + std::string(host) +
+                        (v6 ? "]" : "") + std::string(address.substr(kScheme.size())));
+  }
+  return ParseHttpUrl(address);
+}
+
 }  // namespace
 
 bool IsLocalOnlyHost(std::string_view host) {
   host = text::Unbracketed(host);
   if (host.empty() || host == "::" || host == "::1" || host == "localhost") return true;
-  if (const auto ip = Ipv4(host)) {
-    const unsigned a = (*ip)[0], b = (*ip)[1];
+  if (const auto ip = text::DottedIpv4(host)) {
+    const unsigned a = *ip >> 24, b = *ip >> 16 & 0xFF;
     return a == 0 || a == 127 || a == 10 || (a == 172 && b >= 16 && b <= 31) ||
            (a == 192 && b == 168) || (a == 169 && b == 254);
   }
@@ -80,6 +77,50 @@ std::optional<std::string> WithDialledHost(std::string_view address, std::string
   return std::string(address.substr(0, start + hostStart)) + (v6 ? "[" : "") +
          std::string(dialledBare) + (v6 ? "]" : "") + std::string(port) +
          std::string(address.substr(end));
+}
+
+std::optional<HttpUrl> ServiceOnDialledHost(std::string_view address, const HttpUrl& dialled,
+                                            const rtsp::LoginScope& scope,
+                                            std::string* elsewhere) {
+  if (elsewhere != nullptr) elsewhere->clear();
+  std::optional<HttpUrl> url = ParseWithHost(address, dialled.host);
+  if (!url || scope.Allows(url->host)) return url;
+  if (elsewhere != nullptr) *elsewhere = url->host;
+  url->host = dialled.host;
+  url->port = dialled.port;
+  return url;
+}
+
+PinnedStream PinStream(const std::string& address, const rtsp::LoginScope& scope) {
+  PinnedStream pinned{address, {}, {}};
+  if (std::optional<std::string> dialled = WithDialledHost(address, scope.dialled())) {
+    pinned.deviceAddress = address;
+    pinned.address = std::move(*dialled);
+    return pinned;
+  }
+  const std::optional<rtsp::AddressParts> parts = rtsp::SplitAddress(address);
+  if (parts && !scope.Allows(parts->host)) pinned.otherHost = parts->host;
+  return pinned;
+}
+
+std::optional<HttpUrl> ServiceOfAnswer(const std::vector<std::string>& xaddrs,
+                                       std::string_view answeredFrom,
+                                       const rtsp::LoginScope& scope, std::string* elsewhere) {
+  if (elsewhere != nullptr) elsewhere->clear();
+  std::optional<HttpUrl> first, allowed;
+  for (const std::string& xaddr : xaddrs) {
+    std::optional<HttpUrl> url = ParseWithHost(xaddr, answeredFrom);
+    if (!url) continue;
+    if (rtsp::SameHost(url->host, answeredFrom)) return url;
+    if (!allowed && scope.Allows(url->host)) allowed = url;
+    if (!first) first = std::move(url);
+  }
+  if (allowed) return allowed;
+  if (first) {
+    if (elsewhere != nullptr) *elsewhere = first->host;
+    first->host = std::string(text::Unbracketed(answeredFrom));
+  }
+  return first;
 }
 
 }  // namespace gerador::onvif

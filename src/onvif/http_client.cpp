@@ -53,6 +53,12 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
   return out;
 }
 
+std::string HttpUrlText(const HttpUrl& url) {
+  const bool v6 = url.host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + url.host + "]" : url.host) +
+         (url.port == "80" ? "" : ":" + url.port) + url.path;
+}
+
 namespace {
 
 using asio::ip::tcp;

@@ -27,6 +27,9 @@ struct HttpUrl {
 // cannot be read.
 std::optional<HttpUrl> ParseHttpUrl(std::string_view url);
 
+// The address as devices write it: "http://host[:port]/path", the port left out when it is 80.
+std::string HttpUrlText(const HttpUrl& url);
+
 // What ended a request before a reply: the verdict it gives (recusado, sem-resposta, erro) and
 // what was seen.
 class HttpFailure : public std::runtime_error {

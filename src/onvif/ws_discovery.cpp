@@ -181,14 +181,18 @@ std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
   std::vector<FoundDevice> found;
   std::set<std::string> seen;
   ReceiveUntil(io, sockets, std::chrono::steady_clock::now() + limit,
-               [&](const udp::endpoint&, std::string_view bytes) {
+               [&](const udp::endpoint& sender, std::string_view bytes) {
                  try {
                    const XmlElement envelope = ParseXml(bytes);
                    for (const std::string& id : ids) {
                      for (FoundDevice& device : ReadProbeMatches(envelope, id)) {
+                       device.answeredFrom = sender.address().to_string();
                        const std::string key =
                            device.endpoint.empty() ? device.xaddrs.front() : device.endpoint;
-                       if (seen.insert(key).second) found.push_back(std::move(device));
+                       if (found.size() < kMaxFoundDevices &&
+                           seen.insert(device.answeredFrom + " " + key).second) {
+                         found.push_back(std::move(device));
+                       }
                      }
                    }
                  } catch (const XmlError&) {
@@ -220,14 +224,13 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
                } catch (const XmlError&) {
                  return;
                }
-               const bool v6 = addresses[i].find(':') != std::string::npos;
                byClock[i] = FoundDevice{
                    {},
-                   {"http://" + (v6 ? "[" + addresses[i] + "]" : addresses[i]) +
-                    (onvifPort == "80" ? "" : ":" + onvifPort) + "/onvif/device_service"},
+                   {HttpUrlText(urls[i])},
                    {},
                    {},
-                   {}};
+                   {},
+                   addresses[i]};
              });
   });
 
@@ -250,7 +253,10 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
     if (at == indexOf.end() || byProbe[at->second]) return;
     try {
       std::vector<FoundDevice> matches = ReadProbeMatches(ParseXml(bytes), id);
-      if (!matches.empty()) byProbe[at->second] = std::move(matches.front());
+      if (!matches.empty()) {
+        byProbe[at->second] = std::move(matches.front());
+        byProbe[at->second]->answeredFrom = addresses[at->second];
+      }
     } catch (const XmlError&) {
       // Not a reply of ours.
     }

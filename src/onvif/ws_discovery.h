@@ -14,11 +14,14 @@ namespace gerador::onvif {
 
 inline constexpr char kDiscoveryGroup[] = "239.255.255.250";
 inline constexpr unsigned short kDiscoveryPort = 3702;
+// Devices kept of one search, as many as a sweep asks (an answer may list any number).
+inline constexpr std::size_t kMaxFoundDevices = 1024;
 
 struct FoundDevice {
   std::string endpoint;                  // its EndpointReference address ("urn:uuid:...")
   std::vector<std::string> xaddrs;       // its device service addresses
   std::string name, hardware, location;  // from its onvif:// scopes, percent-decoded
+  std::string answeredFrom;              // the address its answer came from
 };
 
 // A Probe for the type ("dn:NetworkVideoTransmitter" or "tds:Device").

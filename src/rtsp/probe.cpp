@@ -73,7 +73,10 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
 }
 
 Probe::Probe(Target target, Transport& transport, std::function<std::string()> makeCnonce)
-    : target_(std::move(target)), transport_(transport), makeCnonce_(std::move(makeCnonce)) {}
+    : target_(std::move(target)),
+      scope_(target_.host, target_.addresses),
+      transport_(transport),
+      makeCnonce_(std::move(makeCnonce)) {}
 
 std::string Probe::Seen(std::string_view text) const {
   return Printable(text);
@@ -151,6 +154,7 @@ void Probe::OnReply(const Reply& reply) {
       login_ = Login::kRefused;
       return Finish(Verdict::kPasswordRefused, StatusOf(reply));
     }
+    if (!withheld_.empty()) return Finish(Verdict::kError, StatusOf(reply));
     if (!target_.credentials) {
       return Finish(Verdict::kPasswordRefused, StatusOf(reply) + ", sem usuário e senha");
     }
@@ -256,7 +260,7 @@ void Probe::Advance(const Reply& reply) {
 
 void Probe::Redirect(const Reply& reply) {
   // Followed as FFmpeg does, up to 3 times, each to an address checked as the first was; the
-  // login typed goes along.
+  // login typed goes along only to the host asked first (curl's rule).
   constexpr std::size_t kMaxRedirects = 3;
   const std::string* location = reply.Header("Location");
   if (location == nullptr || location->empty()) {
@@ -274,6 +278,10 @@ void Probe::Redirect(const Reply& reply) {
   if (visited_.size() > kMaxRedirects) {
     return Finish(Verdict::kError, StatusOf(reply) + ": mais de " + std::to_string(kMaxRedirects) +
                                        " redirecionamentos");
+  }
+  if (target_.credentials && !scope_.Allows(parts->host)) {
+    target_.credentials.reset();
+    withheld_ = scope_.Refusal(parts->host);
   }
   target_.host = parts->host;
   target_.port = parts->port;
@@ -406,7 +414,10 @@ void Probe::TimedOut() {
 
 void Probe::Finish(Verdict verdict, std::string detail) {
   // After a redirect, the detail says where it ended (the address holds no password).
-  if (!visited_.empty()) detail += " (redirecionado para " + Seen(target_.uri) + ")";
+  if (!visited_.empty()) {
+    detail += " (redirecionado para " + Seen(target_.uri) +
+              (withheld_.empty() ? "" : "; sem a senha: " + withheld_) + ")";
+  }
   done_ = true;
   // Every detail quotes the device somewhere (a status line, a challenge, a header), and a device
   // may echo what it was sent: the one place the password is masked, so no message can forget.

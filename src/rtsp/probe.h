@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rtsp/authentication.h"
+#include "rtsp/login_scope.h"
 #include "rtsp/parameter_sets.h"
 #include "rtsp/reply_parser.h"
 #include "rtsp/verdicts.h"
@@ -31,6 +32,9 @@ struct Target {
   std::optional<Credentials> credentials;
   std::string secret;  // the password as typed, kept out of every detail
   TransportChoice transport = TransportChoice::kAuto;
+  // Whether a redirect to another host takes the login along (the host above is the dialled
+  // one).
+  DeviceAddresses addresses = DeviceAddresses::kPinned;
 };
 
 // Whether the address can go on a request line ("METHOD uri RTSP/1.0"): no blank, no control.
@@ -103,6 +107,8 @@ class Probe {
   std::string StepMethod() const;  // the method whose reply is awaited
 
   Target target_;
+  LoginScope scope_;  // of the host first asked
+  std::string withheld_;  // why a redirect went on without the login
   Transport& transport_;
   std::function<std::string()> makeCnonce_;
   ReplyParser parser_;

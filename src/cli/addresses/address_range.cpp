@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/system/usage_error.h"
+#include "text/ipv4.h"
 
 namespace gerador::cli {
 namespace {
@@ -18,19 +19,6 @@ std::optional<unsigned> Number(std::string_view s, unsigned max) {
     return std::nullopt;
   }
   return n;
-}
-
-std::optional<std::uint32_t> Ipv4(std::string_view s) {
-  std::uint32_t value = 0;
-  for (int part = 0; part < 4; ++part) {
-    const std::size_t dot = part < 3 ? s.find('.') : s.size();
-    if (dot == std::string_view::npos) return std::nullopt;
-    const std::optional<unsigned> n = Number(s.substr(0, dot), 255);
-    if (!n) return std::nullopt;
-    value = value << 8 | *n;
-    s.remove_prefix(part < 3 ? dot + 1 : dot);
-  }
-  return value;
 }
 
 std::string Dotted(std::uint32_t a) {
@@ -50,7 +38,7 @@ std::string Dotted(std::uint32_t a) {
 std::vector<std::string> ExpandRange(std::string_view range) {
   std::uint64_t first = 0, last = 0;
   if (const std::size_t slash = range.find('/'); slash != std::string_view::npos) {
-    const std::optional<std::uint32_t> base = Ipv4(range.substr(0, slash));
+    const std::optional<std::uint32_t> base = text::DottedIpv4(range.substr(0, slash));
     const std::optional<unsigned> bits = Number(range.substr(slash + 1), 32);
     if (!base || !bits) Refuse(range, "");
     const std::uint64_t size = std::uint64_t{1} << (32 - *bits);
@@ -59,13 +47,13 @@ std::vector<std::string> ExpandRange(std::string_view range) {
     if (size > 2) ++first, --last;  // the network and broadcast addresses are no hosts
   } else if (const std::size_t dash = range.find('-'); dash != std::string_view::npos) {
     const std::string_view from = range.substr(0, dash);
-    const std::optional<std::uint32_t> start = Ipv4(from);
+    const std::optional<std::uint32_t> start = text::DottedIpv4(from);
     const std::optional<unsigned> end = Number(range.substr(dash + 1), 255);
     if (!start || !end || *end < (*start & 255)) Refuse(range, "");
     first = *start;
     last = (*start & ~std::uint32_t{255}) | *end;
   } else {
-    const std::optional<std::uint32_t> one = Ipv4(range);
+    const std::optional<std::uint32_t> one = text::DottedIpv4(range);
     if (!one) Refuse(range, "");
     first = last = *one;
   }

@@ -113,7 +113,9 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
   r.values[kOnvifUrlAparelho] = stream.problem                 ? std::string()
                                 : stream.deviceAddress.empty() ? stream.address
                                                                : stream.deviceAddress;
-  if (!stream.problem) {
+  if (!stream.problem && !stream.otherHost.empty()) {
+    r.url = stream.address;  // another host than the device asked: no login goes there
+  } else if (!stream.problem) {
     r.url = WithLogin(stream.address, user, password, &r.passwordAt);
     r.passwordSize = r.passwordAt != std::string::npos ? PercentEncode(password).size() : 0;
   }
@@ -137,13 +139,15 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStr
   target.host = std::string(parts->host);
   target.port = parts->port;
   target.uri = parts->uri;
-  if (!user.empty() || !password.empty()) target.credentials = rtsp::Credentials{user, password};
+  if ((!user.empty() || !password.empty()) && stream.otherHost.empty()) {
+    target.credentials = rtsp::Credentials{user, password};
+  }
   target.secret = password;
   target.transport = transport;
   return target;
 }
 
-Record FoundRecord(const onvif::FoundDevice& device) {
+Record FoundRecord(const onvif::FoundDevice& device, const std::string& service) {
   Record r;
   r.values.resize(kFoundColumnCount);
   r.values[kFoundNome] = device.name;
@@ -153,7 +157,7 @@ Record FoundRecord(const onvif::FoundDevice& device) {
   for (const std::string& xaddr : device.xaddrs) {
     r.values[kFoundEnderecos] += (r.values[kFoundEnderecos].empty() ? "" : " ") + xaddr;
   }
-  r.url = device.xaddrs.empty() ? std::string() : device.xaddrs.front();
+  r.url = service;
   return r;
 }
 

@@ -63,6 +63,7 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStr
 
 Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStream& stream,
                     const std::string& user, const std::string& password);
-Record FoundRecord(const onvif::FoundDevice& device);
+// `service`: the device service address it is asked on.
+Record FoundRecord(const onvif::FoundDevice& device, const std::string& service);
 
 }  // namespace gerador::cli

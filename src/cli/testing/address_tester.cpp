@@ -80,6 +80,7 @@ int AddressTester::Finish() {
     if (added) {
       targets.push_back(std::get<rtsp::Target>(std::move(job.target)));
       targets.back().transport = settings_.transport;
+      targets.back().addresses = settings_.addresses;
       jobsOf.emplace_back();
     }
     jobsOf[at->second].push_back(i);

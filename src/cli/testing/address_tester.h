@@ -23,6 +23,8 @@ struct TestSettings {
   rtsp::TransportChoice transport = rtsp::TransportChoice::kAuto;
   std::size_t parallel = kDefaultParallel;
   double timeLimitSeconds = kDefaultTimeLimitSeconds;
+  // Whether a redirect to another host takes the login along.
+  rtsp::DeviceAddresses addresses = rtsp::DeviceAddresses::kPinned;
 };
 
 class AddressTester : public AddressSink {
