@@ -399,7 +399,8 @@ def discovery_responder(device, port):
             "<d:Scopes>onvif://www.onvif.org/type/video_encoder "
             "onvif://www.onvif.org/name/C%C3%A2mera%20do%20Port%C3%A3o "
             f"onvif://www.onvif.org/hardware/{device.args.hardware} onvif://www.onvif.org/location/city/Recife"
-            f"</d:Scopes><d:XAddrs>http://{bind}{port_part(port)}/onvif/device_service</d:XAddrs>"
+            f"</d:Scopes><d:XAddrs>http://{device.args.xaddrs_host or bind}{port_part(port)}"
+            "/onvif/device_service</d:XAddrs>"
             "<d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch></d:ProbeMatches>"
             "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
         sock.sendto(reply.encode("utf-8"), sender)
@@ -422,6 +423,10 @@ def main():
     parser.add_argument("--media2-refuses", action="store_true")
     parser.add_argument("--gbk-name", action="store_true")
     parser.add_argument("--nat", help="the LAN address the device names itself by")
+    # A ProbeMatch whose XAddrs name another host than the one answering: the LAN host of a
+    # device behind NAT (python-onvif-zeep #61, blakeblackshear/frigate #18352), or whatever a
+    # peer posing as a camera wants the login sent to.
+    parser.add_argument("--xaddrs-host", help="the host its discovery answer names")
     parser.add_argument("--soap11-only", action="store_true")
     parser.add_argument("--interim", action="store_true")
     parser.add_argument("--digest-at-clock", action="store_true")

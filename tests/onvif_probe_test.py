@@ -297,6 +297,32 @@ class NodeOnvifTest(unittest.TestCase):
 
 
 # Run inside the namespace: loopback up, multicast on it and a route for 239.0.0.0/8.
+def without_time(detail):
+    """A verdict's detail without the time it took (", 0,31 s")."""
+    import re
+    return re.sub(r", \d+,\d+ s$", "", detail)
+
+
+def command_in(test, namespace):
+    """rtspurl's command inside the namespace. Wine lists the cards in its own server's process:
+    rtspurl.exe gets a prefix of its own (hard links but for the registry, which Wine rewrites),
+    so that the server starts inside the namespace and never sees this machine's cards."""
+    if not COMMAND[0].endswith("wine-run.py"):
+        return COMMAND
+    import shutil
+    prefix = tempfile.mkdtemp(prefix="wine-prefix-ns-")
+    test.addCleanup(shutil.rmtree, prefix, True)
+    os.rmdir(prefix)
+    subprocess.run(["cp", "-al", COMMAND[1], prefix], check=True)
+    for name in os.listdir(prefix):
+        if name.endswith(".reg"):
+            os.unlink(os.path.join(prefix, name))
+            shutil.copy2(os.path.join(COMMAND[1], name), os.path.join(prefix, name))
+    test.addCleanup(subprocess.run, ["ip", "netns", "exec", namespace, "env",
+                                     "WINEPREFIX=" + prefix, "wineserver", "-k"])
+    return [COMMAND[0], prefix] + COMMAND[2:]
+
+
 IN_NAMESPACE = r'''
 set -e
 ip link set lo up
@@ -312,23 +338,7 @@ class NetworkCardsTest(unittest.TestCase):
     by veth pairs."""
 
     def command(self, namespace):
-        # Wine lists the cards in its own server's process: rtspurl.exe gets a prefix of its own
-        # (hard links but for the registry, which Wine rewrites), so that the server starts
-        # inside the namespace and never sees this machine's cards.
-        if not COMMAND[0].endswith("wine-run.py"):
-            return COMMAND
-        import shutil
-        prefix = tempfile.mkdtemp(prefix="wine-prefix-ns-")
-        self.addCleanup(shutil.rmtree, prefix, True)
-        os.rmdir(prefix)
-        subprocess.run(["cp", "-al", COMMAND[1], prefix], check=True)
-        for name in os.listdir(prefix):
-            if name.endswith(".reg"):
-                os.unlink(os.path.join(prefix, name))
-                shutil.copy2(os.path.join(COMMAND[1], name), os.path.join(prefix, name))
-        self.addCleanup(subprocess.run, ["ip", "netns", "exec", namespace, "env",
-                                         "WINEPREFIX=" + prefix, "wineserver", "-k"])
-        return [COMMAND[0], prefix] + COMMAND[2:]
+        return command_in(self, namespace)
 
     def test_without_a_card_the_search_says_so(self):
         # A namespace of its own with nothing up: no card takes multicast, and the default route
@@ -375,6 +385,117 @@ class NetworkCardsTest(unittest.TestCase):
             "wifi (10.20.0.1)",
             "rtspurl: 2 aparelhos encontrados"])
 
+
+
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class RoguePeerTest(unittest.TestCase):
+    """Peers that pose as cameras, on a customer's network made of namespaces: the laptop
+    (10.56.0.1), a device A that answers the search (10.56.0.5), and B, a host on a
+    public-looking address (203.0.113.7) that A's answers point at and that keeps every byte it
+    is sent. No login may reach B."""
+
+    ROGUE = "203.0.113.7"
+
+    def setUp(self):
+        import shutil
+        if shutil.which("ip") is None:
+            self.skipTest("no ip (Debian's iproute2)")
+        self.spaces = namespaces.Namespaces(self)
+        self.laptop = self.spaces.make("pc")
+        self.lan = self.spaces.make("lan")
+        self.spaces.cable(self.laptop, "eth1", "10.56.0.1/24", self.lan, "10.56.0.5/24",
+                          self.ROGUE + "/24")
+        self.spaces.run("-n", self.laptop, "route", "add", "203.0.113.0/24", "dev", "eth1")
+        log = tempfile.NamedTemporaryFile(suffix=".jsonl", delete=False)
+        log.close()
+        self.addCleanup(os.unlink, log.name)
+        self.log = log.name
+
+    def start(self, *command):
+        process = self.spaces.start(self.lan, [sys.executable, *command],
+                                    stdout=subprocess.PIPE, text=True)
+        self.assertNotEqual(process.stdout.readline(), "", command)
+        return process
+
+    def rogue(self, *roles):
+        self.start(os.path.join(HERE, "rogue_host.py"), "--log", self.log, *roles)
+
+    def received(self):
+        with open(self.log, encoding="utf-8") as f:
+            return [json.loads(line) for line in f]
+
+    def rtspurl(self, *args):
+        env = dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8")
+        return subprocess.run(["ip", "netns", "exec", self.laptop] +
+                              command_in(self, self.laptop) + list(args),
+                              capture_output=True, text=True, env=env, timeout=120)
+
+    def assertNoLogin(self, received):
+        for chunk in received:
+            for secret in ("Authorization", "UsernameToken", PASSWORD, "s3nh%40%3Ax"):
+                self.assertNotIn(secret, chunk["data"], chunk)
+
+    def test_what_a_found_device_points_at_gets_no_login(self):
+        # A answers the search naming B as its service, and names B in its services, picture
+        # and streams (--nat): each is asked on A, and its streams are tried on B without the
+        # login. B asks for the login with Basic (and Digest over HTTP), as a trap would.
+        self.rogue(f"{self.ROGUE}:80:capture", f"{self.ROGUE}:554:capture")
+        self.start(os.path.join(HERE, "onvif_emulator.py"), "--user", USER, "--password",
+                   PASSWORD, "--rtsp-port", "554", "--http-port", "80", "--bind", "10.56.0.5",
+                   "--discovery", "--join-group", "--media2", "--xaddrs-host", self.ROGUE,
+                   "--nat", self.ROGUE)
+        done = self.rtspurl("--procurar", "--onvif", "--usuario", USER, "--senha-env", "SENHA",
+                            "--testar", "--tempo-limite", "2", "--formato", "json")
+        self.assertEqual(done.returncode, 4, done.stderr)
+        records = [json.loads(line) for line in done.stdout.splitlines()]
+        self.assertEqual([r["url"] for r in records],
+                         [f"rtsp://{self.ROGUE}:554/h264/ch1/main/av_stream",
+                          f"rtsp://{self.ROGUE}:554/h264/ch1/sub/av_stream"])
+        refusal = (f"o host {self.ROGUE} não é o aparelho perguntado (10.56.0.5) e não recebe o "
+                   "usuário e a senha; para mandá-los, use --confiar-endereco-do-aparelho")
+        for r in records:
+            self.assertEqual(r["resultado"], "erro")
+            self.assertEqual(without_time(r["detalhe"]),
+                             "OPTIONS: RTSP/1.0 401 Unauthorized; sem a senha: " + refusal)
+        self.assertIn("rtspurl: aviso: o aparelho que respondeu de 10.56.0.5 é perguntado em "
+                      "http://10.56.0.5/onvif/device_service, e não no endereço de serviço que "
+                      "deu: " + refusal + "\n", done.stderr)
+        self.assertIn("endereços de stream escritos e testados sem o usuário e a senha: " +
+                      refusal, done.stderr)
+        received = self.received()
+        self.assertEqual({chunk["at"] for chunk in received}, {f"{self.ROGUE}:554"})
+        self.assertNoLogin(received)
+
+        # The user may trust the device's addresses (a relay): then B is asked as the device
+        # service A named, and gets the login; the trap above would have seen it.
+        done = self.rtspurl("--procurar", "--onvif", "--usuario", USER, "--senha-env", "SENHA",
+                            "--testar", "--tempo-limite", "2", "--formato", "json",
+                            "--confiar-endereco-do-aparelho")
+        self.assertEqual(done.returncode, 4, done.stderr)
+        self.assertTrue(any(chunk["at"] == f"{self.ROGUE}:80" and "Authorization: Digest" in
+                            chunk["data"] for chunk in self.received()))
+
+    def test_a_redirect_to_another_host_goes_on_without_the_login(self):
+        self.rogue(f"10.56.0.5:554:redirect:rtsp://{self.ROGUE}:554/real",
+                   f"{self.ROGUE}:554:capture")
+        done = self.rtspurl("--testar", "--fabricante", "hikvision", "--ip", "10.56.0.5",
+                            "--usuario", USER, "--senha-env", "SENHA", "--canal", "1",
+                            "--tempo-limite", "2", "--formato", "json")
+        self.assertEqual(done.returncode, 4, done.stderr)
+        [record] = [json.loads(line) for line in done.stdout.splitlines()]
+        self.assertEqual(record["resultado"], "erro")
+        self.assertEqual(
+            without_time(record["detalhe"]),
+            f"OPTIONS: RTSP/1.0 401 Unauthorized (redirecionado para rtsp://{self.ROGUE}:554/real;"
+            f" sem a senha: o host {self.ROGUE} não é o aparelho perguntado (10.56.0.5) e não "
+            "recebe o usuário e a senha; para mandá-los, use --confiar-endereco-do-aparelho)")
+        received = self.received()
+        # A got the login it asked for; B was asked, and without it.
+        self.assertTrue(any(c["at"] == "10.56.0.5:554" and "Authorization: Basic" in c["data"]
+                            for c in received))
+        self.assertIn(f"OPTIONS rtsp://{self.ROGUE}:554/real RTSP/1.0",
+                      "".join(c["data"] for c in received if c["at"] == f"{self.ROGUE}:554"))
+        self.assertNoLogin([c for c in received if c["at"] == f"{self.ROGUE}:554"])
 
 
 @unittest.skipIf(ARGS.few or os.name != "posix", "discovery runs natively, in a namespace")

@@ -803,8 +803,8 @@ TEST(DeviceClientTest, NoLoginGoesToAnotherHostTheDeviceNames) {
     }
     ASSERT_EQ(report.streams.size(), 2u);
     EXPECT_EQ(report.streams[0].address, "rtsp://203.0.113.7:554/a");
-    EXPECT_EQ(report.streams[0].otherHost, trusted ? "" : "203.0.113.7");
-    EXPECT_EQ(report.streams[1].otherHost, "");
+    EXPECT_EQ(report.streams[0].withheld.empty(), trusted);
+    EXPECT_EQ(report.streams[1].withheld, "");
     EXPECT_FALSE(report.snapshot.empty());
     const std::vector<std::string> notes = {
         "endereços de stream escritos e testados sem o usuário e a senha: o host 203.0.113.7 não "

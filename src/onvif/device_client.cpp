@@ -374,10 +374,12 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
               const auto parts = rtsp::SplitAddress(stream.address);
               replacedHosts.insert(parts && !parts->host.empty() ? parts->host : "(vazio)");
             }
-            if (!pinned.otherHost.empty()) otherHosts.insert(pinned.otherHost);
+            if (!pinned.otherHost.empty()) {
+              otherHosts.insert(pinned.otherHost);
+              stream.withheld = scope.Refusal(pinned.otherHost);
+            }
             stream.address = std::move(pinned.address);
             stream.deviceAddress = std::move(pinned.deviceAddress);
-            stream.otherHost = std::move(pinned.otherHost);
           }
         } catch (const Refusal& refusal) {
           if (refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) throw;

@@ -57,7 +57,7 @@ struct ProfileStream {
   Profile profile;
   std::string address;        // to play: the device's own, or with the dialled host in it
   std::string deviceAddress;  // as the device gave it, when `address` had its host replaced
-  std::string otherHost;      // the host of `address` when the login does not go there
+  std::string withheld;       // why the login does not go to `address`'s host, when it does not
   std::optional<rtsp::Outcome> problem;
 };
 

@@ -75,6 +75,7 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
 Probe::Probe(Target target, Transport& transport, std::function<std::string()> makeCnonce)
     : target_(std::move(target)),
       scope_(target_.host, target_.addresses),
+      withheld_(target_.withheld),
       transport_(transport),
       makeCnonce_(std::move(makeCnonce)) {}
 
@@ -154,7 +155,10 @@ void Probe::OnReply(const Reply& reply) {
       login_ = Login::kRefused;
       return Finish(Verdict::kPasswordRefused, StatusOf(reply));
     }
-    if (!withheld_.empty()) return Finish(Verdict::kError, StatusOf(reply));
+    if (!withheld_.empty()) {
+      return Finish(Verdict::kError,
+                    StatusOf(reply) + (visited_.empty() ? "; sem a senha: " + withheld_ : ""));
+    }
     if (!target_.credentials) {
       return Finish(Verdict::kPasswordRefused, StatusOf(reply) + ", sem usuário e senha");
     }

@@ -35,6 +35,9 @@ struct Target {
   // Whether a redirect to another host takes the login along (the host above is the dialled
   // one).
   DeviceAddresses addresses = DeviceAddresses::kPinned;
+  // Why no login goes to this host, when it is not the one the user asked (an address a device
+  // gave on another host): the detail of a challenge says so.
+  std::string withheld;
 };
 
 // Whether the address can go on a request line ("METHOD uri RTSP/1.0"): no blank, no control.

@@ -113,7 +113,7 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
   r.values[kOnvifUrlAparelho] = stream.problem                 ? std::string()
                                 : stream.deviceAddress.empty() ? stream.address
                                                                : stream.deviceAddress;
-  if (!stream.problem && !stream.otherHost.empty()) {
+  if (!stream.problem && !stream.withheld.empty()) {
     r.url = stream.address;  // another host than the device asked: no login goes there
   } else if (!stream.problem) {
     r.url = WithLogin(stream.address, user, password, &r.passwordAt);
@@ -139,7 +139,9 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStr
   target.host = std::string(parts->host);
   target.port = parts->port;
   target.uri = parts->uri;
-  if ((!user.empty() || !password.empty()) && stream.otherHost.empty()) {
+  if (!stream.withheld.empty()) {
+    target.withheld = stream.withheld;
+  } else if (!user.empty() || !password.empty()) {
     target.credentials = rtsp::Credentials{user, password};
   }
   target.secret = password;
