@@ -1112,6 +1112,8 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "--onvif não usa --canal nem --stream: o aparelho diz os seus\n"},
       {{"--procurar", "--ip", "h"}, "--procurar --ip precisa de um IPv4, uma faixa"},
       {{"--procurar", "--testar"}, "--procurar --testar precisa de --onvif\n"},
+      {{"--onvif", "--ip", "h", "--bom"}, "--bom só vale com --formato csv\n"},
+      {{"--procurar", "--separador", ";"}, "--separador é o do CSV escrito"},
       {{"--fabricante", "1", "--ip", "h", "--porta-onvif", "80"},
        "--porta-onvif e --caminho-onvif só valem com --onvif ou --descobrir (e --porta-onvif "
        "com --procurar --ip)\n"},

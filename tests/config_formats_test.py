@@ -192,6 +192,45 @@ class ConfigsTest(unittest.TestCase):
                          [("main", ["record"]), ("sub", ["detect"])])
         self.assertEqual(go_reads([a for a, _ in inputs]), [("admin", HOSTILE, "127.0.0.1:554")] * 2)
 
+    def test_a_device_s_address_is_never_read_otherwise_than_it_gave_it(self):
+        # A device's address holding "${FRIGATE_MQTT_PASSWORD}" (go2rtc would fill it from its
+        # own environment and send that secret to the device) and letters past ASCII: escaped
+        # in the configs, kept as given in JSON.
+        camera = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
+             "--password", HOSTILE, "--rtsp-port", "554", "--bad-uri", "expanding"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(camera.wait, 30)
+        self.addCleanup(camera.stdout.close)
+        self.addCleanup(camera.stdin.close)
+        port = camera.stdout.readline().strip()
+        ask = ["--onvif", "--ip", "127.0.0.1", "--porta-onvif", port, "--usuario", "admin",
+               "--senha-env", "SENHA"]
+        given = "rtsp://127.0.0.1:554/h264/ch1/${FRIGATE_MQTT_PASSWORD}/câmera/main"
+        import json
+        [first, _] = [json.loads(line) for line in
+                      rtspurl(*ask, "--formato", "json", test=self).splitlines()]
+        self.assertEqual(first["url_aparelho"], given)
+        os.environ["FRIGATE_MQTT_PASSWORD"] = "segredo-do-mqtt"
+        try:
+            for tool in ("go2rtc", "frigate", "mediamtx"):
+                with self.subTest(tool=tool):
+                    text = rtspurl(*ask, "--formato", tool, test=self)
+                    self.assertTrue(text.isascii(), text)
+                    # go2rtc expands its variables in the text before reading the YAML.
+                    expanded = re.sub(r"\$\{(\w+)\}", lambda m: os.environ.get(m[1], ""), text)
+                    addresses = [a for entries in streams_of(tool, yaml.safe_load(expanded))
+                                 .values() for a, _ in entries]
+                    self.assertEqual(len(addresses), 2)
+                    self.assertTrue(all("segredo-do-mqtt" not in a for a in addresses), addresses)
+                    self.assertEqual(addresses[0].split("@", 1)[1],
+                                     "127.0.0.1:554/h264/ch1/%24{FRIGATE_MQTT_PASSWORD}/c%C3%A2mera/"
+                                     "main")
+                    self.assertEqual(go_reads(addresses[:1]),
+                                     [("admin", HOSTILE, "127.0.0.1:554")])
+        finally:
+            del os.environ["FRIGATE_MQTT_PASSWORD"]
+
     def test_a_config_of_nothing_is_still_one(self):
         sheet = b"fabricante,ip\r\nnenhum,10.0.0.1\r\n"
         for tool in ("go2rtc", "frigate", "mediamtx"):

@@ -20,6 +20,7 @@ import sys
 import threading
 import time
 import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
 
 NS = {"s": "http://www.w3.org/2003/05/soap-envelope",
       "wsse": "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd",
@@ -89,6 +90,12 @@ class Device:
             return base + "main /av_stream"
         if self.args.bad_uri == "scheme":
             return "http://127.0.0.1/stream"
+        if self.args.bad_uri == "c1":
+            return base + "main\u009b31m/av_stream"  # CSI, which terminals act on
+        if self.args.bad_uri == "expanding":
+            # What go2rtc fills from its own environment, and letters past ASCII.
+            return base + "${FRIGATE_MQTT_PASSWORD}/câmera/" + (
+                "main" if token == "perfil_1" else "sub")
         return base + ("main" if token == "perfil_1" else "sub") + "/av_stream"
 
     def answer(self, operation, root):
@@ -117,7 +124,7 @@ class Device:
         if operation == "GetDeviceInformation":
             return ENVELOPE.format(
                 "<tds:GetDeviceInformationResponse><tds:Manufacturer>Emulador</tds:Manufacturer>"
-                "<tds:Model>Câmera ONVIF</tds:Model><tds:FirmwareVersion>1.0</tds:FirmwareVersion>"
+                f"<tds:Model>{escape(self.args.model)}</tds:Model><tds:FirmwareVersion>1.0</tds:FirmwareVersion>"
                 "<tds:SerialNumber>0001</tds:SerialNumber><tds:HardwareId>EMU</tds:HardwareId>"
                 "</tds:GetDeviceInformationResponse>")
         if operation == "GetNetworkInterfaces":
@@ -417,7 +424,7 @@ def main():
     parser.add_argument("--chunked", action="store_true")
     parser.add_argument("--clock-offset", type=float, default=0)
     parser.add_argument("--fault-on")
-    parser.add_argument("--bad-uri", choices=["blank", "scheme"])
+    parser.add_argument("--bad-uri", choices=["blank", "scheme", "c1", "expanding"])
     parser.add_argument("--audio-profile", action="store_true")
     parser.add_argument("--offline-profile", help="the profile whose GetStreamUri Faults")
     parser.add_argument("--media2-refuses", action="store_true")
@@ -437,6 +444,8 @@ def main():
     # budget cameras, per node onvif users' reports).
     parser.add_argument("--no-snapshot", action="store_true")
     parser.add_argument("--hardware", default="EMU-1", help="the model its scopes name")
+    # What a device may call itself: anything (a formula, a terminal's control sequence).
+    parser.add_argument("--model", default="Câmera ONVIF", help="its GetDeviceInformation model")
     parser.add_argument("--bind", default="127.0.0.1", help="the address to serve on")
     # A camera alone on its own network (a laptop's second card, cabled to the cameras' switch):
     # it joins the discovery group on the card of its --bind address, and answers a Probe

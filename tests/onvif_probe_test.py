@@ -218,7 +218,8 @@ class OnvifTest(unittest.TestCase):
 
     def test_addresses_no_player_can_take_are_left_out(self):
         for kind, detail in (("blank", "o aparelho deu um endereço com espaço"),
-                             ("scheme", "o aparelho deu um endereço que não é rtsp://")):
+                             ("scheme", "o aparelho deu um endereço que não é rtsp://"),
+                             ("c1", "o aparelho deu um endereço com caractere de controle")):
             with self.subTest(address=kind):
                 done = self.onvif(self.device("--bad-uri", kind))
                 self.assertEqual(done.returncode, 4)
@@ -252,6 +253,24 @@ class OnvifTest(unittest.TestCase):
                                      "url_aparelho,firmware,serie,mac,url")
         m3u = self.onvif(device, "--formato", "m3u").stdout.decode("utf-8").splitlines()
         self.assertEqual(m3u[:2], ["#EXTM3U", "#EXTINF:-1,Emulador Câmera ONVIF Principal"])
+
+    def test_what_a_device_calls_itself_is_only_text(self):
+        # A model that a spreadsheet would run as a formula, and one with the control sequence
+        # a terminal would act on (CSI, U+009B): the CSV for spreadsheets, as every mode
+        # writes it, keeps the first as text; the second is a blank wherever it is shown.
+        device = self.device("--model", '=HYPERLINK("http://x.example/","ver")')
+        done = self.onvif(device, "--formato", "csv", "--separador", ";", "--bom")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        text = done.stdout.decode("utf-8")
+        self.assertTrue(text.startswith("\ufefffabricante;modelo;"), text[:40])
+        self.assertIn(';"\'=HYPERLINK(""http://x.example/"",""ver"")";', text)
+        device = self.device("--model", "A\u009b31mB")
+        for output in ("m3u", "csv", "json"):
+            with self.subTest(output=output):
+                done = self.onvif(device, "--formato", output)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertNotIn("\u009b", done.stdout.decode("utf-8"))
+                self.assertIn("A 31mB", done.stdout.decode("utf-8"))
 
 
 @unittest.skipIf(ARGS.few, "another client of the emulator: once, natively")

@@ -73,14 +73,19 @@ SheetDevice RequestDevice(const Record& r) {
           {{"Fabricante", r.values[kFabricante]}, {"Endereço", where}}};
 }
 
-OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
-  shape.tested = tested;
+OutputShape WithOutputOptions(OutputShape shape, const Options& o) {
   shape.csvSeparator = o.separator.value_or(',');
   shape.csvByteOrderMark = o.bom;
   shape.csvForSpreadsheets = o.bom;  // --bom is the spreadsheets' CSV
   shape.passwordVariable = o.passwordVariable.value_or("");
-  if (!shape.camera) shape.camera = RequestCamera;
   shape.generatedBy = kVersion;
+  return shape;
+}
+
+OutputShape ForOptions(OutputShape shape, const Options& o, bool tested) {
+  shape = WithOutputOptions(std::move(shape), o);
+  shape.tested = tested;
+  if (!shape.camera) shape.camera = RequestCamera;
   shape.noPicture = "o endereço foi feito sem perguntar ao aparelho; --onvif pede a foto a ele";
   if (!shape.sheetDevice) shape.sheetDevice = RequestDevice;
   if (!shape.sheetStream) {

@@ -35,7 +35,10 @@ std::string RequestCamera(const Record& r);
 // A request's device on the site sheet: its host and port.
 SheetDevice RequestDevice(const Record& r);
 
-// What every mode's output shares: a verdict when tested, the CSV's separator and mark.
+// What the output options make of every mode's shape: the CSV's separator, mark and cells for a
+// spreadsheet, the password variable, the version at the sheet's foot.
+OutputShape WithOutputOptions(OutputShape shape, const Options& o);
+// A request's shape: the above, a verdict when tested, and how requests are named and shown.
 OutputShape ForOptions(OutputShape shape, const Options& o, bool tested);
 
 class AddressRun {

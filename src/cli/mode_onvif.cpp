@@ -76,10 +76,8 @@ int WriteStreams(const Options& o, Environment& env, const std::string& password
                  const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
   SavePictures(o, env, devices);
   const std::string user = o.usuario.value_or("");
-  OutputShape shape = OnvifShape(o.testar);
-  shape.passwordVariable = o.passwordVariable.value_or("");
-  shape.generatedBy = kVersion;
-  const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, std::move(shape));
+  const std::unique_ptr<RecordWriter> writer =
+      MakeWriter(o.format, env.out, WithOutputOptions(OnvifShape(o.testar), o));
   AddressTester tester(TestSettingsOf(o), env, *writer, TestOrder::kInputOrder);
   int code = kExitOk;
   std::size_t written = 0, leftOut = 0;
@@ -182,7 +180,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   }
   const std::vector<FoundService> services = ServicesFound(found, o, env);
   if (!o.onvif) {
-    const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, FoundShape());
+    const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, WithOutputOptions(FoundShape(), o));
     for (const FoundService& one : services) {
       writer->Write(FoundRecord(found[one.device],
                                 one.service ? onvif::HttpUrlText(*one.service) : std::string()));

@@ -468,6 +468,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
   CheckConfigOptions(o);
   if (o.fotos && !o.onvif) throw UsageError("--fotos só vale com --onvif (ou --procurar --onvif)");
   if (o.fotos && o.fotos->empty()) throw UsageError("--fotos precisa de uma pasta");
+  const bool csvOut = o.format == "csv";
+  if (o.bom && !csvOut) throw UsageError("--bom só vale com --formato csv");
+  if (o.separator && !csvOut) {
+    throw UsageError(
+        "--separador é o do CSV escrito e só vale com --formato csv; o do CSV lido é "
+        "--separador-entrada");
+  }
   if (o.onvif || o.procurar) {
     const char* mode = o.procurar ? "--procurar" : "--onvif";
     if (o.fabricante) throw UsageError(std::string(mode) + " não usa --fabricante");
@@ -482,13 +489,6 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (!o.procurar && !o.ip) throw UsageError("falta --ip");
     return o;
-  }
-  const bool csvOut = o.format == "csv";
-  if (o.bom && !csvOut) throw UsageError("--bom só vale com --formato csv");
-  if (o.separator && !csvOut) {
-    throw UsageError(
-        "--separador é o do CSV escrito e só vale com --formato csv; o do CSV lido é "
-        "--separador-entrada");
   }
   if (o.inputSeparator && !o.csvFile) throw UsageError("--separador-entrada só vale com --csv");
   if (o.descobrir) {

@@ -263,8 +263,9 @@ std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
     return rtsp::Outcome{rtsp::Verdict::kError, "o aparelho deu um endereço que não é rtsp://: \"" +
                                                     Printable(address, 60) + "\""};
   }
-  for (char c : address) {
-    if (c == ' ' || text::IsControl(c)) {
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    const char c = address[i];
+    if (c == ' ' || text::IsControl(c) || text::IsC1Control(address, i, text::Utf8Length(address, i))) {
       return rtsp::Outcome{rtsp::Verdict::kError,
                            c == ' ' ? "o aparelho deu um endereço com espaço"
                                     : "o aparelho deu um endereço com caractere de controle"};

@@ -76,4 +76,34 @@ inline std::string WithReplacementCharacters(std::string_view s) {
   return out;
 }
 
+// Whether the well-formed character at s[i], of n bytes, is a C1 control (U+0080 to U+009F):
+// terminals act on them, YAML cannot hold them.
+constexpr bool IsC1Control(std::string_view s, std::size_t i, std::size_t n) {
+  return n == 2 && static_cast<unsigned char>(s[i]) == 0xC2 &&
+         static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
+
+// Text from a device, fit for a terminal, a cell or a line: each control character (C0, DEL,
+// C1) a blank, each byte that begins no well-formed character U+FFFD.
+inline std::string Displayable(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = Utf8Length(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((n == 1 && (c < 0x20 || c == 0x7F)) || IsC1Control(s, i, n)) {
+      out += ' ';
+    } else {
+      out.append(s, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace gerador::text

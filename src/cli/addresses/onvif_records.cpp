@@ -1,6 +1,7 @@
 #include "cli/addresses/onvif_records.h"
 
 #include "cli/addresses/url_encoding.h"
+#include "text/utf8.h"
 
 #include <map>
 #include <memory>
@@ -14,12 +15,10 @@ std::vector<std::size_t> Indices(std::size_t count) {
   return all;
 }
 
-// What a device sends is written as text: a control character would break a line or a cell.
-std::string Clean(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  return text;
+// What a device sends is written as text: a control character would break a line or a cell, or
+// act on the terminal.
+std::string Clean(const std::string& text) {
+  return text::Displayable(text);
 }
 
 // The device a stream record came from: the host and port of the address it gave.
@@ -37,6 +36,7 @@ OutputShape OnvifShape(bool tested) {
   shape.textColumns = {kOnvifPerfil, kOnvifCodificacao, kOnvifResolucao};
   shape.textShowsColumns = true;
   shape.tested = tested;
+  shape.devicesAddresses = true;
   shape.title = [](const Record& r) {
     return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo] + " " + r.values[kOnvifPerfil];
   };
@@ -152,12 +152,12 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStr
 Record FoundRecord(const onvif::FoundDevice& device, const std::string& service) {
   Record r;
   r.values.resize(kFoundColumnCount);
-  r.values[kFoundNome] = device.name;
-  r.values[kFoundHardware] = device.hardware;
-  r.values[kFoundLocal] = device.location;
-  r.values[kFoundEndpoint] = device.endpoint;
+  r.values[kFoundNome] = Clean(device.name);
+  r.values[kFoundHardware] = Clean(device.hardware);
+  r.values[kFoundLocal] = Clean(device.location);
+  r.values[kFoundEndpoint] = Clean(device.endpoint);
   for (const std::string& xaddr : device.xaddrs) {
-    r.values[kFoundEnderecos] += (r.values[kFoundEnderecos].empty() ? "" : " ") + xaddr;
+    r.values[kFoundEnderecos] += (r.values[kFoundEnderecos].empty() ? "" : " ") + Clean(xaddr);
   }
   r.url = service;
   return r;

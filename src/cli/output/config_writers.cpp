@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli/wording/fold.h"
+#include "text/ascii_text.h"
+#include "text/utf8.h"
 
 namespace gerador::cli {
 namespace {
@@ -14,15 +16,41 @@ struct Camera {
   std::string primary, secondary;  // the addresses; empty: not in the output
 };
 
-// Each record's address goes into the config as given, but for the password variable; Frigate
-// reads every input path as a Python format string, so its braces are doubled there.
+// "%XX" for a byte.
+void AppendEscaped(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 0xF];
+}
+
+// Each record's address goes into the config as given, but for the password variable and what
+// the tools or YAML would read otherwise: go2rtc fills "${NAME}" from its environment anywhere
+// in its config (a device's address holding "${FRIGATE_MQTT_PASSWORD}" would send that secret to
+// the device), Frigate reads every input path as a Python format string (its braces are
+// doubled), and YAML holds no control character (C0, C1) nor bytes that are not UTF-8: those
+// are percent-encoded, and with `ascii` every byte past ASCII (a device's own address).
 std::string AddressFor(const ConfigTool& tool, const OutputShape& shape, const Record& r) {
   const auto literal = [&](std::string_view text) {
-    if (tool.format != "frigate") return std::string(text);
     std::string out;
-    for (char c : text) {
-      out += c;
-      if (c == '{' || c == '}') out += c;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      const std::size_t n = text::Utf8Length(text, i);
+      if (n == 0 || text::IsControl(static_cast<char>(c)) || text::IsC1Control(text, i, n) ||
+          (n > 1 && shape.devicesAddresses) ||
+          (c == '$' && i + 1 < text.size() && text[i + 1] == '{')) {
+        AppendEscaped(out, c);  // a character's other bytes begin none: escaped in turn
+        ++i;
+        continue;
+      }
+      if (n > 1) {
+        out.append(text, i, n);
+        i += n;
+        continue;
+      }
+      out += static_cast<char>(c);
+      if (tool.format == "frigate" && (c == '{' || c == '}')) out += static_cast<char>(c);
+      ++i;
     }
     return out;
   };

@@ -80,6 +80,9 @@ struct OutputShape {
   // A config writes ${NAME} (go2rtc) or {NAME} (Frigate) in place of the password; empty: the
   // password itself.
   std::string passwordVariable;
+  // The addresses are the devices' own (ONVIF), not made from the fields typed: a config writes
+  // every byte of them past ASCII percent-encoded.
+  bool devicesAddresses = false;
   // For the site sheet: the device a record's address is of (one card each), with what is known
   // of it, and the stream's name on that card.
   std::function<SheetDevice(const Record&)> sheetDevice;
