@@ -494,6 +494,19 @@ class RoguePeerTest(unittest.TestCase):
         self.assertTrue(any(chunk["at"] == f"{self.ROGUE}:80" and "Authorization: Digest" in
                             chunk["data"] for chunk in self.received()))
 
+    def test_a_sweep_of_addresses_where_nothing_answers_keeps_its_time(self):
+        # A /22 on the card, where no address but A's answers the system's address resolution:
+        # every send waits for it, and none may hold the run past its limit.
+        import time
+        self.spaces.run("-n", self.laptop, "route", "add", "10.56.0.0/22", "dev", "eth1")
+        started = time.monotonic()
+        done = self.rtspurl("--procurar", "--ip", "10.56.0.0/22", "--tempo-limite", "1")
+        took = time.monotonic() - started
+        self.assertEqual(done.returncode, 4, done.stderr)
+        self.assertEqual(done.stderr, "rtspurl: 0 aparelhos encontrados\n")
+        # Wine's start-up is not the sweep's.
+        self.assertLess(took, 1 + 1 + (3 if COMMAND[0].endswith("wine-run.py") else 0))
+
     def test_a_redirect_to_another_host_goes_on_without_the_login(self):
         self.rogue(f"10.56.0.5:554:redirect:rtsp://{self.ROGUE}:554/real",
                    f"{self.ROGUE}:554:capture")

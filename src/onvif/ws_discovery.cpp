@@ -19,6 +19,10 @@ namespace {
 
 using text::TrimXml;
 
+// Probes sent by one socket of a sweep: what its send buffer holds while they all wait for their
+// address resolution (about 2 KiB of the system's each, of some 200 KiB).
+constexpr std::size_t kProbesPerSocket = 32;
+
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < s.size();) {
@@ -234,20 +238,41 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
              });
   });
 
+  // The Probes go out as the sockets take them, within the same limit: a Probe to an address
+  // nobody holds waits in the system for its address resolution (about 3 s on Linux) and holds
+  // its socket's send buffer meanwhile, so a few of them in one socket would stall the rest. Each
+  // socket sends to few addresses, and none of its sends waits.
   asio::io_context io;
   std::vector<udp::socket> sockets;
-  sockets.emplace_back(io, udp::endpoint(udp::v4(), 0));
-  udp::socket& socket = sockets.front();
   const std::string id = NewMessageId();
   const std::string probe = ProbeMessage(id, "tds:Device");
   std::map<asio::ip::address, std::size_t> indexOf;
+  std::vector<std::vector<udp::endpoint>> toOf;  // per socket, where it sends
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     asio::error_code error;
     const asio::ip::address address = asio::ip::make_address(addresses[i], error);
     if (error || !address.is_v4()) continue;
     indexOf.emplace(address, i);
-    socket.send_to(asio::buffer(probe), udp::endpoint(address, kDiscoveryPort), 0, error);
+    if (toOf.empty() || toOf.back().size() == kProbesPerSocket) {
+      udp::socket socket(io);
+      socket.open(udp::v4(), error);
+      if (!error) socket.bind(udp::endpoint(udp::v4(), 0), error);
+      if (!error) socket.non_blocking(true, error);
+      if (error) break;  // no more sockets: the addresses so far are asked
+      sockets.push_back(std::move(socket));
+      toOf.emplace_back();
+    }
+    toOf.back().emplace_back(address, kDiscoveryPort);
   }
+  std::function<void(std::size_t, std::size_t)> send = [&](std::size_t s, std::size_t next) {
+    if (next == toOf[s].size()) return;
+    sockets[s].async_send_to(asio::buffer(probe), toOf[s][next],
+                             [&, s, next](const asio::error_code& error, std::size_t) {
+                               if (error == asio::error::operation_aborted) return;
+                               send(s, next + 1);  // one that cannot go is left: the next
+                             });
+  };
+  for (std::size_t s = 0; s < sockets.size(); ++s) send(s, 0);
   ReceiveUntil(io, sockets, deadline, [&](const udp::endpoint& sender, std::string_view bytes) {
     const auto at = indexOf.find(sender.address());
     if (at == indexOf.end() || byProbe[at->second]) return;
