@@ -588,7 +588,7 @@ TEST(DeviceClientTest, ThePictureIsAskedForWithDigestAndCheckedAsAJpeg) {
     for (const HttpReply& reply : k.replies) answers.push_back({"GET /snap.jpg", reply});
     RecordedDevice device(answers);
     const DeviceReport report =
-        AskDevice(device, kService, {"admin", "segredo"}, kNow, k.allowed, Snapshot::kTaken);
+        AskDevice(device, kService, {"admin", "segredo"}, kNow, {k.allowed, Snapshot::kTaken, {}, {}});
     EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
     EXPECT_EQ(report.snapshotNote, k.note);
     EXPECT_EQ(report.snapshot, k.note.empty() ? jpeg : "");
@@ -794,7 +794,7 @@ TEST(DeviceClientTest, NoLoginGoesToAnotherHostTheDeviceNames) {
     SCOPED_TRACE(trusted ? "trusted" : "pinned");
     RecordedDevice device(answers);
     const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow,
-                                          HttpBasic::kRefused, Snapshot::kTaken, addresses);
+                                          {HttpBasic::kRefused, Snapshot::kTaken, addresses, {}});
     ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
     ASSERT_EQ(device.asked.size(), 9u);
     for (std::size_t i = 0; i < device.asked.size(); ++i) {
@@ -953,7 +953,7 @@ TEST(DeviceClientTest, BasicOverHttpOnlyWhenAllowed) {
   answers.insert(answers.begin() + 1, {"GetDeviceInformation", basicOnly});
   RecordedDevice allowed(answers);
   EXPECT_EQ(
-      AskDevice(allowed, kService, {"admin", "segredo"}, kNow, HttpBasic::kAllowed).outcome.verdict,
+      AskDevice(allowed, kService, {"admin", "segredo"}, kNow, {HttpBasic::kAllowed, {}, {}, {}}).outcome.verdict,
       rtsp::Verdict::kOk);
   EXPECT_EQ(authorizations(allowed), std::vector<std::string>(6, "Basic"));
 

@@ -1,5 +1,7 @@
 #include "cli/address_run.h"
 
+#include <cmath>
+
 #include "cli/addresses/stream_names.h"
 #include "cli/output/config_writers.h"
 #include "cli/rtspurl.h"
@@ -43,6 +45,11 @@ GivenFields GivenFieldsOf(const Options& o) {
 
 onvif::HttpBasic HttpBasicOf(const Options& o) {
   return o.allowHttpBasic ? onvif::HttpBasic::kAllowed : onvif::HttpBasic::kRefused;
+}
+
+onvif::AskSettings AskSettingsOf(const Options& o) {
+  return {HttpBasicOf(o), SnapshotOf(o), DeviceAddressesOf(o),
+          std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000))};
 }
 
 rtsp::DeviceAddresses DeviceAddressesOf(const Options& o) {

@@ -23,6 +23,8 @@ TestSettings TestSettingsOf(const Options& o);
 
 // Whether the options let an ONVIF login go as HTTP Basic.
 onvif::HttpBasic HttpBasicOf(const Options& o);
+// How the options ask a device for its own addresses (ONVIF).
+onvif::AskSettings AskSettingsOf(const Options& o);
 // Whether the login may go where a device's answers point, on another host than the one asked.
 rtsp::DeviceAddresses DeviceAddressesOf(const Options& o);
 // Whether the devices' pictures are wanted: for the site sheet, or to be saved (--fotos).

@@ -32,10 +32,13 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
       std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000)));
   const onvif::DeviceReport device =
       onvif::AskDevice(transport, service, {user, password}, std::chrono::system_clock::now,
-                       HttpBasicOf(o), SnapshotOf(o), DeviceAddressesOf(o));
+                       AskSettingsOf(o));
   if (device.outcome.verdict == rtsp::Verdict::kOk) {
+    const auto picture = device.snapshot.empty()
+                             ? nullptr
+                             : std::make_shared<const std::string>(device.snapshot);
     for (const onvif::ProfileStream& stream : device.streams) {
-      const Record own = StreamRecord(device, stream, user, password);
+      const Record own = StreamRecord(device, stream, user, password, picture);
       Record record;
       record.values.resize(kColumnCount);
       // Marked as the device's own: "ONVIF: maker model", and the profile for the stream.

@@ -13,6 +13,7 @@
 #include "cli/system/output_check.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/address_tester.h"
+#include "onvif/devices_asked.h"
 #include "onvif/dialled_host.h"
 #include "onvif/network_cards.h"
 #include "onvif/ws_discovery.h"
@@ -39,20 +40,79 @@ std::string CardsSearched(const std::vector<onvif::NetworkCard>& cards) {
   return text;
 }
 
-// --fotos: each device's picture as a JPEG of its own in the folder, named for the device; a
-// device without one is said on stderr.
-void SavePictures(const Options& o, Environment& env,
-                  const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
-  if (!o.fotos) return;
-  std::error_code error;
-  std::filesystem::create_directories(PathFromUtf8(*o.fotos), error);
-  std::set<std::string> taken;
-  for (const auto& [where, device] : devices) {
-    if (device.outcome.verdict != rtsp::Verdict::kOk) continue;
+// The streams of the devices as each one is asked: written (or, with --testar, tested and
+// written); a device's picture saved with --fotos as it comes, and held after that only by its
+// records for the site sheet; on stderr, which device did not answer and why.
+class DeviceStreams {
+ public:
+  DeviceStreams(const Options& o, Environment& env, const std::string& password)
+      : o_(o),
+        env_(env),
+        password_(password),
+        user_(o.usuario.value_or("")),
+        writer_(MakeWriter(o.format, env.out, WithOutputOptions(OnvifShape(o.testar), o))),
+        tester_(TestSettingsOf(o), env, *writer_, TestOrder::kInputOrder) {}
+
+  void Take(const std::string& where, onvif::DeviceReport device) {
+    if (device.outcome.verdict == rtsp::Verdict::kOk) SavePicture(where, device);
+    for (const std::string& note : device.notes) {
+      env_.err << "rtspurl: aviso: " << where << ": " << note << "\n";
+    }
+    if (device.outcome.verdict != rtsp::Verdict::kOk) {
+      env_.err << "rtspurl: " << where
+               << " não respondeu ONVIF: " << rtsp::VerdictName(device.outcome.verdict) << ": "
+               << device.outcome.detail << "\n";
+      code_ = kExitNotOk;
+      return;
+    }
+    const auto picture = device.snapshot.empty() || !WantsPictures()
+                             ? nullptr
+                             : std::make_shared<const std::string>(std::move(device.snapshot));
+    for (const onvif::ProfileStream& stream : device.streams) {
+      Record record = StreamRecord(device, stream, user_, password_, picture);
+      if (o_.testar) {
+        tester_.Take(record, TargetOfStream(stream, user_, password_, o_.transport));
+        continue;
+      }
+      if (stream.problem) {
+        env_.err << "rtspurl: aviso: " << where << ", perfil \"" << record.values[kOnvifPerfil]
+                 << "\": " << stream.problem->detail << "; perfil ignorado\n";
+        ++leftOut_;
+        continue;
+      }
+      writer_->Write(record);
+      ++written_;
+      CheckOutput(env_);
+    }
+  }
+
+  // The exit code of the addresses.
+  int Finish() {
+    // Profiles left out are as rows skipped; a device that gave none to write, as no answer.
+    int code = code_;
+    if (leftOut_ > 0) code = std::max(code, written_ > 0 ? kExitRowsSkipped : kExitNotOk);
+    if (o_.testar) return std::max(code, tester_.Finish());
+    writer_->End();
+    CheckOutput(env_);
+    return code;
+  }
+
+ private:
+  bool WantsPictures() const { return o_.format == "html"; }
+
+  // --fotos: the picture as a JPEG of its own in the folder, named for the device; a device
+  // without one is said on stderr.
+  void SavePicture(const std::string& where, const onvif::DeviceReport& device) {
+    if (!o_.fotos) return;
+    if (!madeFolder_) {
+      std::error_code error;
+      std::filesystem::create_directories(PathFromUtf8(*o_.fotos), error);
+      madeFolder_ = true;
+    }
     if (device.snapshot.empty()) {
-      env.err << "rtspurl: aviso: " << where << " não deu imagem"
-              << (device.snapshotNote.empty() ? "" : ": " + device.snapshotNote) << "\n";
-      continue;
+      env_.err << "rtspurl: aviso: " << where << " não deu imagem"
+               << (device.snapshotNote.empty() ? "" : ": " + device.snapshotNote) << "\n";
+      return;
     }
     // "Emulador Câmera ONVIF" at "o aparelho 127.0.0.1": emulador_camera_onvif_127_0_0_1.jpg
     constexpr std::string_view kDevice = "o aparelho ";
@@ -60,65 +120,26 @@ void SavePictures(const Options& o, Environment& env,
     const std::string base =
         ConfigName(device.information.manufacturer + " " + device.information.model + " " + host);
     std::string name = base;
-    for (int n = 2; !taken.insert(name).second; ++n) name = base + "_" + std::to_string(n);
-    const std::string path = *o.fotos + "/" + name + ".jpg";
+    for (int n = 2; !taken_.insert(name).second; ++n) name = base + "_" + std::to_string(n);
+    const std::string path = *o_.fotos + "/" + name + ".jpg";
     std::ofstream file(PathFromUtf8(path), std::ios::binary);
     file.write(device.snapshot.data(), static_cast<std::streamsize>(device.snapshot.size()));
     file.close();
     if (!file) throw OutputError("não foi possível salvar a imagem em \"" + path + "\"");
-    env.err << "rtspurl: imagem de " << where << " salva em " << path << "\n";
+    env_.err << "rtspurl: imagem de " << where << " salva em " << path << "\n";
   }
-}
 
-// Writes (or, with --testar, tests and writes) the streams of the devices that answered; says on
-// stderr which did not. The exit code of the addresses.
-int WriteStreams(const Options& o, Environment& env, const std::string& password,
-                 const std::vector<std::pair<std::string, onvif::DeviceReport>>& devices) {
-  SavePictures(o, env, devices);
-  const std::string user = o.usuario.value_or("");
-  const std::unique_ptr<RecordWriter> writer =
-      MakeWriter(o.format, env.out, WithOutputOptions(OnvifShape(o.testar), o));
-  AddressTester tester(TestSettingsOf(o), env, *writer, TestOrder::kInputOrder);
-  int code = kExitOk;
-  std::size_t written = 0, leftOut = 0;
-  for (const auto& [where, device] : devices) {
-    for (const std::string& note : device.notes) {
-      env.err << "rtspurl: aviso: " << where << ": " << note << "\n";
-    }
-    if (device.outcome.verdict != rtsp::Verdict::kOk) {
-      env.err << "rtspurl: " << where
-              << " não respondeu ONVIF: " << rtsp::VerdictName(device.outcome.verdict) << ": "
-              << device.outcome.detail << "\n";
-      code = kExitNotOk;
-      continue;
-    }
-    for (const onvif::ProfileStream& stream : device.streams) {
-      Record record = StreamRecord(device, stream, user, password);
-      if (o.testar) {
-        tester.Take(record, TargetOfStream(stream, user, password, o.transport));
-        continue;
-      }
-      if (stream.problem) {
-        env.err << "rtspurl: aviso: " << where << ", perfil \"" << record.values[kOnvifPerfil]
-                << "\": " << stream.problem->detail << "; perfil ignorado\n";
-        ++leftOut;
-        continue;
-      }
-      writer->Write(record);
-      ++written;
-      CheckOutput(env);
-    }
-  }
-  // Profiles left out are as rows skipped; a device that gave none to write, as no answer.
-  if (leftOut > 0) code = std::max(code, written > 0 ? kExitRowsSkipped : kExitNotOk);
-  if (o.testar) {
-    code = std::max(code, tester.Finish());
-  } else {
-    writer->End();
-    CheckOutput(env);
-  }
-  return code;
-}
+  const Options& o_;
+  Environment& env_;
+  const std::string& password_;
+  std::string user_;
+  std::unique_ptr<RecordWriter> writer_;
+  AddressTester tester_;
+  int code_ = kExitOk;
+  std::size_t written_ = 0, leftOut_ = 0;
+  bool madeFolder_ = false;
+  std::set<std::string> taken_;  // the pictures' file names
+};
 
 // A device found, and the device service address it is asked on.
 struct FoundService {
@@ -159,10 +180,11 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
   service.port = o.portaOnvif.value_or(std::string(kDefaultOnvifPort));
   service.path = o.caminhoOnvif.value_or(std::string(kDefaultOnvifPath));
   onvif::NetworkTransport transport(Limit(o));
-  const onvif::DeviceReport report =
-      onvif::AskDevice(transport, service, {o.usuario.value_or(""), password},
-                       std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o), DeviceAddressesOf(o));
-  return WriteStreams(o, env, password, {{"o aparelho " + *o.ip, report}});
+  DeviceStreams streams(o, env, password);
+  streams.Take("o aparelho " + *o.ip,
+               onvif::AskDevice(transport, service, {o.usuario.value_or(""), password},
+                                std::chrono::system_clock::now, AskSettingsOf(o)));
+  return streams.Finish();
 }
 
 int Search(const Options& o, Environment& env, const std::string& password) {
@@ -180,7 +202,8 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   }
   const std::vector<FoundService> services = ServicesFound(found, o, env);
   if (!o.onvif) {
-    const std::unique_ptr<RecordWriter> writer = MakeWriter(o.format, env.out, WithOutputOptions(FoundShape(), o));
+    const std::unique_ptr<RecordWriter> writer =
+        MakeWriter(o.format, env.out, WithOutputOptions(FoundShape(), o));
     for (const FoundService& one : services) {
       writer->Write(FoundRecord(found[one.device],
                                 one.service ? onvif::HttpUrlText(*one.service) : std::string()));
@@ -192,29 +215,29 @@ int Search(const Options& o, Environment& env, const std::string& password) {
             << (services.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");
     return services.empty() ? kExitNotOk : kExitOk;
   }
-  std::vector<std::pair<std::string, onvif::DeviceReport>> devices;
-  onvif::NetworkTransport transport(Limit(o));
-  for (const FoundService& one : services) {
-    const onvif::FoundDevice& device = found[one.device];
-    const std::string where =
-        "o aparelho " + (one.service ? onvif::HttpUrlText(*one.service) : device.endpoint);
-    if (!one.service) {
-      onvif::DeviceReport none;
-      none.outcome = {rtsp::Verdict::kError, "sem endereço http:// do serviço ONVIF"};
-      devices.emplace_back(where, none);
-      continue;
-    }
-    devices.emplace_back(
-        where, onvif::AskDevice(transport, *one.service, {o.usuario.value_or(""), password},
-                                std::chrono::system_clock::now, HttpBasicOf(o), SnapshotOf(o),
-                                DeviceAddressesOf(o)));
-  }
+  DeviceStreams streams(o, env, password);
   if (services.empty()) {
     env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";
-    WriteStreams(o, env, password, {});  // the format's header still, as every empty output has
+    streams.Finish();  // the format's header still, as every empty output has
     return kExitNotOk;
   }
-  return WriteStreams(o, env, password, devices);
+  std::vector<onvif::HttpUrl> asked;
+  std::vector<std::string> where;
+  for (const FoundService& one : services) {
+    if (one.service) {
+      asked.push_back(*one.service);
+      where.push_back("o aparelho " + onvif::HttpUrlText(*one.service));
+    } else {
+      onvif::DeviceReport none;
+      none.outcome = {rtsp::Verdict::kError, "sem endereço http:// do serviço ONVIF"};
+      streams.Take("o aparelho " + found[one.device].endpoint, std::move(none));
+    }
+  }
+  onvif::AskDevices(asked, {o.usuario.value_or(""), password}, AskSettingsOf(o), o.parallel,
+                    [&](std::size_t i, onvif::DeviceReport report) {
+                      streams.Take(where[i], std::move(report));
+                    });
+  return streams.Finish();
 }
 
 }  // namespace gerador::cli

@@ -20,7 +20,16 @@ namespace {
 // The reply to one request could not be used: the device's run ends with this outcome.
 struct Refusal {
   rtsp::Outcome outcome;
+  bool timeUp = false;  // the device's budget ran out before the request
 };
+
+using Steady = std::chrono::steady_clock;
+
+std::string Seconds(std::chrono::milliseconds time) {
+  const long long tenths = (time.count() + 50) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "") +
+         " s";
+}
 
 std::string Printable(std::string_view text, std::size_t limit = 120) {
   std::string out;
@@ -36,6 +45,12 @@ class Session {
       : transport_(transport), login_(login), now_(now), basic_(basic) {}
 
   void SetClockOffset(std::chrono::seconds offset) { offset_ = offset; }
+  // No request starts after this, nor runs past it.
+  void SetDeadline(Steady::time_point deadline, std::chrono::milliseconds budget) {
+    deadline_ = deadline;
+    budget_ = budget;
+    transport_.Until(deadline);
+  }
   bool SentTextNotUtf8() const { return notUtf8_; }
 
   // The reply's envelope; throws Refusal.
@@ -137,6 +152,12 @@ class Session {
     for (int attempt = 0;; ++attempt) {
       HttpHeaders headers;
       if (answer) headers.emplace_back("Authorization", answer->Authorization("GET", url.path));
+      if (deadline_ && Steady::now() >= *deadline_) {
+        throw Refusal({rtsp::Verdict::kNoAnswer,
+                       "o aparelho passou do tempo que tem, " + Seconds(budget_) +
+                           ", antes da imagem"},
+                      true);
+      }
       HttpReply reply;
       try {
         reply = transport_.Get(url, headers, kMaxPictureBody);
@@ -189,6 +210,12 @@ class Session {
       headers = {{"Content-Type", "text/xml; charset=utf-8"},
                  {"SOAPAction", "\"" + request.action + "\""}};
     }
+    if (deadline_ && Steady::now() >= *deadline_) {
+      throw Refusal({rtsp::Verdict::kNoAnswer,
+                     "o aparelho passou do tempo que tem, " + Seconds(budget_) + ", antes de " +
+                         Operation(request)},
+                    true);
+    }
     // Another service's answer goes along until this path is challenged on its own.
     auto it = authenticators_.find(url.path);
     if (it == authenticators_.end()) it = authenticators_.find(lastPath_);
@@ -212,6 +239,8 @@ class Session {
   std::string lastPath_;                                       // the one challenged last
   SoapVersion soap_ = SoapVersion::k12;
   bool notUtf8_ = false;
+  std::optional<Steady::time_point> deadline_;
+  std::chrono::milliseconds budget_{0};
 };
 
 // The picture of the first profile that plays: GetSnapshotUri, then that address, checked to be a
@@ -256,6 +285,13 @@ void TakeSnapshot(Session& session, const HttpUrl& service, bool media2,
 
 }  // namespace
 
+std::chrono::milliseconds DeviceBudget(std::chrono::milliseconds limit, std::size_t profiles,
+                                       Snapshot snapshot) {
+  const auto count = static_cast<long long>(std::min(profiles, kMaxProfiles));
+  return limit * kCallsBeforeProfiles + limit * count / kProfilesPerLimit +
+         (snapshot == Snapshot::kTaken ? limit * kPictureCalls : std::chrono::milliseconds(0));
+}
+
 std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
   constexpr std::string_view kScheme = "rtsp://";
   if (address.size() <= kScheme.size() ||
@@ -278,11 +314,19 @@ std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
 }
 
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
-                       const rtsp::Credentials& login, const Clock& now, HttpBasic basic,
-                       Snapshot snapshot, rtsp::DeviceAddresses addresses) {
+                       const rtsp::Credentials& login, const Clock& now,
+                       const AskSettings& settings) {
   DeviceReport report;
-  const rtsp::LoginScope scope(deviceService.host, addresses);
-  Session session(transport, login, now, basic);
+  const rtsp::LoginScope scope(deviceService.host, settings.addresses);
+  Session session(transport, login, now, settings.basic);
+  const Steady::time_point started = Steady::now();
+  const auto budgetFor = [&](std::size_t profiles) {
+    if (!settings.limit) return;
+    const std::chrono::milliseconds budget =
+        DeviceBudget(*settings.limit, profiles, settings.snapshot);
+    session.SetDeadline(started + budget, budget);
+  };
+  budgetFor(0);
   try {
     // The device's clock first, without a login: the token's time must be the device's. A
     // device that answers it with a Fault is asked on, on our clock.
@@ -355,14 +399,24 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
       profiles = ReadProfiles(session.Call(*serviceUrl, GetProfiles(false), true));
     }
     report.media2 = media.media2;
+    if (profiles.size() > kMaxProfiles) {
+      report.notes.push_back("o aparelho deu " + std::to_string(profiles.size()) +
+                             " perfis: lidos os " + std::to_string(kMaxProfiles) + " primeiros");
+      profiles.resize(kMaxProfiles);
+    }
+    budgetFor(profiles.size());
 
     std::set<std::string> replacedHosts;  // of the stream addresses, as the device gave them
     std::set<std::string> otherHosts;     // where the login does not go
     // Each profile costs only itself: one without video, or whose GetStreamUri fails (a
     // recorder's channel with its camera offline), is named with its reason and the rest go on.
+    std::optional<rtsp::Outcome> timeUp;  // once the budget ran out: the rest are not asked
     for (Profile& profile : profiles) {
       ProfileStream stream;
-      if (!profile.video) {
+      if (timeUp) {
+        stream.problem = {rtsp::Verdict::kNoAnswer, "não perguntado: " + timeUp->detail};
+        stream.problem->asked = false;
+      } else if (!profile.video) {
         stream.problem = {rtsp::Verdict::kError, "o perfil não tem codificador de vídeo"};
       } else {
         try {
@@ -385,6 +439,11 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
         } catch (const Refusal& refusal) {
           if (refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) throw;
           stream.problem = refusal.outcome;
+          if (refusal.timeUp) {
+            timeUp = refusal.outcome;
+            stream.problem->detail = "não perguntado: " + refusal.outcome.detail;
+            stream.problem->asked = false;
+          }
         }
       }
       stream.profile = std::move(profile);
@@ -404,7 +463,9 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
       report.notes.push_back("endereços de stream escritos e testados sem o usuário e a senha: " +
                              scope.Refusal(host));
     }
-    if (snapshot == Snapshot::kTaken) {
+    if (timeUp) {
+      report.notes.push_back(timeUp->detail + ": os perfis que faltavam ficaram sem endereço");
+    } else if (settings.snapshot == Snapshot::kTaken) {
       TakeSnapshot(session, *serviceUrl, media.media2, deviceService, scope, report);
     }
     report.outcome = {rtsp::Verdict::kOk, std::string(media.media2 ? "Media2" : "Media") +

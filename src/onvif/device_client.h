@@ -6,6 +6,7 @@
 // offered, GetProfiles and GetStreamUri for every profile, and GetSnapshotUri and its picture. Over
 // a small transport, so that the tests run it on recorded replies.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -34,21 +35,32 @@ class SoapTransport {
     none.status = 404;
     return none;
   }
+  // No request may run past this.
+  virtual void Until(std::chrono::steady_clock::time_point /*deadline*/) {}
 };
 
-// Over the network, each request within the time limit.
+// Over the network, each request within the time limit, and none past the deadline given.
 class NetworkTransport : public SoapTransport {
  public:
   explicit NetworkTransport(std::chrono::milliseconds limit) : limit_(limit) {}
+  void Until(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
   HttpReply Post(const HttpUrl& url, const HttpHeaders& headers, const std::string& body) override {
-    return onvif::Post(url, headers, body, limit_);
+    return onvif::Post(url, headers, body, Limit());
   }
   HttpReply Get(const HttpUrl& url, const HttpHeaders& headers, std::size_t maxBody) override {
-    return onvif::Get(url, headers, limit_, maxBody);
+    return onvif::Get(url, headers, Limit(), maxBody);
   }
 
  private:
+  std::chrono::milliseconds Limit() const {
+    if (!deadline_) return limit_;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *deadline_ - std::chrono::steady_clock::now());
+    return std::max(std::min(limit_, left), std::chrono::milliseconds(1));
+  }
+
   std::chrono::milliseconds limit_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // One profile's stream, with the address as the device gave it; `problem` when that address is
@@ -83,13 +95,36 @@ enum class HttpBasic { kRefused, kAllowed };
 // Whether the device's picture is asked for too (for the site sheet, or to be saved).
 enum class Snapshot { kNone, kTaken };
 
+// Profiles read of one device: twice the 64 that a 32-channel recorder lists (a main and a sub
+// stream a channel: Hikvision's DS-7732NI-I4, agsh/onvif#369), so that a 64-channel one fits.
+inline constexpr std::size_t kMaxProfiles = 128;
+
+// How long one device may take as a whole, from the time limit of each request: one limit for
+// each call before its profiles (the clock, its information, network card, services and
+// profiles), an eighth of it for each profile's stream address (devices answer one in tens of
+// milliseconds), and two for its picture.
+inline constexpr int kCallsBeforeProfiles = 5;
+inline constexpr int kProfilesPerLimit = 8;
+inline constexpr int kPictureCalls = 2;
+std::chrono::milliseconds DeviceBudget(std::chrono::milliseconds limit, std::size_t profiles,
+                                       Snapshot snapshot);
+
+struct AskSettings {
+  HttpBasic basic = HttpBasic::kRefused;
+  Snapshot snapshot = Snapshot::kNone;
+  rtsp::DeviceAddresses addresses = rtsp::DeviceAddresses::kPinned;
+  // The time limit of each request, from which the device's budget is made (DeviceBudget);
+  // none: the device has no budget of its own.
+  std::optional<std::chrono::milliseconds> limit;
+};
+
 // The login goes only to deviceService's host: the services and the picture the device names on
 // another host are asked on that one, its streams there are given without the login, unless
-// `addresses` trusts them (onvif/dialled_host.h).
+// the settings trust them (onvif/dialled_host.h). A device past its budget is left there: what
+// it gave is kept, the profiles not yet asked are named, and a note says so.
 DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                        const rtsp::Credentials& login, const Clock& now,
-                       HttpBasic basic = HttpBasic::kRefused, Snapshot snapshot = Snapshot::kNone,
-                       rtsp::DeviceAddresses addresses = rtsp::DeviceAddresses::kPinned);
+                       const AskSettings& settings = {});
 
 // Why an address from GetStreamUri cannot be used, or nullopt when it can.
 std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address);

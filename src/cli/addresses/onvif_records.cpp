@@ -95,7 +95,8 @@ std::string WithLogin(const std::string& address, const std::string& user,
 }
 
 Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStream& stream,
-                    const std::string& user, const std::string& password) {
+                    const std::string& user, const std::string& password,
+                    std::shared_ptr<const std::string> picture) {
   Record r;
   r.values.resize(kOnvifColumnCount);
   r.values[kOnvifFabricante] = Clean(device.information.manufacturer);
@@ -120,7 +121,7 @@ Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStrea
     r.passwordSize = r.passwordAt != std::string::npos ? PercentEncode(password).size() : 0;
   }
   if (stream.problem) r.outcome = *stream.problem;
-  r.picture = device.snapshot;
+  r.picture = std::move(picture);
   r.pictureNote = device.snapshotNote;
   return r;
 }

@@ -3,6 +3,7 @@
 // What rtspurl writes of a device's own addresses (--onvif) and of the devices found
 // (--procurar): their columns, and the records.
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -61,8 +62,10 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStr
                                                          const std::string& password,
                                                          rtsp::TransportChoice transport);
 
+// `picture`: the device's, shared by its records.
 Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStream& stream,
-                    const std::string& user, const std::string& password);
+                    const std::string& user, const std::string& password,
+                    std::shared_ptr<const std::string> picture = nullptr);
 // `service`: the device service address it is asked on.
 Record FoundRecord(const onvif::FoundDevice& device, const std::string& service);
 

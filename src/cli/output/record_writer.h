@@ -45,7 +45,9 @@ struct Record {
   // Where the password is in url, for a config to write a variable in its place; npos: the
   // address has none.
   std::size_t passwordAt = std::string::npos, passwordSize = 0;
-  std::string picture;      // a JPEG of what the camera sees, for the site sheet; "" for none
+  // A JPEG of what the camera sees, for the site sheet, shared by the records of its device;
+  // null for none.
+  std::shared_ptr<const std::string> picture;
   std::string pictureNote;  // why there is none, when that is known
 };
 

@@ -36,7 +36,8 @@ struct Address {
 
 struct Card {
   SheetDevice device;
-  std::string picture, pictureNote;
+  std::shared_ptr<const std::string> picture;
+  std::string pictureNote;
   std::vector<Address> addresses;
 };
 
@@ -65,7 +66,7 @@ class SiteSheetWriter : public RecordWriter {
     const auto [at, added] = index_.try_emplace(device.key, cards_.size());
     if (added) cards_.push_back({std::move(device), {}, {}, {}});
     Card& card = cards_[at->second];
-    if (card.picture.empty() && !r.picture.empty()) card.picture = r.picture;
+    if (!card.picture && r.picture && !r.picture->empty()) card.picture = r.picture;
     if (card.pictureNote.empty()) {
       card.pictureNote = r.pictureNote.empty() ? shape_.noPicture : r.pictureNote;
     }
@@ -95,9 +96,9 @@ class SiteSheetWriter : public RecordWriter {
       out_ << "<dt>" << HtmlEscaped(label) << "</dt><dd>" << HtmlEscaped(value) << "</dd>";
     }
     out_ << "</dl>\n<figure>";
-    if (!card.picture.empty()) {
+    if (card.picture) {
       out_ << "<img alt=\"Imagem da câmera " << HtmlEscaped(card.device.title)
-           << "\" src=\"data:image/jpeg;base64," << rtsp::Base64(card.picture) << "\">";
+           << "\" src=\"data:image/jpeg;base64," << rtsp::Base64(*card.picture) << "\">";
     } else {
       out_ << "<div class=\"sem-foto\">sem foto"
            << (card.pictureNote.empty() ? "" : ": " + HtmlEscaped(card.pictureNote)) << "</div>";
