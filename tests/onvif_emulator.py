@@ -11,6 +11,7 @@ import argparse
 import base64
 import calendar
 import hashlib
+import json
 import http.server
 import os
 import re
@@ -158,6 +159,10 @@ class Device:
             return fault("ter:ActionNotSupported", f"{operation} is not supported")
         profiles = [("perfil_1", "Principal", "H264", 1920, 1080),
                     ("perfil_2", "Secundário", "H264", 640, 360)]  # what its stream carries
+        if self.args.profiles:
+            # A recorder: a profile for each channel's stream.
+            profiles = [(f"perfil_{k}", f"Canal {k}", "H264", 1920, 1080)
+                        for k in range(1, self.args.profiles + 1)]
         if self.args.audio_profile:
             # A profile with audio (or metadata) only, no video encoder: NVRs list them beside
             # the video ones (python-onvif-zeep users' "VideoEncoderConfiguration is None").
@@ -221,6 +226,9 @@ class Device:
                 "false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri>"
                 "</trt:GetSnapshotUriResponse>")
         if operation == "GetStreamUri":
+            # A recorder that asks the channel's camera before it answers (NVR users' reports of
+            # GetStreamUri taking seconds a channel when cameras are offline).
+            time.sleep(self.args.slow_stream_uri)
             token = root.findtext(".//{*}ProfileToken", "")
             if token == self.args.offline_profile:
                 # A recorder's channel whose camera is offline: its profile is listed, its
@@ -426,6 +434,9 @@ def main():
     parser.add_argument("--fault-on")
     parser.add_argument("--bad-uri", choices=["blank", "scheme", "c1", "expanding"])
     parser.add_argument("--audio-profile", action="store_true")
+    parser.add_argument("--profiles", type=int, help="a recorder's: this many, one a channel")
+    parser.add_argument("--slow-stream-uri", type=float, default=0,
+                        help="seconds each GetStreamUri takes")
     parser.add_argument("--offline-profile", help="the profile whose GetStreamUri Faults")
     parser.add_argument("--media2-refuses", action="store_true")
     parser.add_argument("--gbk-name", action="store_true")
@@ -467,6 +478,11 @@ def main():
     print(port_holder[0], flush=True)
     sys.stdin.read()
     server.shutdown()
+    # What it was asked, for the test to count: each operation and whether its login was right.
+    try:
+        print(json.dumps(device.requests), flush=True)
+    except BrokenPipeError:
+        pass  # nobody reads it
 
 
 if __name__ == "__main__":

@@ -27,6 +27,8 @@ USER, PASSWORD = "admin", "s3nh@:x"
 COLUMNS = {"fabricante", "modelo", "perfil", "token", "codificacao", "resolucao", "url_aparelho",
            "firmware", "serie", "mac",
            "url"}
+# What starting rtspurl.exe under Wine adds to a run's time.
+WINE_START = 3 if COMMAND[0].endswith("wine-run.py") else 0
 
 
 def rtspurl(*args, password=PASSWORD, timeout=120):
@@ -46,9 +48,14 @@ class OnvifDevice:
             raise RuntimeError("the ONVIF emulator did not start")
 
     def stop(self):
+        """What it was asked: [operation, whether its login was right] each."""
+        if self.process.stdin.closed:
+            return self.asked
         self.process.stdin.close()
+        self.asked = json.loads(self.process.stdout.readline() or "[]")
         self.process.wait(30)
         self.process.stdout.close()
+        return self.asked
 
 
 class OnvifTest(unittest.TestCase):
@@ -171,6 +178,28 @@ class OnvifTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, 2 + 5)
                 self.assertEqual(done.returncode, 4)
                 self.assertIn(f"não respondeu ONVIF: {verdict}: ", done.stderr.decode("utf-8"))
+
+    def test_a_slow_device_ends_within_its_budget(self):
+        # Twelve profiles whose addresses take 0.9 s each, at a 1 s limit: the device has five
+        # limits and an eighth of one a profile (6.5 s); what it gave by then is kept.
+        import time
+        device = self.device("--profiles", "12", "--slow-stream-uri", "0.9")
+        started = time.monotonic()
+        done = self.onvif(device, "--tempo-limite", "1", "--formato", "json")
+        took = time.monotonic() - started
+        self.assertEqual(done.returncode, 1, done.stderr)
+        written = [json.loads(line)["token"] for line in done.stdout.decode().splitlines()]
+        self.assertEqual(written, [f"perfil_{k}" for k in range(1, len(written) + 1)])
+        self.assertGreaterEqual(len(written), 5)
+        err = done.stderr.decode("utf-8")
+        self.assertIn("rtspurl: aviso: o aparelho 127.0.0.1: o aparelho passou do tempo que tem, "
+                      "6,5 s, antes de GetStreamUri: os perfis que faltavam ficaram sem "
+                      "endereço\n", err)
+        self.assertIn('perfil "Canal 12": não perguntado: o aparelho passou do tempo', err)
+        self.assertLess(took, 6.5 + 1.5 + WINE_START)
+        # Nothing was asked after the budget ran out.
+        self.assertEqual(len([op for op, _ in device.stop() if op == "GetStreamUri"]),
+                         len(written) + 1)
 
     def test_one_bad_profile_costs_only_itself(self):
         cases = [("a profile without video", ["--media2", "--audio-profile"], 1,
@@ -437,7 +466,22 @@ class RoguePeerTest(unittest.TestCase):
         return process
 
     def rogue(self, *roles):
-        self.start(os.path.join(HERE, "rogue_host.py"), "--log", self.log, *roles)
+        return self.start(os.path.join(HERE, "rogue_host.py"), "--log", self.log, *roles)
+
+    def posing_as(self, count, datagrams, ports):
+        """A peer at A answering the search with count * datagrams devices, each an endpoint of
+        its own, whose service addresses are A's with each port in turn."""
+        return self.rogue("10.56.0.5:3702:probematches:" + json.dumps(
+            {"count": count, "datagrams": datagrams, "ports": ports,
+             "xaddr": "http://10.56.0.5:{port}/onvif/device_service"}))
+
+    def camera(self, port, *options):
+        """The ONVIF emulator on A at the port."""
+        device = OnvifDevice.__new__(OnvifDevice)
+        device.process = self.start(os.path.join(HERE, "onvif_emulator.py"), "--user", USER,
+                                    "--password", PASSWORD, "--rtsp-port", "554", "--bind",
+                                    "10.56.0.5", "--http-port", str(port), *options)
+        return device
 
     def received(self):
         with open(self.log, encoding="utf-8") as f:
@@ -494,6 +538,51 @@ class RoguePeerTest(unittest.TestCase):
         self.assertTrue(any(chunk["at"] == f"{self.ROGUE}:80" and "Authorization: Digest" in
                             chunk["data"] for chunk in self.received()))
 
+    def test_one_peer_posing_as_many_devices_is_one_device(self):
+        # 300 devices in one datagram, all with A's one service address: asked once.
+        camera = self.camera(80)
+        self.posing_as(300, 1, [80])
+        done = self.rtspurl("--procurar", "--onvif", "--usuario", USER, "--senha-env", "SENHA",
+                            "--tempo-limite", "2", "--formato", "json")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([json.loads(line)["token"] for line in done.stdout.splitlines()],
+                         ["perfil_1", "perfil_2"])
+        self.assertEqual([op for op, _ in camera.stop()].count("GetDeviceInformation"), 1)
+
+    def test_a_search_keeps_as_many_devices_as_its_bound(self):
+        # As many devices as the bound, then one more, each on a port of A's own.
+        for count, datagrams in ((256, 4), (205, 5)):
+            with self.subTest(devices=count * datagrams):
+                peer = self.posing_as(count, datagrams, list(range(20000, 21100)))
+                done = self.rtspurl("--procurar", "--tempo-limite", "2", "--formato", "json")
+                peer.stdin.close()
+                peer.wait(30)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(len(done.stdout.splitlines()), 1024)
+                capped = ("rtspurl: a busca parou em 1024 aparelhos: os outros que responderam "
+                          "ficaram de fora\n")
+                self.assertEqual(capped in done.stderr, count * datagrams > 1024, done.stderr)
+                self.assertTrue(done.stderr.endswith("rtspurl: 1024 aparelhos encontrados\n"))
+
+    def test_a_host_that_refused_the_login_is_not_offered_it_again(self):
+        # Two service addresses of A, on two ports; the password is wrong: A sees it refused
+        # once, and its other port is never asked (devices lock the user out after a few).
+        first, second = self.camera(80), self.camera(8080)
+        self.posing_as(2, 1, [80, 8080])
+        env = dict(os.environ, SENHA="errada", LC_ALL="C.UTF-8")
+        done = subprocess.run(["ip", "netns", "exec", self.laptop] +
+                              command_in(self, self.laptop) +
+                              ["--procurar", "--onvif", "--usuario", USER, "--senha-env", "SENHA",
+                               "--tempo-limite", "2"],
+                              capture_output=True, text=True, env=env, timeout=120)
+        self.assertEqual(done.returncode, 4, done.stderr)
+        self.assertIn("rtspurl: o aparelho http://10.56.0.5:8080/onvif/device_service não "
+                      "respondeu ONVIF: sem-resposta: não perguntado: o aparelho recusou a senha "
+                      "por outra porta", done.stderr)
+        self.assertEqual([login for op, login in first.stop() if op != "GetSystemDateAndTime"],
+                         [False])
+        self.assertEqual(second.stop(), [])
+
     def test_a_sweep_of_addresses_where_nothing_answers_keeps_its_time(self):
         # A /22 on the card, where no address but A's answers the system's address resolution:
         # every send waits for it, and none may hold the run past its limit.
@@ -505,7 +594,7 @@ class RoguePeerTest(unittest.TestCase):
         self.assertEqual(done.returncode, 4, done.stderr)
         self.assertEqual(done.stderr, "rtspurl: 0 aparelhos encontrados\n")
         # Wine's start-up is not the sweep's.
-        self.assertLess(took, 1 + 1 + (3 if COMMAND[0].endswith("wine-run.py") else 0))
+        self.assertLess(took, 1 + 1 + WINE_START)
 
     def test_a_redirect_to_another_host_goes_on_without_the_login(self):
         self.rogue(f"10.56.0.5:554:redirect:rtsp://{self.ROGUE}:554/real",

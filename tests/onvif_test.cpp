@@ -817,6 +817,37 @@ TEST(DeviceClientTest, NoLoginGoesToAnotherHostTheDeviceNames) {
   }
 }
 
+// A recorder lists a profile a channel and stream; past kMaxProfiles the rest are left, with a
+// note, and never asked for.
+TEST(DeviceClientTest, ProfilesAreReadUpToTheirBound) {
+  for (const std::size_t count : {kMaxProfiles, kMaxProfiles + 1}) {
+    SCOPED_TRACE(count);
+    std::string profiles = "<tr2:GetProfilesResponse>";
+    for (std::size_t i = 0; i < count; ++i) {
+      profiles += "<tr2:Profiles token=\"p" + std::to_string(i) +
+                  "\"><tr2:Name>P</tr2:Name><tr2:Configurations><tr2:VideoEncoder><tt:Encoding>"
+                  "H264</tt:Encoding></tr2:VideoEncoder></tr2:Configurations></tr2:Profiles>";
+    }
+    std::vector<RecordedDevice::Answer> answers = {{"GetSystemDateAndTime", Ok(kTime)},
+                                                   {"GetDeviceInformation", Ok(kInformation)},
+                                                   {"GetNetworkInterfaces", Ok(kInterfaces)},
+                                                   {"GetServices", Ok(kServices)},
+                                                   {"GetProfiles", Ok(profiles + "</tr2:GetProfilesResponse>")}};
+    for (std::size_t i = 0; i < count; ++i) {
+      answers.push_back({"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/" + std::to_string(i)))});
+    }
+    RecordedDevice device(answers);
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+    ASSERT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
+    EXPECT_EQ(report.streams.size(), kMaxProfiles);
+    EXPECT_EQ(device.asked.size(), 5 + kMaxProfiles);
+    EXPECT_EQ(report.notes, count > kMaxProfiles
+                                ? std::vector<std::string>{"o aparelho deu 129 perfis: lidos os "
+                                                           "128 primeiros"}
+                                : std::vector<std::string>{});
+  }
+}
+
 // A device that speaks only SOAP 1.1 is asked again in 1.1, and in 1.1 from then on.
 TEST(DeviceClientTest, SoapOneOneWhenTheDeviceAnswersOneTwoWithNothing) {
   const std::string mismatch =

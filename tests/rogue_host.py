@@ -9,6 +9,10 @@ rogue_host.py --log FILE ROLE...    each ROLE is ADDRESS:PORT:KIND[:ARGUMENT]
             302 to ARGUMENT (the redirect users report from recorders that hand a channel to
             another address)
   silent    takes connections and never answers
+  probematches  a WS-Discovery responder (UDP, joined to 239.255.255.250 on ADDRESS) that answers
+            each Probe with ARGUMENT's datagrams: JSON {"count": matches a datagram,
+            "datagrams": N, "xaddr": "http://...:{port}/...", "ports": [each match's, in turn]},
+            each match an endpoint of its own (one peer posing as many devices)
 
 Each received chunk goes to FILE as a JSON line {"at": "ADDRESS:PORT", "data": latin-1 text}.
 Prints "ready" once every role listens, then serves until its standard input closes.
@@ -18,6 +22,7 @@ import json
 import socket
 import sys
 import threading
+import time
 
 LOCK = threading.Lock()
 
@@ -87,6 +92,44 @@ def silent(conn, out, at, _):
 
 KINDS = {"capture": capture, "redirect": redirect, "silent": silent}
 
+MATCHES = ('<?xml version="1.0" encoding="UTF-8"?><e:Envelope '
+           'xmlns:e="http://www.w3.org/2003/05/soap-envelope" '
+           'xmlns:a="http://schemas.xmlsoap.org/ws/2004/08/addressing" '
+           'xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery"><e:Header>'
+           "<a:RelatesTo>{relates}</a:RelatesTo></e:Header><e:Body><d:ProbeMatches>{matches}"
+           "</d:ProbeMatches></e:Body></e:Envelope>")
+MATCH = ("<d:ProbeMatch><a:EndpointReference><a:Address>urn:uuid:{n:08x}-0000-4000-a000-"
+         "000000000000</a:Address></a:EndpointReference><d:XAddrs>{xaddr}</d:XAddrs>"
+         "</d:ProbeMatch>")
+
+
+def probematches(address, setting, out):
+    import re
+    import struct
+    setting = json.loads(setting)
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    sock.bind(("", 3702))
+    sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+                    struct.pack("4s4s", socket.inet_aton("239.255.255.250"),
+                                socket.inet_aton(address)))
+    ports = setting["ports"]
+    while True:
+        data, sender = sock.recvfrom(65536)
+        log(out, f"{address}:3702", data)
+        found = re.search(rb"MessageID>([^<]+)<", data)
+        if found is None:
+            continue
+        n = 0
+        for _ in range(setting["datagrams"]):
+            matches = ""
+            for _ in range(setting["count"]):
+                matches += MATCH.format(n=n, xaddr=setting["xaddr"].format(port=ports[n % len(ports)]))
+                n += 1
+            sock.sendto(MATCHES.format(relates=found.group(1).decode(), matches=matches).encode(),
+                        sender)
+            time.sleep(0.05)  # as a receiver's buffer takes them
+
 
 def serve(listener, kind, out, at, argument):
     while True:
@@ -109,6 +152,10 @@ def main():
     out = open(args.log, "a", encoding="utf-8")
     for role in args.roles:
         address, port, kind, *argument = role.split(":", 3)
+        if kind == "probematches":
+            threading.Thread(target=probematches, args=(address, argument[0], out),
+                             daemon=True).start()
+            continue
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         listener.bind((address, int(port)))

@@ -184,6 +184,7 @@ std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
 
   std::vector<FoundDevice> found;
   std::set<std::string> seen;
+  bool capped = false;
   ReceiveUntil(io, sockets, std::chrono::steady_clock::now() + limit,
                [&](const udp::endpoint& sender, std::string_view bytes) {
                  try {
@@ -193,10 +194,18 @@ std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
                        device.answeredFrom = sender.address().to_string();
                        const std::string key =
                            device.endpoint.empty() ? device.xaddrs.front() : device.endpoint;
-                       if (found.size() < kMaxFoundDevices &&
-                           seen.insert(device.answeredFrom + " " + key).second) {
-                         found.push_back(std::move(device));
+                       if (capped || !seen.insert(device.answeredFrom + " " + key).second) {
+                         continue;
                        }
+                       if (found.size() == kMaxFoundDevices) {  // what is seen stays bounded too
+                         problems.push_back("a busca parou em " +
+                                            std::to_string(kMaxFoundDevices) +
+                                            " aparelhos: os outros que responderam ficaram de "
+                                            "fora");
+                         capped = true;
+                         continue;
+                       }
+                       found.push_back(std::move(device));
                      }
                    }
                  } catch (const XmlError&) {
