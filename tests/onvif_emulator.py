@@ -290,6 +290,17 @@ def make_handler(device):
                     piece = data[i:i + 100]
                     self.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
                 self.wfile.write(b"0\r\n\r\n")
+            elif device.args.pieces:
+                # The whole reply a few bytes a segment, as slow embedded servers write it (one
+                # write per header line or less).
+                self.send_header("Content-Length", str(len(data)))
+                head = b"".join(self._headers_buffer) + b"\r\n"
+                self._headers_buffer = []
+                self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                whole = head + data
+                for i in range(0, len(whole), device.args.pieces):
+                    self.connection.sendall(whole[i:i + device.args.pieces])
+                    time.sleep(device.args.piece_wait)
             else:
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
@@ -430,6 +441,9 @@ def main():
     parser.add_argument("--no-services", action="store_true")
     parser.add_argument("--digest", action="store_true")
     parser.add_argument("--chunked", action="store_true")
+    parser.add_argument("--pieces", type=int, help="bytes a TCP segment of each whole reply")
+    parser.add_argument("--piece-wait", type=float, default=0.001,
+                        help="seconds between two of those segments")
     parser.add_argument("--clock-offset", type=float, default=0)
     parser.add_argument("--fault-on")
     parser.add_argument("--bad-uri", choices=["blank", "scheme", "c1", "expanding"])

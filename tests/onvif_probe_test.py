@@ -90,9 +90,10 @@ class OnvifTest(unittest.TestCase):
                     ("no GetServices: GetCapabilities", ["--no-services"]),
                     ("SOAP 1.1 only", ["--soap11-only", "--media2"]),
                     ("an interim 100 Continue before each reply", ["--interim"]),
-                    ("chunked replies", ["--chunked", "--media2"])]
+                    ("chunked replies", ["--chunked", "--media2"]),
+                    ("each reply a byte a segment", ["--pieces", "1", "--piece-wait", "0"])]
         if ARGS.few:
-            variants = variants[:4]
+            variants = variants[:4] + variants[-1:]
         for name, options in variants:
             with self.subTest(device=name):
                 done = self.onvif(self.device(*options), "--formato", "json")
