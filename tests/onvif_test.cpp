@@ -587,8 +587,8 @@ TEST(DeviceClientTest, ThePictureIsAskedForWithDigestAndCheckedAsAJpeg) {
                                             "</tr2:Uri></tr2:GetSnapshotUriResponse>")});
     for (const HttpReply& reply : k.replies) answers.push_back({"GET /snap.jpg", reply});
     RecordedDevice device(answers);
-    const DeviceReport report =
-        AskDevice(device, kService, {"admin", "segredo"}, kNow, {k.allowed, Snapshot::kTaken, {}, {}});
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow,
+                                          {k.allowed, Snapshot::kTaken, {}, {}});
     EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kOk) << report.outcome.detail;
     EXPECT_EQ(report.snapshotNote, k.note);
     EXPECT_EQ(report.snapshot, k.note.empty() ? jpeg : "");
@@ -726,14 +726,18 @@ TEST(DialledHostTest, EachAddressADeviceNamesIsAskedWhereTheLoginMayGo) {
     PinnedStream pinned;
   } streams[] = {
       {"rtsp://10.0.0.9/a", rtsp::DeviceAddresses::kPinned, {"rtsp://10.0.0.9/a", "", ""}},
-      {"rtsp://192.168.1.64:554/a", rtsp::DeviceAddresses::kPinned,
+      {"rtsp://192.168.1.64:554/a",
+       rtsp::DeviceAddresses::kPinned,
        {"rtsp://10.0.0.9:554/a", "rtsp://192.168.1.64:554/a", ""}},
-      {"rtsp://203.0.113.7/a", rtsp::DeviceAddresses::kPinned,
+      {"rtsp://203.0.113.7/a",
+       rtsp::DeviceAddresses::kPinned,
        {"rtsp://203.0.113.7/a", "", "203.0.113.7"}},
-      {"rtsp://u:p@cam.example/a", rtsp::DeviceAddresses::kPinned,
+      {"rtsp://u:p@cam.example/a",
+       rtsp::DeviceAddresses::kPinned,
        {"rtsp://u:p@cam.example/a", "", "cam.example"}},
       {"rtsp://203.0.113.7/a", rtsp::DeviceAddresses::kTrusted, {"rtsp://203.0.113.7/a", "", ""}},
-      {"rtsp://127.0.0.1/a", rtsp::DeviceAddresses::kTrusted,
+      {"rtsp://127.0.0.1/a",
+       rtsp::DeviceAddresses::kTrusted,
        {"rtsp://10.0.0.9/a", "rtsp://127.0.0.1/a", ""}},
   };
   for (const auto& k : streams) {
@@ -750,17 +754,24 @@ TEST(DialledHostTest, EachAddressADeviceNamesIsAskedWhereTheLoginMayGo) {
     const char* asked;
     const char* elsewhere;
   } answers[] = {
-      {{"http://10.0.0.5/onvif/device_service"}, rtsp::DeviceAddresses::kPinned,
-       "10.0.0.9:80 /onvif/device_service", "10.0.0.5"},
+      {{"http://10.0.0.5/onvif/device_service"},
+       rtsp::DeviceAddresses::kPinned,
+       "10.0.0.9:80 /onvif/device_service",
+       "10.0.0.5"},
       {{"http://[fe80::1]/x", "http://10.0.0.9:8000/onvif/device_service"},
-       rtsp::DeviceAddresses::kPinned, "10.0.0.9:8000 /onvif/device_service", ""},
-      {{"http://10.0.0.5/a", "http://10.0.0.9/b"}, rtsp::DeviceAddresses::kTrusted,
-       "10.0.0.9:80 /b", ""},
+       rtsp::DeviceAddresses::kPinned,
+       "10.0.0.9:8000 /onvif/device_service",
+       ""},
+      {{"http://10.0.0.5/a", "http://10.0.0.9/b"},
+       rtsp::DeviceAddresses::kTrusted,
+       "10.0.0.9:80 /b",
+       ""},
       {{"http://10.0.0.5/a"}, rtsp::DeviceAddresses::kTrusted, "10.0.0.5:80 /a", ""},
-      {{"http://127.0.0.1:81/a"}, rtsp::DeviceAddresses::kTrusted, "10.0.0.9:81 /a",
-       "127.0.0.1"},
-      {{"http://:8080/onvif/device_service"}, rtsp::DeviceAddresses::kPinned,
-       "10.0.0.9:8080 /onvif/device_service", ""},
+      {{"http://127.0.0.1:81/a"}, rtsp::DeviceAddresses::kTrusted, "10.0.0.9:81 /a", "127.0.0.1"},
+      {{"http://:8080/onvif/device_service"},
+       rtsp::DeviceAddresses::kPinned,
+       "10.0.0.9:8080 /onvif/device_service",
+       ""},
       {{"urn:uuid:1", "https://10.0.0.9/a"}, rtsp::DeviceAddresses::kPinned, "", ""},
   };
   for (const auto& k : answers) {
@@ -828,11 +839,12 @@ TEST(DeviceClientTest, ProfilesAreReadUpToTheirBound) {
                   "\"><tr2:Name>P</tr2:Name><tr2:Configurations><tr2:VideoEncoder><tt:Encoding>"
                   "H264</tt:Encoding></tr2:VideoEncoder></tr2:Configurations></tr2:Profiles>";
     }
-    std::vector<RecordedDevice::Answer> answers = {{"GetSystemDateAndTime", Ok(kTime)},
-                                                   {"GetDeviceInformation", Ok(kInformation)},
-                                                   {"GetNetworkInterfaces", Ok(kInterfaces)},
-                                                   {"GetServices", Ok(kServices)},
-                                                   {"GetProfiles", Ok(profiles + "</tr2:GetProfilesResponse>")}};
+    std::vector<RecordedDevice::Answer> answers = {
+        {"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation", Ok(kInformation)},
+        {"GetNetworkInterfaces", Ok(kInterfaces)},
+        {"GetServices", Ok(kServices)},
+        {"GetProfiles", Ok(profiles + "</tr2:GetProfilesResponse>")}};
     for (std::size_t i = 0; i < count; ++i) {
       answers.push_back({"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/" + std::to_string(i)))});
     }
@@ -984,7 +996,8 @@ TEST(DeviceClientTest, BasicOverHttpOnlyWhenAllowed) {
   answers.insert(answers.begin() + 1, {"GetDeviceInformation", basicOnly});
   RecordedDevice allowed(answers);
   EXPECT_EQ(
-      AskDevice(allowed, kService, {"admin", "segredo"}, kNow, {HttpBasic::kAllowed, {}, {}, {}}).outcome.verdict,
+      AskDevice(allowed, kService, {"admin", "segredo"}, kNow, {HttpBasic::kAllowed, {}, {}, {}})
+          .outcome.verdict,
       rtsp::Verdict::kOk);
   EXPECT_EQ(authorizations(allowed), std::vector<std::string>(6, "Basic"));
 

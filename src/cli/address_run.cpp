@@ -53,8 +53,7 @@ onvif::AskSettings AskSettingsOf(const Options& o) {
 }
 
 rtsp::DeviceAddresses DeviceAddressesOf(const Options& o) {
-  return o.trustDeviceAddresses ? rtsp::DeviceAddresses::kTrusted
-                                : rtsp::DeviceAddresses::kPinned;
+  return o.trustDeviceAddresses ? rtsp::DeviceAddresses::kTrusted : rtsp::DeviceAddresses::kPinned;
 }
 
 onvif::Snapshot SnapshotOf(const Options& o) {

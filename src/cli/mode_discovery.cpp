@@ -30,13 +30,11 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
   service.path = o.caminhoOnvif.value_or(std::string(kDefaultOnvifPath));
   onvif::NetworkTransport transport(
       std::chrono::milliseconds(std::llround(o.timeLimitSeconds * 1000)));
-  const onvif::DeviceReport device =
-      onvif::AskDevice(transport, service, {user, password}, std::chrono::system_clock::now,
-                       AskSettingsOf(o));
+  const onvif::DeviceReport device = onvif::AskDevice(
+      transport, service, {user, password}, std::chrono::system_clock::now, AskSettingsOf(o));
   if (device.outcome.verdict == rtsp::Verdict::kOk) {
-    const auto picture = device.snapshot.empty()
-                             ? nullptr
-                             : std::make_shared<const std::string>(device.snapshot);
+    const auto picture =
+        device.snapshot.empty() ? nullptr : std::make_shared<const std::string>(device.snapshot);
     for (const onvif::ProfileStream& stream : device.streams) {
       const Record own = StreamRecord(device, stream, user, password, picture);
       Record record;

@@ -143,7 +143,7 @@ class DeviceStreams {
 
 // A device found, and the device service address it is asked on.
 struct FoundService {
-  std::size_t device;                    // in the search's list
+  std::size_t device;                     // in the search's list
   std::optional<onvif::HttpUrl> service;  // nullopt: it gave no http:// address
 };
 
@@ -159,8 +159,8 @@ std::vector<FoundService> ServicesFound(const std::vector<onvif::FoundDevice>& f
     std::string elsewhere;
     std::optional<onvif::HttpUrl> service =
         onvif::ServiceOfAnswer(device.xaddrs, device.answeredFrom, scope, &elsewhere);
-    const std::string key = service ? service->host + " " + service->port
-                                    : device.answeredFrom + " " + device.endpoint;
+    const std::string key =
+        service ? service->host + " " + service->port : device.answeredFrom + " " + device.endpoint;
     if (!seen.insert(key).second) continue;
     if (!elsewhere.empty()) {
       env.err << "rtspurl: aviso: o aparelho que respondeu de " << device.answeredFrom

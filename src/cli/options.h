@@ -31,7 +31,7 @@ struct Options {
   bool onvif = false;      // ask the device for its own addresses (ONVIF)
   bool procurar = false;   // find the ONVIF devices on the local network (WS-Discovery)
   std::optional<std::string> portaOnvif, caminhoOnvif;
-  bool allowHttpBasic = false;  // the ONVIF login may go as HTTP Basic, in the clear
+  bool allowHttpBasic = false;        // the ONVIF login may go as HTTP Basic, in the clear
   bool trustDeviceAddresses = false;  // the login may go to hosts a device's answers name
   std::optional<std::string> tempoLimite, paralelo;  // as given; read into the two below
   rtsp::TransportChoice transport = rtsp::TransportChoice::kAuto;

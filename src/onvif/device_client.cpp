@@ -19,8 +19,9 @@ namespace {
 
 // The reply to one request could not be used: the device's run ends with this outcome.
 struct Refusal {
+  explicit Refusal(rtsp::Outcome o, bool past = false) : outcome(std::move(o)), timeUp(past) {}
   rtsp::Outcome outcome;
-  bool timeUp = false;  // the device's budget ran out before the request
+  bool timeUp;  // the device's budget ran out before the request
 };
 
 using Steady = std::chrono::steady_clock;
@@ -153,9 +154,8 @@ class Session {
       HttpHeaders headers;
       if (answer) headers.emplace_back("Authorization", answer->Authorization("GET", url.path));
       if (deadline_ && Steady::now() >= *deadline_) {
-        throw Refusal({rtsp::Verdict::kNoAnswer,
-                       "o aparelho passou do tempo que tem, " + Seconds(budget_) +
-                           ", antes da imagem"},
+        throw Refusal({rtsp::Verdict::kNoAnswer, "o aparelho passou do tempo que tem, " +
+                                                     Seconds(budget_) + ", antes da imagem"},
                       true);
       }
       HttpReply reply;
@@ -211,10 +211,10 @@ class Session {
                  {"SOAPAction", "\"" + request.action + "\""}};
     }
     if (deadline_ && Steady::now() >= *deadline_) {
-      throw Refusal({rtsp::Verdict::kNoAnswer,
-                     "o aparelho passou do tempo que tem, " + Seconds(budget_) + ", antes de " +
-                         Operation(request)},
-                    true);
+      throw Refusal(
+          {rtsp::Verdict::kNoAnswer, "o aparelho passou do tempo que tem, " + Seconds(budget_) +
+                                         ", antes de " + Operation(request)},
+          true);
     }
     // Another service's answer goes along until this path is challenged on its own.
     auto it = authenticators_.find(url.path);
@@ -301,7 +301,8 @@ std::optional<rtsp::Outcome> CheckStreamAddress(const std::string& address) {
   }
   for (std::size_t i = 0; i < address.size(); ++i) {
     const char c = address[i];
-    if (c == ' ' || text::IsControl(c) || text::IsC1Control(address, i, text::Utf8Length(address, i))) {
+    if (c == ' ' || text::IsControl(c) ||
+        text::IsC1Control(address, i, text::Utf8Length(address, i))) {
       return rtsp::Outcome{rtsp::Verdict::kError,
                            c == ' ' ? "o aparelho deu um endereço com espaço"
                                     : "o aparelho deu um endereço com caractere de controle"};
@@ -387,9 +388,8 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
     } catch (const Refusal& refusal) {
       // Media2 advertised but refused (ActionNotSupported, or any Fault): the older Media
       // service, as device managers fall back to it.
-      const std::optional<HttpUrl> older = media.mediaAddress.empty()
-                                               ? std::nullopt
-                                               : onDialledHost(media.mediaAddress);
+      const std::optional<HttpUrl> older =
+          media.mediaAddress.empty() ? std::nullopt : onDialledHost(media.mediaAddress);
       if (!media.media2 || !older || refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) {
         throw;
       }

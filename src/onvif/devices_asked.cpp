@@ -84,8 +84,8 @@ void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& l
         NetworkTransport transport(*settings.limit);
         DeviceReport report;
         try {
-          report = AskDevice(transport, services[index], login, std::chrono::system_clock::now,
-                             one);
+          report =
+              AskDevice(transport, services[index], login, std::chrono::system_clock::now, one);
         } catch (const std::exception& e) {  // no memory, no thread: the device's own outcome
           report.outcome = {rtsp::Verdict::kError, e.what()};
         }

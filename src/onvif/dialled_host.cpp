@@ -19,7 +19,8 @@ bool StartsWithHex(std::string_view host, std::string_view prefix) {
 // "http://:80/onvif/media" (some devices write their address so) read with the dialled host.
 std::optional<HttpUrl> ParseWithHost(std::string_view address, std::string_view host) {
   constexpr std::string_view kScheme = "http://";
-  if (address.size() >= kScheme.size() && rtsp::SameName(address.substr(0, kScheme.size()), kScheme) &&
+  if (address.size() >= kScheme.size() &&
+      rtsp::SameName(address.substr(0, kScheme.size()), kScheme) &&
       (address.size() == kScheme.size() ||
        std::string_view(":/?#").find(address[kScheme.size()]) != std::string_view::npos)) {
     const bool v6 = host.find(':') != std::string_view::npos;
@@ -80,8 +81,7 @@ std::optional<std::string> WithDialledHost(std::string_view address, std::string
 }
 
 std::optional<HttpUrl> ServiceOnDialledHost(std::string_view address, const HttpUrl& dialled,
-                                            const rtsp::LoginScope& scope,
-                                            std::string* elsewhere) {
+                                            const rtsp::LoginScope& scope, std::string* elsewhere) {
   if (elsewhere != nullptr) elsewhere->clear();
   std::optional<HttpUrl> url = ParseWithHost(address, dialled.host);
   if (!url || scope.Allows(url->host)) return url;
@@ -104,8 +104,8 @@ PinnedStream PinStream(const std::string& address, const rtsp::LoginScope& scope
 }
 
 std::optional<HttpUrl> ServiceOfAnswer(const std::vector<std::string>& xaddrs,
-                                       std::string_view answeredFrom,
-                                       const rtsp::LoginScope& scope, std::string* elsewhere) {
+                                       std::string_view answeredFrom, const rtsp::LoginScope& scope,
+                                       std::string* elsewhere) {
   if (elsewhere != nullptr) elsewhere->clear();
   std::optional<HttpUrl> first, allowed;
   for (const std::string& xaddr : xaddrs) {

@@ -44,8 +44,7 @@ PinnedStream PinStream(const std::string& address, const rtsp::LoginScope& scope
 // from: the first on that host, else the first http:// one with that host put in (its port and
 // path kept). nullopt when none is an http:// address. `elsewhere` as above.
 std::optional<HttpUrl> ServiceOfAnswer(const std::vector<std::string>& xaddrs,
-                                       std::string_view answeredFrom,
-                                       const rtsp::LoginScope& scope,
+                                       std::string_view answeredFrom, const rtsp::LoginScope& scope,
                                        std::string* elsewhere = nullptr);
 
 }  // namespace gerador::onvif

@@ -198,8 +198,7 @@ std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
                          continue;
                        }
                        if (found.size() == kMaxFoundDevices) {  // what is seen stays bounded too
-                         problems.push_back("a busca parou em " +
-                                            std::to_string(kMaxFoundDevices) +
+                         problems.push_back("a busca parou em " + std::to_string(kMaxFoundDevices) +
                                             " aparelhos: os outros que responderam ficaram de "
                                             "fora");
                          capped = true;
@@ -237,13 +236,7 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
                } catch (const XmlError&) {
                  return;
                }
-               byClock[i] = FoundDevice{
-                   {},
-                   {HttpUrlText(urls[i])},
-                   {},
-                   {},
-                   {},
-                   addresses[i]};
+               byClock[i] = FoundDevice{{}, {HttpUrlText(urls[i])}, {}, {}, {}, addresses[i]};
              });
   });
 

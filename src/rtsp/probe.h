@@ -110,7 +110,7 @@ class Probe {
   std::string StepMethod() const;  // the method whose reply is awaited
 
   Target target_;
-  LoginScope scope_;  // of the host first asked
+  LoginScope scope_;      // of the host first asked
   std::string withheld_;  // why a redirect went on without the login
   Transport& transport_;
   std::function<std::string()> makeCnonce_;
