@@ -327,6 +327,13 @@ def make_handler(device):
             with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
                                    "snapshot.jpg"), "rb") as f:
                 picture = f.read()
+            if self.args.snapshot_bytes > len(picture):
+                # As big as the picture's bound allows: comment segments after SOI.
+                pad = b""
+                while len(picture) + len(pad) < self.args.snapshot_bytes:
+                    n = min(65533, self.args.snapshot_bytes - len(picture) - len(pad) - 4)
+                    pad += b"\xff\xfe" + (n + 2).to_bytes(2, "big") + b"x" * max(n, 0)
+                picture = picture[:2] + pad + picture[2:]
             self.send_response(200)
             self.send_header("Content-Type", "image/jpeg")
             self.send_header("Content-Length", str(len(picture)))
@@ -468,6 +475,7 @@ def main():
     # A camera without snapshots: GetSnapshotUri answers, its address 404s (NVR channels and
     # budget cameras, per node onvif users' reports).
     parser.add_argument("--no-snapshot", action="store_true")
+    parser.add_argument("--snapshot-bytes", type=int, default=0, help="its picture's size")
     parser.add_argument("--hardware", default="EMU-1", help="the model its scopes name")
     # What a device may call itself: anything (a formula, a terminal's control sequence).
     parser.add_argument("--model", default="Câmera ONVIF", help="its GetDeviceInformation model")

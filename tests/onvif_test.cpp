@@ -747,6 +747,12 @@ TEST(DialledHostTest, EachAddressADeviceNamesIsAskedWhereTheLoginMayGo) {
     EXPECT_EQ(pinned.otherHost, k.pinned.otherHost) << k.address;
   }
 
+  // A dialled host no address can hold is never written in: the address stays as given, and
+  // its host gets no login.
+  const PinnedStream odd = PinStream("rtsp://192.168.1.64/a", rtsp::LoginScope("cam@x.example"));
+  EXPECT_EQ(odd.address, "rtsp://192.168.1.64/a");
+  EXPECT_EQ(odd.otherHost, "192.168.1.64");
+
   // A found device is asked on the address it answered from.
   const struct {
     std::vector<std::string> xaddrs;

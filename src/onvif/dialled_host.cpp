@@ -83,6 +83,7 @@ std::optional<std::string> WithDialledHost(std::string_view address, std::string
 std::optional<HttpUrl> ServiceOnDialledHost(std::string_view address, const HttpUrl& dialled,
                                             const rtsp::LoginScope& scope, std::string* elsewhere) {
   if (elsewhere != nullptr) elsewhere->clear();
+  if (text::Unbracketed(dialled.host).empty()) return std::nullopt;  // nowhere to ask
   std::optional<HttpUrl> url = ParseWithHost(address, dialled.host);
   if (!url || scope.Allows(url->host)) return url;
   if (elsewhere != nullptr) *elsewhere = url->host;
@@ -94,9 +95,14 @@ std::optional<HttpUrl> ServiceOnDialledHost(std::string_view address, const Http
 PinnedStream PinStream(const std::string& address, const rtsp::LoginScope& scope) {
   PinnedStream pinned{address, {}, {}};
   if (std::optional<std::string> dialled = WithDialledHost(address, scope.dialled())) {
-    pinned.deviceAddress = address;
-    pinned.address = std::move(*dialled);
-    return pinned;
+    // Only where the address then names the dialled host as a player reads it (a dialled host
+    // that no address holds, with a '/' or an '@' in it, would name another).
+    if (const auto parts = rtsp::SplitAddress(*dialled);
+        parts && rtsp::SameHost(parts->host, scope.dialled())) {
+      pinned.deviceAddress = address;
+      pinned.address = std::move(*dialled);
+      return pinned;
+    }
   }
   const std::optional<rtsp::AddressParts> parts = rtsp::SplitAddress(address);
   if (parts && !scope.Allows(parts->host)) pinned.otherHost = parts->host;
@@ -107,6 +113,7 @@ std::optional<HttpUrl> ServiceOfAnswer(const std::vector<std::string>& xaddrs,
                                        std::string_view answeredFrom, const rtsp::LoginScope& scope,
                                        std::string* elsewhere) {
   if (elsewhere != nullptr) elsewhere->clear();
+  if (text::Unbracketed(answeredFrom).empty()) return std::nullopt;  // nowhere to ask
   std::optional<HttpUrl> first, allowed;
   for (const std::string& xaddr : xaddrs) {
     std::optional<HttpUrl> url = ParseWithHost(xaddr, answeredFrom);

@@ -38,7 +38,7 @@ bool IsLoopbackHost(std::string_view host) {
 }
 
 LoginScope::LoginScope(std::string_view dialled, DeviceAddresses addresses)
-    : dialled_(Bare(dialled)), addresses_(addresses) {}
+    : dialled_(text::Unbracketed(dialled)), addresses_(addresses) {}
 
 bool LoginScope::Allows(std::string_view host) const {
   if (SameHost(host, dialled_)) return true;
