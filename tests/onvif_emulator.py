@@ -327,11 +327,11 @@ def make_handler(device):
             with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
                                    "snapshot.jpg"), "rb") as f:
                 picture = f.read()
-            if self.args.snapshot_bytes > len(picture):
+            if device.args.snapshot_bytes > len(picture):
                 # As big as the picture's bound allows: comment segments after SOI.
                 pad = b""
-                while len(picture) + len(pad) < self.args.snapshot_bytes:
-                    n = min(65533, self.args.snapshot_bytes - len(picture) - len(pad) - 4)
+                while len(picture) + len(pad) < device.args.snapshot_bytes:
+                    n = min(65533, device.args.snapshot_bytes - len(picture) - len(pad) - 4)
                     pad += b"\xff\xfe" + (n + 2).to_bytes(2, "big") + b"x" * max(n, 0)
                 picture = picture[:2] + pad + picture[2:]
             self.send_response(200)
