@@ -28,8 +28,10 @@ def ip(*words):
 
 
 def started(namespace, *command):
+    # Their own complaints (a connection rtspurl ended at its limit) are not the figures.
     process = subprocess.Popen(["ip", "netns", "exec", namespace, sys.executable, *command],
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
     process.stdout.readline()
     return process
 
