@@ -565,6 +565,18 @@ class RoguePeerTest(unittest.TestCase):
                 self.assertEqual(capped in done.stderr, count * datagrams > 1024, done.stderr)
                 self.assertTrue(done.stderr.endswith("rtspurl: 1024 aparelhos encontrados\n"))
 
+    def test_a_host_gives_one_picture(self):
+        # Two service addresses of A: the site sheet asks A for its picture once.
+        first, second = self.camera(80), self.camera(8080)
+        self.posing_as(2, 1, [80, 8080])
+        done = self.rtspurl("--procurar", "--onvif", "--usuario", USER, "--senha-env", "SENHA",
+                            "--tempo-limite", "2", "--formato", "html")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.count("data:image/jpeg;base64,"), 1)
+        asked = [[op for op, _ in camera.stop()] for camera in (first, second)]
+        self.assertEqual([a.count("GetSnapshotUri") for a in asked], [1, 0])
+        self.assertEqual([a.count("GetStreamUri") for a in asked], [2, 2])
+
     def test_a_host_that_refused_the_login_is_not_offered_it_again(self):
         # Two service addresses of A, on two ports; the password is wrong: A sees it refused
         # once, and its other port is never asked (devices lock the user out after a few).

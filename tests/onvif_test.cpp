@@ -3,13 +3,17 @@
 // conversation with a device over a fake transport.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "onvif/device_client.h"
+#include "onvif/devices_asked.h"
 #include "onvif/dialled_host.h"
 #include "onvif/http_reply.h"
 #include "onvif/jpeg_picture.h"
@@ -864,6 +868,90 @@ TEST(DeviceClientTest, ProfilesAreReadUpToTheirBound) {
                                                            "128 primeiros"}
                                 : std::vector<std::string>{});
   }
+}
+
+// A device that answers each request after `pause`, by the operation asked, and within the
+// limits a transport keeps (the time limit, and the device's deadline).
+class SlowDevice : public SoapTransport {
+ public:
+  SlowDevice(std::chrono::milliseconds pause, std::chrono::milliseconds limit, std::string profiles)
+      : pause_(pause), limit_(limit), profiles_(std::move(profiles)) {}
+  void Until(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
+  HttpReply Post(const HttpUrl&, const HttpHeaders&, const std::string& body) override {
+    const auto now = std::chrono::steady_clock::now();
+    const auto end = std::min(now + limit_, deadline_.value_or(now + limit_));
+    if (now + pause_ > end) {
+      std::this_thread::sleep_until(end);
+      throw HttpFailure(rtsp::Verdict::kNoAnswer, "sem resposta HTTP");
+    }
+    std::this_thread::sleep_for(pause_);
+    const std::pair<const char*, std::string> answers[] = {
+        {"GetSystemDateAndTime", kTime},
+        {"GetDeviceInformation", kInformation},
+        {"GetNetworkInterfaces", kInterfaces},
+        {"GetServices", kServices},
+        {"GetProfiles", profiles_},
+        {"GetStreamUri", Uri("rtsp://10.0.0.9/a")}};
+    for (const auto& [operation, reply] : answers) {
+      if (body.find(operation) != std::string::npos) return Ok(reply);
+    }
+    return {500, {}, ""};
+  }
+
+ private:
+  std::chrono::milliseconds pause_, limit_;
+  std::string profiles_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
+// Devices of a search, two at a time, a host's in turn: each ends at its budget, and what was
+// not begun when the run's budget ran out is not asked. Host a has five service addresses, b
+// one; each device lists every profile it may and takes longer on them than its budget allows:
+// a's first three fill the run's budget (three turns of the longest a device may take), its
+// fourth and fifth are left.
+TEST(AskDevicesTest, EachDeviceWithinItsBudgetAndTheRunWithinItsOwn) {
+  using std::chrono::milliseconds;
+  std::string profiles = "<tr2:GetProfilesResponse>";
+  for (std::size_t i = 0; i < kMaxProfiles; ++i) {
+    profiles += "<tr2:Profiles token=\"p" + std::to_string(i) +
+                "\"><tr2:Configurations><tr2:VideoEncoder><tt:Encoding>H264</tt:Encoding>"
+                "</tr2:VideoEncoder></tr2:Configurations></tr2:Profiles>";
+  }
+  profiles += "</tr2:GetProfilesResponse>";
+  // Each request well within the limit, and the device's 5 + 128 of them far past its budget
+  // of 5 + 128 / 8 limits.
+  const milliseconds limit(80), pause(20);
+  std::vector<HttpUrl> services;
+  for (const char* port : {"1", "2", "3", "4", "5"}) services.push_back({"a", port, "/"});
+  services.push_back({"b", "1", "/"});
+  AskSettings settings;
+  settings.limit = limit;
+  std::vector<std::pair<std::size_t, rtsp::Verdict>> ended;
+  std::vector<std::string> notAsked;
+  const auto started = std::chrono::steady_clock::now();
+  AskDevices(
+      services, {"admin", "segredo"}, settings, 2,
+      [&](std::size_t i, DeviceReport report) {
+        ended.emplace_back(i, report.outcome.verdict);
+        if (!report.outcome.asked) notAsked.push_back(report.outcome.detail);
+      },
+      [&](milliseconds each) {
+        return std::make_unique<SlowDevice>(pause, each, profiles);
+      });
+  const auto took = std::chrono::steady_clock::now() - started;
+  using V = rtsp::Verdict;
+  EXPECT_EQ(ended, (std::vector<std::pair<std::size_t, V>>{{0, V::kOk},
+                                                           {1, V::kOk},
+                                                           {2, V::kOk},
+                                                           {3, V::kNoAnswer},
+                                                           {4, V::kNoAnswer},
+                                                           {5, V::kOk}}));
+  EXPECT_EQ(notAsked,
+            std::vector<std::string>(2, "não perguntado: a busca passou do tempo que tem"));
+  const milliseconds run = RunBudget(limit, services.size(), 2, Snapshot::kNone);
+  EXPECT_EQ(run, 3 * DeviceBudget(limit, kMaxProfiles, Snapshot::kNone));
+  EXPECT_GE(took, run);
+  EXPECT_LT(took, run + 3 * limit + milliseconds(1500));
 }
 
 // A device that speaks only SOAP 1.1 is asked again in 1.1, and in 1.1 from then on.

@@ -34,7 +34,8 @@ std::chrono::milliseconds RunBudget(std::chrono::milliseconds limit, std::size_t
 
 void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& login,
                 const AskSettings& settings, std::size_t parallel,
-                const std::function<void(std::size_t, DeviceReport)>& done) {
+                const std::function<void(std::size_t, DeviceReport)>& done,
+                const TransportMaker& transport) {
   // The addresses of each host, in the list's order; the hosts in the order they first come.
   std::vector<std::vector<std::size_t>> hosts;
   std::map<std::string, std::size_t> hostOf;
@@ -81,11 +82,12 @@ void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& l
         }
         AskSettings one = settings;
         if (pictured) one.snapshot = Snapshot::kNone;  // one picture a host
-        NetworkTransport transport(*settings.limit);
         DeviceReport report;
         try {
-          report =
-              AskDevice(transport, services[index], login, std::chrono::system_clock::now, one);
+          const std::unique_ptr<SoapTransport> made =
+              transport ? transport(*settings.limit)
+                        : std::make_unique<NetworkTransport>(*settings.limit);
+          report = AskDevice(*made, services[index], login, std::chrono::system_clock::now, one);
         } catch (const std::exception& e) {  // no memory, no thread: the device's own outcome
           report.outcome = {rtsp::Verdict::kError, e.what()};
         }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "onvif/device_client.h"
@@ -24,8 +25,11 @@ std::chrono::milliseconds RunBudget(std::chrono::milliseconds limit, std::size_t
 // device not begun by then is not asked. A host's picture is asked for once, of its first
 // address. done(index, report) runs on the calling thread, in the order of the list, each as
 // soon as it and all before it are done; an exception from it ends the run and passes on.
+// `transport` makes each device's transport (the network's, within the limit, unless given).
+using TransportMaker = std::function<std::unique_ptr<SoapTransport>(std::chrono::milliseconds)>;
 void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& login,
                 const AskSettings& settings, std::size_t parallel,
-                const std::function<void(std::size_t, DeviceReport)>& done);
+                const std::function<void(std::size_t, DeviceReport)>& done,
+                const TransportMaker& transport = {});
 
 }  // namespace gerador::onvif
