@@ -605,6 +605,36 @@ TEST(AddressWarningsTest, WarnExactlyWhenAPlayerOrTheDeviceReadsSomethingElse) {
   }
 }
 
+// A camera's streams in a config: its main stream under its name, the sub one under "_sub" after
+// it; a camera of which only the sub stream is there (the main one did not play) has it under
+// its own name, for the tool to show the camera at all.
+TEST(ConfigWriterTest, ACameraIsNamedForItsOwnStreamsAlone) {
+  const struct {
+    std::vector<bool> secondary;  // the records of camera "portao", in turn
+    const char* go2rtc;
+  } cases[] = {
+      {{false, true},
+       "streams:\n  \"portao\": \"rtsp://h/0\"\n  \"portao_sub\": \"rtsp://h/1\"\n"},
+      {{true}, "streams:\n  \"portao\": \"rtsp://h/0\"\n"},
+      {{false}, "streams:\n  \"portao\": \"rtsp://h/0\"\n"},
+  };
+  for (const auto& k : cases) {
+    OutputShape shape;
+    shape.camera = [](const Record&) { return std::string("Portão"); };
+    shape.secondary = [](const Record& r) { return r.values[0] == "sub"; };
+    std::ostringstream out;
+    const std::unique_ptr<RecordWriter> writer = MakeWriter("go2rtc", out, shape);
+    for (std::size_t i = 0; i < k.secondary.size(); ++i) {
+      Record r;
+      r.values = {k.secondary[i] ? "sub" : "main"};
+      r.url = "rtsp://h/" + std::to_string(i);
+      writer->Write(r);
+    }
+    writer->End();
+    EXPECT_EQ(out.str(), k.go2rtc);
+  }
+}
+
 TEST(ConfigNameTest, EveryNameFitsEveryTool) {
   const std::pair<std::string, std::string> cases[] = {
       {"Câmera do Portão", "camera_do_portao"},
@@ -1325,6 +1355,9 @@ TEST(RtspurlTest, ADateInAChannelCellRefusesItsRow) {
       {"Jan-16", "1-16"},
       {"16-Jan", "1-16"},
       {"1-Apr", "1-4"},
+      {"Dec-16", "12-16"},  // the month whose names differ in Portuguese and English
+      {"16-Dec", "12-16"},
+      {"16/dez", "12-16"},
       {"01/04/2026", "1-4"},
       {"2026-01-16", "1-16"},
       {"2026-01-16 00:00:00", "1-16"},

@@ -120,6 +120,19 @@ TEST(HttpReplyTest, ABodyIsReadUpToItsReadersLimitAndNoFurther) {
   }
 }
 
+// Header names and the chunked coding's name are read without case (RFC 9110 5.1, RFC 9112
+// 7): a device that writes "Chunked" has its reply end with its last chunk.
+TEST(HttpReplyTest, TheTransferCodingIsReadWithoutCase) {
+  for (const char* coding : {"chunked", "Chunked", "CHUNKED"}) {
+    HttpReplyReader reader;
+    EXPECT_EQ(reader.Feed(std::string("HTTP/1.1 200 OK\r\ntransfer-encoding: ") + coding +
+                          "\r\n\r\n3\r\nabc\r\n0\r\n\r\n"),
+              HttpReplyReader::State::kDone)
+        << coding;
+    EXPECT_EQ(reader.reply().body, "abc") << coding;
+  }
+}
+
 TEST(JpegPictureTest, AWholeJpegAndItsSizeAndNothingElse) {
   const std::string baseline = Jpeg(0xC0, 320, 180);
   ASSERT_TRUE(JpegSize(baseline));
@@ -646,6 +659,7 @@ TEST(DialledHostTest, ALocalOnlyHostOfAnotherNetworkIsTheDialledOne) {
       {"rtsp://[fe80::1]:554/a", "h", "rtsp://h:554/a"},
       {"rtsp://[fd00::5]/a", "h", "rtsp://h/a"},
       {"rtsp://172.16.0.1/a", "h", "rtsp://h/a"},
+      {"rtsp://172.31.0.10/a", "h", "rtsp://h/a"},  // 172.16/12 to its last block
       {"rtsp://169.254.3.4/a", "h", "rtsp://h/a"},
       // Left as they are: a host others can reach, the dialled one, a name.
       {"rtsp://203.0.113.9/a", "h", std::nullopt},
@@ -954,13 +968,59 @@ TEST(AskDevicesTest, EachDeviceWithinItsBudgetAndTheRunWithinItsOwn) {
   EXPECT_LT(took, run + 3 * limit + milliseconds(1500));
 }
 
+// A refused password is offered no more: once refused, the device's run ends there, wherever the
+// refusal comes, so that a device that locks the user out after a few refusals sees one.
+TEST(DeviceClientTest, ARefusedPasswordIsOfferedOnceWhereverItIsRefused) {
+  const HttpReply refused{
+      400, {},
+      Envelope12("<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>"
+                 "ter:NotAuthorized</env:Value></env:Subcode></env:Code><env:Reason><env:Text>"
+                 "Sender not Authorized</env:Text></env:Reason></env:Fault>")};
+  // Media2 and the older Media both offered: a refusal on Media2 is not tried again on Media.
+  const std::string bothMedia =
+      "<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/media/wsdl"
+      "</tds:Namespace><tds:XAddr>http://10.0.0.9/media</tds:XAddr></tds:Service><tds:Service>"
+      "<tds:Namespace>http://www.onvif.org/ver20/media/wsdl</tds:Namespace><tds:XAddr>"
+      "http://10.0.0.9/media2</tds:XAddr></tds:Service></tds:GetServicesResponse>";
+  const struct {
+    const char* name;
+    std::vector<RecordedDevice::Answer> answers;  // the last is the refusal
+  } cases[] = {
+      {"GetProfiles of Media2",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation", Ok(kInformation)},
+        {"GetNetworkInterfaces", Ok(kInterfaces)},
+        {"GetServices", Ok(bothMedia)},
+        {"GetProfiles", refused},
+        {"GetProfiles", Ok(kProfiles)}}},
+      {"the first profile's GetStreamUri",
+       {{"GetSystemDateAndTime", Ok(kTime)},
+        {"GetDeviceInformation", Ok(kInformation)},
+        {"GetNetworkInterfaces", Ok(kInterfaces)},
+        {"GetServices", Ok(kServices)},
+        {"GetProfiles", Ok(kProfiles)},
+        {"GetStreamUri", refused},
+        {"GetStreamUri", Ok(Uri("rtsp://10.0.0.9/b"))}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordedDevice device(k.answers);
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+    EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kPasswordRefused) << report.outcome.detail;
+    // Asked up to the refusal, and not once after it.
+    EXPECT_EQ(device.asked.size(), k.answers.size() - 1);
+  }
+}
+
 // A device that speaks only SOAP 1.1 is asked again in 1.1, and in 1.1 from then on.
 TEST(DeviceClientTest, SoapOneOneWhenTheDeviceAnswersOneTwoWithNothing) {
   const std::string mismatch =
       "<env:Fault><env:Code><env:Value>env:VersionMismatch</env:Value></env:Code><env:Reason>"
       "<env:Text>1.1 only</env:Text></env:Reason></env:Fault>";
   for (const HttpReply& first :
-       {HttpReply{200, {}, ""}, HttpReply{500, {}, Envelope12(mismatch)}, HttpReply{415, {}, ""}}) {
+       {HttpReply{200, {}, ""}, HttpReply{500, {}, Envelope12(mismatch)}, HttpReply{415, {}, ""},
+        // 415 with the web server's own error page, which is no envelope at all.
+        HttpReply{415, {}, "<html><body><h1>415 Unsupported Media Type</h1></body></html>"}}) {
     std::vector<RecordedDevice::Answer> answers =
         TwoProfiles("rtsp://10.0.0.9/a", "rtsp://10.0.0.9/b");
     answers.insert(answers.begin(), {"GetSystemDateAndTime", first});
@@ -1258,7 +1318,7 @@ TEST(DiscoveryTest, ReadsTheMatchesOfOurProbeOnly) {
       "urn:uuid:1</a:RelatesTo></e:Header><e:Body><d:ProbeMatches><d:ProbeMatch>"
       "<a:EndpointReference><a:Address>urn:uuid:dev</a:Address></a:EndpointReference>"
       "<d:Scopes> onvif://www.onvif.org/name/C%C3%A2mera%20Port%C3%A3o "
-      "onvif://www.onvif.org/hardware/X1 onvif://www.onvif.org/location/city/Recife "
+      "onvif://www.onvif.org/hardware/X%31 onvif://www.onvif.org/location/city/Recife "
       "onvif://www.onvif.org/name/second</d:Scopes><d:XAddrs>http://10.0.0.9/onvif/device_service "
       "http://[fe80::9]/onvif/device_service</d:XAddrs></d:ProbeMatch></d:ProbeMatches></e:Body>"
       "</e:Envelope>";
