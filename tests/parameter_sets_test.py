@@ -23,12 +23,18 @@ STREAMS = [
     ("h264", "1920x1080", "25", ["-profile:v", "baseline"]),  # 1088 coded lines, cropped
     ("h264", "1280x720", "30000/1001", ["-profile:v", "main"]),
     ("h264", "704x480", "30000/1001", ["-flags", "+ildct+ilme", "-x264-params", "interlaced=1"]),
+    # 1080i, as DVRs record analog HD: cropped by field pairs (ITU-T H.264 7.4.2.1.1)
+    ("h264", "1920x1080", "25", ["-flags", "+ildct+ilme", "-x264-params", "interlaced=1"]),
+    # a picture aspect of its own (Extended_SAR: aspect_ratio_idc 255, then 16 + 16 bits)
+    ("h264", "640x480", "25", ["-vf", "setsar=7/5"]),
     ("h264", "704x576", "25", ["-pix_fmt", "yuv422p"]),
     ("h264", "352x288", "12.5", ["-pix_fmt", "yuv444p"]),
     ("h264", "1366x768", "20", ["-x264-params", "cqm=jvt"]),  # scaling matrices, odd crop
     ("h265", "1920x1080", "25", []),
     ("h265", "1280x720", "30000/1001", ["-x265-params", "scaling-list=default"]),
     ("h265", "2560x1440", "15", ["-pix_fmt", "yuv420p10le"]),
+    # temporal sub-layers, each with its ordering (sps_max_sub_layers_minus1 > 0)
+    ("h265", "1280x720", "25", ["-x265-params", "temporal-layers=1"]),
     ("h265", "1366x768", "30", ["-pix_fmt", "yuv422p", "-x265-params", "bframes=4:ref=4"]),
 ]
 
