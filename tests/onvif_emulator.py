@@ -436,7 +436,10 @@ def discovery_responder(device, port):
             "/onvif/device_service</d:XAddrs>"
             "<d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch></d:ProbeMatches>"
             "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
-        sock.sendto(reply.encode("utf-8"), sender)
+        try:
+            sock.sendto(reply.encode("utf-8"), sender)
+        except OSError:
+            pass  # a Probe from a subnet it has no route to: a camera answers the next one
 
 
 def main():

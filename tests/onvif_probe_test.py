@@ -435,6 +435,46 @@ class NetworkCardsTest(unittest.TestCase):
             "rtspurl: 2 aparelhos encontrados"])
 
 
+    def test_each_address_of_a_card_is_searched(self):
+        # A laptop on two subnets through one cable (a card with two addresses), a switch, and
+        # a camera on each subnet that knows only its own: each answers only the Probe sent from
+        # the laptop's address on its subnet.
+        import shutil
+        if shutil.which("ip") is None:
+            self.skipTest("no ip (Debian's iproute2)")
+        spaces = namespaces.Namespaces(self)
+        laptop, switch = spaces.make("pc"), spaces.make("sw")
+        spaces.run("-n", switch, "link", "add", "br0", "type", "bridge", "mcast_snooping", "0")
+        spaces.run("-n", switch, "link", "set", "br0", "up")
+        ports = [(laptop, "cabo", ["192.168.10.1/24", "10.20.0.1/24"])]
+        for net in ("192.168.10", "10.20.0"):
+            ports.append((spaces.make(net.split(".")[0]), "eth0", [net + ".2/24"]))
+        for i, (space, card, addresses) in enumerate(ports):
+            spaces.run("link", "add", card, "netns", space, "type", "veth", "peer", "name",
+                       f"porta{i}", "netns", switch)
+            for address in addresses:
+                spaces.run("-n", space, "addr", "add", address, "dev", card)
+            spaces.run("-n", space, "link", "set", card, "up")
+            spaces.run("-n", switch, "link", "set", f"porta{i}", "master", "br0")
+            spaces.run("-n", switch, "link", "set", f"porta{i}", "up")
+        for (space, _, [address]) in ports[1:]:
+            device = spaces.start(space, [
+                sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", USER,
+                "--password", PASSWORD, "--rtsp-port", "554", "--http-port", "80", "--bind",
+                address.split("/")[0], "--discovery", "--join-group"], stdout=subprocess.PIPE,
+                text=True)
+            device.stdout.readline()
+        found = subprocess.run(["ip", "netns", "exec", laptop] + self.command(laptop) +
+                               ["--procurar", "--tempo-limite", "2", "--formato", "json"],
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual(found.returncode, 0, found.stderr)
+        self.assertCountEqual([json.loads(line)["url"] for line in found.stdout.splitlines()],
+                              ["http://192.168.10.2/onvif/device_service",
+                               "http://10.20.0.2/onvif/device_service"])
+        self.assertEqual(found.stderr.splitlines()[0],
+                         "rtspurl: busca WS-Discovery pelas placas de rede cabo (192.168.10.1), "
+                         "cabo (10.20.0.1)")
+
 
 @unittest.skipIf(os.name != "posix", "namespaces are Linux's")
 class RoguePeerTest(unittest.TestCase):
