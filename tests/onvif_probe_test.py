@@ -636,6 +636,19 @@ class RoguePeerTest(unittest.TestCase):
                          [False])
         self.assertEqual(second.stop(), [])
 
+    def test_a_sweep_asks_past_an_address_that_swallows_what_it_is_sent(self):
+        # 10.56.0.4 swallows every packet (as a host behind a firewall that drops them: here the
+        # laptop sends them to a card nobody has), and comes before a device that answers only
+        # HTTP: the sweep asks several addresses at once, so the silent one holds none back.
+        self.spaces.run("-n", self.laptop, "neigh", "add", "10.56.0.4", "lladdr",
+                        "02:00:00:00:00:04", "dev", "eth1", "nud", "permanent")
+        self.camera(80)
+        done = self.rtspurl("--procurar", "--ip", "10.56.0.4-5", "--tempo-limite", "2",
+                            "--formato", "json")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([json.loads(line)["url"] for line in done.stdout.splitlines()],
+                         ["http://10.56.0.5/onvif/device_service"])
+
     def test_a_sweep_of_addresses_where_nothing_answers_keeps_its_time(self):
         # A /22 on the card, where no address but A's answers the system's address resolution:
         # every send waits for it, and none may hold the run past its limit.
