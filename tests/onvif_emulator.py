@@ -391,10 +391,11 @@ def port_part(port):
     return "" if port == 80 else f":{port}"
 
 
-def discovery_responder(device, port):
-    """Answers WS-Discovery Probes sent to 239.255.255.250:3702 on loopback or, bound to another
-    address, the unicast Probes sent to that address (as a device does to a Probe from another
-    subnet)."""
+def discovery_socket(device):
+    """The socket WS-Discovery Probes come to: joined to 239.255.255.250:3702 on loopback or,
+    bound to another address, the one unicast Probes to that address come to (as a device
+    answers a Probe from another subnet). Made before the emulator says it is up, so that no
+    Probe sent from then on is missed."""
     bind = device.args.bind
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -405,6 +406,12 @@ def discovery_responder(device, port):
                                     socket.inet_aton(bind)))
     else:
         sock.bind((bind, 3702))
+    return sock
+
+
+def discovery_responder(device, port, sock):
+    """Answers the Probes that come to the socket."""
+    bind = device.args.bind
     # Each device its own endpoint, as each camera has: clients list a device once by it.
     endpoint = "urn:uuid:0d9d8ea6-0000-4000-a000-" + socket.inet_aton(bind).hex().rjust(12, "0")
     while True:
@@ -498,7 +505,8 @@ def main():
     port_holder[0] = server.server_address[1]
     threading.Thread(target=server.serve_forever, daemon=True).start()
     if args.discovery:
-        threading.Thread(target=discovery_responder, args=(device, port_holder[0]),
+        threading.Thread(target=discovery_responder,
+                         args=(device, port_holder[0], discovery_socket(device)),
                          daemon=True).start()
     print(port_holder[0], flush=True)
     sys.stdin.read()

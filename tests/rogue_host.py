@@ -103,16 +103,21 @@ MATCH = ("<d:ProbeMatch><a:EndpointReference><a:Address>urn:uuid:{n:08x}-0000-40
          "</d:ProbeMatch>")
 
 
-def probematches(address, setting, out):
-    import re
+def group_socket(address):
+    """Joined to the discovery group before the host says it is ready: no Probe is missed."""
     import struct
-    setting = json.loads(setting)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     sock.bind(("", 3702))
     sock.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
                     struct.pack("4s4s", socket.inet_aton("239.255.255.250"),
                                 socket.inet_aton(address)))
+    return sock
+
+
+def probematches(sock, address, setting, out):
+    import re
+    setting = json.loads(setting)
     ports = setting["ports"]
     while True:
         data, sender = sock.recvfrom(65536)
@@ -153,7 +158,8 @@ def main():
     for role in args.roles:
         address, port, kind, *argument = role.split(":", 3)
         if kind == "probematches":
-            threading.Thread(target=probematches, args=(address, argument[0], out),
+            threading.Thread(target=probematches,
+                             args=(group_socket(address), address, argument[0], out),
                              daemon=True).start()
             continue
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
