@@ -22,6 +22,7 @@
 #include "cli/addresses/channel_list.h"
 #include "cli/addresses/field_site.h"
 #include "cli/addresses/manufacturer_names.h"
+#include "cli/addresses/onvif_records.h"
 #include "cli/addresses/url_encoding.h"
 #include "cli/options.h"
 #include "cli/output/config_writers.h"
@@ -633,6 +634,33 @@ TEST(ConfigWriterTest, ACameraIsNamedForItsOwnStreamsAlone) {
     writer->End();
     EXPECT_EQ(out.str(), k.go2rtc);
   }
+}
+
+// What a tool would read otherwise than written goes into a config percent-encoded, whatever
+// the address came from: go2rtc's "${...}", a control character (C0 or C1, which YAML cannot
+// hold), a byte that is not UTF-8; a letter past ASCII stays as typed.
+TEST(ConfigWriterTest, WhatAToolWouldReadOtherwiseIsEscaped) {
+  OutputShape shape;
+  shape.camera = [](const Record&) { return std::string("c"); };
+  std::ostringstream out;
+  const std::unique_ptr<RecordWriter> writer = MakeWriter("go2rtc", out, shape);
+  Record r;
+  r.url = "rtsp://h/${X}/$x/\x01\xC2\x9B\xFF/canal-\xC3\xA7";
+  writer->Write(r);
+  writer->End();
+  EXPECT_EQ(out.str(), "streams:\n  \"c\": \"rtsp://h/%24{X}/$x/%01%C2%9B%FF/canal-\xC3\xA7\"\n");
+}
+
+// What a device found says of itself is text: its controls, C1 included, are blanks.
+TEST(FoundRecordTest, WhatADeviceSaysOfItselfIsText) {
+  onvif::FoundDevice device;
+  device.name = "A\xC2\x9B" "31mB\x07";
+  device.hardware = "X\xFFY";
+  device.xaddrs = {"http://h/\xC2\x85"};
+  const Record r = FoundRecord(device, "http://h/");
+  EXPECT_EQ(r.values[kFoundNome], "A 31mB ");
+  EXPECT_EQ(r.values[kFoundHardware], "X\xEF\xBF\xBDY");
+  EXPECT_EQ(r.values[kFoundEnderecos], "http://h/ ");
 }
 
 TEST(ConfigNameTest, EveryNameFitsEveryTool) {
