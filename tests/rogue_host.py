@@ -133,7 +133,7 @@ def probematches(sock, address, setting, out):
                 n += 1
             sock.sendto(MATCHES.format(relates=found.group(1).decode(), matches=matches).encode(),
                         sender)
-            time.sleep(0.05)  # as a receiver's buffer takes them
+            time.sleep(0.2)  # as a receiver busy with the one before still takes them
 
 
 def serve(listener, kind, out, at, argument):
