@@ -614,8 +614,7 @@ TEST(ConfigWriterTest, ACameraIsNamedForItsOwnStreamsAlone) {
     std::vector<bool> secondary;  // the records of camera "portao", in turn
     const char* go2rtc;
   } cases[] = {
-      {{false, true},
-       "streams:\n  \"portao\": \"rtsp://h/0\"\n  \"portao_sub\": \"rtsp://h/1\"\n"},
+      {{false, true}, "streams:\n  \"portao\": \"rtsp://h/0\"\n  \"portao_sub\": \"rtsp://h/1\"\n"},
       {{true}, "streams:\n  \"portao\": \"rtsp://h/0\"\n"},
       {{false}, "streams:\n  \"portao\": \"rtsp://h/0\"\n"},
   };
@@ -654,7 +653,9 @@ TEST(ConfigWriterTest, WhatAToolWouldReadOtherwiseIsEscaped) {
 // What a device found says of itself is text: its controls, C1 included, are blanks.
 TEST(FoundRecordTest, WhatADeviceSaysOfItselfIsText) {
   onvif::FoundDevice device;
-  device.name = "A\xC2\x9B" "31mB\x07";
+  device.name =
+      "A\xC2\x9B"
+      "31mB\x07";
   device.hardware = "X\xFFY";
   device.xaddrs = {"http://h/\xC2\x85"};
   const Record r = FoundRecord(device, "http://h/");
@@ -1153,6 +1154,32 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--fabricante", "1", "--ip", "h", "--transporte", "udp"},
        "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
        "--procurar\n"},
+      // A port or an IPv4 the device and the players would read otherwise.
+      {{"--fabricante", "1", "--ip", "h", "--porta", "abc"},
+       "--porta precisa de um número de 1 a 65535: \"abc\"\n"},
+      {{"--fabricante", "1", "--ip", "h", "--porta", "0"},
+       "--porta precisa de um número de 1 a 65535: \"0\"\n"},
+      {{"--fabricante", "1", "--ip", "h", "--porta", "65536"},
+       "--porta precisa de um número de 1 a 65535: \"65536\"\n"},
+      {{"--fabricante", "1", "--ip", "192.168.1.064"},
+       "--ip \"192.168.1.064\" tem número com zero à esquerda, que o sistema lê em octal "
+       "(pediria a 192.168.1.52): use 192.168.1.64\n"},
+      {{"--onvif", "--ip", "010.0.0.9"},
+       "--ip \"010.0.0.9\" tem número com zero à esquerda, que o sistema lê em octal (pediria "
+       "a 8.0.0.9): use 10.0.0.9\n"},
+      {{"--fabricante", "1", "--ip", "192.168.1.09"},
+       "--ip \"192.168.1.09\" tem número com zero à esquerda, que o sistema lê em octal: use "
+       "192.168.1.9\n"},
+      {{"--fabricante", "1", "--ip", "192.168.1.64,"},
+       "--ip \"192.168.1.64,\" termina com ',': use 192.168.1.64\n"},
+      {{"--descobrir", "--ip", "192.168.1.64;"},
+       "--ip \"192.168.1.64;\" termina com ';': use 192.168.1.64\n"},
+      {{"--fabricante", "1", "--ip", "192.168.1.256"},
+       "--ip \"192.168.1.256\" não é um IPv4: são quatro números de 0 a 255 separados por "
+       "ponto, como 192.168.1.64\n"},
+      {{"--fabricante", "1", "--ip", "192.168.1"},
+       "--ip \"192.168.1\" não é um IPv4: são quatro números de 0 a 255 separados por ponto, "
+       "como 192.168.1.64\n"},
       {{"--fabricante", "1", "--ip", "h", "--confiar-endereco-do-aparelho"},
        "--confiar-endereco-do-aparelho só vale com --testar, --descobrir ou --onvif"},
       {{"--procurar", "--confiar-endereco-do-aparelho"},

@@ -9,6 +9,7 @@
 #include "cli/addresses/field_site.h"
 #include "cli/addresses/manufacturer_names.h"
 #include "cli/addresses/stream_names.h"
+#include "cli/addresses/typed_ipv4.h"
 #include "cli/output/config_writers.h"
 #include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
@@ -445,6 +446,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     throw UsageError(
         "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
         "--procurar");
+  }
+  // A port or an IPv4 the device and the players would read otherwise is no address to write.
+  if (o.porta && !text::PortNumber(*o.porta)) {
+    throw UsageError("--porta precisa de um número de 1 a 65535: \"" + *o.porta + "\"");
+  }
+  if (o.ip) {
+    if (const std::optional<std::string> slip = Ipv4Slip(*o.ip)) {
+      throw UsageError("--ip " + *slip);
+    }
   }
   if (o.trustDeviceAddresses && !o.testar && !o.descobrir && !o.onvif) {
     throw UsageError(
