@@ -1,7 +1,8 @@
 // Any text: a channel list expands to exactly the channels it names, within the bound, or is
 // refused; any other text is one channel, verbatim. A cell a spreadsheet made a date gives the
 // range it was, of two numbers below 100 ("Oct-99" was 10-99), and the quick test before the
-// reading lets every such cell through.
+// reading lets every such cell through. An IPv4 typed with a slip is named, and the form it gives
+// to use instead is a well-formed IPv4; digits and dots that are not one never pass.
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <string_view>
 
 #include "cli/addresses/channel_list.h"
+#include "cli/addresses/typed_ipv4.h"
 #include "cli/sheets/spreadsheet_dates.h"
+#include "text/ipv4.h"
 
 using namespace gerador::cli;
 
@@ -52,10 +55,29 @@ unsigned long long ExpectedCount(std::string_view value) {
   return total;
 }
 
+// The IPv4 slips: what passes as digits and dots is an IPv4, and a remedy is one.
+void CheckIpv4Slip(std::string_view value) {
+  const std::optional<std::string> slip = Ipv4Slip(value);
+  const bool dotted = value.find('.') != std::string_view::npos &&
+                      value.find_first_not_of("0123456789.") == std::string_view::npos;
+  if (!slip) {
+    if (dotted && !gerador::text::DottedIpv4(value)) std::abort();
+    return;
+  }
+  if (gerador::text::DottedIpv4(value)) std::abort();  // a good address is no slip
+  constexpr std::string_view kUse = ": use ";
+  if (const std::size_t at = slip->rfind(kUse); at != std::string::npos) {
+    if (!gerador::text::DottedIpv4(std::string_view(*slip).substr(at + kUse.size()))) {
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view value(reinterpret_cast<const char*>(data), size);
+  CheckIpv4Slip(value);
   // Ranges in words become ranges with '-': never longer, and read by the list parser like any.
   if (const auto rewritten = RangesWrittenInWords(value)) {
     if (rewritten->size() >= value.size() || !IsChannelList(*rewritten)) std::abort();
