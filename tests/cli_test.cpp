@@ -778,6 +778,20 @@ FailedRun RunOnFullDisk(std::size_t room, std::vector<std::string> args,
   return {code, disk.written, err.str(), unread};
 }
 
+// The Portuguese names of --help and --version do what those do; an option given twice with
+// the same value is as given once.
+TEST(RtspurlTest, TheOptionsInPortugueseAndAnOptionRepeated) {
+  const std::map<std::string, std::string> none;
+  EXPECT_EQ(Rtspurl({"--ajuda"}, "", none).out, Rtspurl({"--help"}, "", none).out);
+  const Outcome version = Rtspurl({"--versao"}, "", none);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, Rtspurl({"--version"}, "", none).out);
+  EXPECT_NE(version.out.find(kVersion), std::string::npos);
+  const Outcome twice = Rtspurl({"--fabricante", "5", "--ip", "h", "--ip", "h"}, "", none);
+  EXPECT_EQ(twice.code, 0) << twice.err;
+  EXPECT_EQ(twice.out, Rtspurl({"--fabricante", "5", "--ip", "h"}, "", none).out);
+}
+
 TEST(RtspurlOutputTest, AFailedWriteEndsTheRunWithExitThreeAndTheReason) {
   const std::string message =
       "rtspurl: erro: não foi possível escrever a saída: No space left on device\n";
@@ -1154,6 +1168,14 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--fabricante", "1", "--ip", "h", "--transporte", "udp"},
        "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
        "--procurar\n"},
+      // An option with one dash, and one given twice with two values.
+      {{"-fabricante", "1", "--ip", "h"}, "-fabricante não é uma opção: use --fabricante\n"},
+      {{"--fabricante", "1", "-ip=h"}, "-ip não é uma opção: use --ip\n"},
+      {{"-senha", "x"}, "argumento inesperado na posição 1 (a senha não vai"},
+      {{"--fabricante", "1", "--ip", "h", "--usuario", "admin", "--usuario=root"},
+       "--usuario foi dado duas vezes, \"admin\" e \"root\": dê um só\n"},
+      {{"--fabricante", "1", "--ip", "h", "--ip", "10.0.0.2"},
+       "--ip foi dado duas vezes, \"h\" e \"10.0.0.2\": dê um só\n"},
       // A port or an IPv4 the device and the players would read otherwise.
       {{"--fabricante", "1", "--ip", "h", "--porta", "abc"},
        "--porta precisa de um número de 1 a 65535: \"abc\"\n"},

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -235,7 +236,9 @@ const KnownOption kOptions[] = {
      [](O o, V v) { o.paralelo = v; }},
     {"transporte", "T", Section::kDevice, TransportHelp, SetTransport},
     {"help", "", Section::kSynopsis, nullptr, [](O o, V) { o.help = true; }},
+    {"ajuda", "", Section::kSynopsis, nullptr, [](O o, V) { o.help = true; }},
     {"version", "", Section::kSynopsis, nullptr, [](O o, V) { o.version = true; }},
+    {"versao", "", Section::kSynopsis, nullptr, [](O o, V) { o.version = true; }},
 };
 
 // What --transporte takes: one row a choice.
@@ -397,6 +400,7 @@ void SetPasswordSource(Options& o, PasswordSource source) {
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
+  std::map<std::string_view, std::string> given;  // each option with a value, the one given
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "/?") {
@@ -405,6 +409,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+      // A long option with one dash ("-fabricante"), as some tools take them: named back only
+      // when it is one of ours.
+      if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-') {
+        const std::string name = arg.substr(1, arg.find('=') - 1);
+        if (const KnownOption* known = FindOption(name); known != nullptr && name != "senha") {
+          throw UsageError("-" + name + " não é uma opção: use --" + name);
+        }
+      }
       // Never echoed: it may be a password typed where the usage once said "[senha]".
       throw UsageError("argumento inesperado na posição " + std::to_string(i + 1) +
                        " (a senha não vai na linha de comando: use --senha-stdin, --senha-env "
@@ -436,6 +448,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
       throw UsageError("--" + name + " não leva valor");
     }
 
+    // One value an option: given again with another, which would win is not the user's to
+    // guess.
+    if (!known->placeholder.empty()) {
+      const auto [at, first] = given.try_emplace(known->name, value);
+      if (!first && at->second != value) {
+        throw UsageError("--" + name + " foi dado duas vezes, \"" + at->second + "\" e \"" + value +
+                         "\": dê um só");
+      }
+    }
     known->apply(o, value);
   }
   if (o.help || o.version || o.listar) return o;
@@ -610,7 +631,7 @@ std::string Usage() {
       "             [--senha-...] [--testar] [--formato F]\n"
       "       rtspurl --procurar [--ip FAIXA] [--tempo-limite S] [--onvif [--usuario U] "
       "[--senha-...] [--testar]]\n"
-      "       rtspurl --listar | --help (/?) | -h | --version\n"
+      "       rtspurl --listar | --help (--ajuda, /?) | -h | --version (--versao)\n"
       "\n"
       "Gera o endereço RTSP do stream de um gravador ou câmera.\n";
   for (const HelpSection& section : kHelpSections) {
