@@ -468,6 +468,17 @@ class TerminalPasswordTest(unittest.TestCase):
             seen += chunk
         return seen.split(b"Senha: ", 1)[1].decode("utf-8", "replace")
 
+    def test_without_a_terminal_the_other_ways_are_named(self):
+        # A session of its own with no controlling terminal, as a scheduled task runs.
+        done = subprocess.run(
+            COMMAND + ["--fabricante", "hikvision", "--ip", "h", "--usuario", "u", "--canal", "1",
+                       "--perguntar-senha"],
+            stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True, timeout=60)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr.decode("utf-8").splitlines()[0],
+                         "rtspurl: não há terminal para perguntar a senha: use --senha-env NOME "
+                         "ou --senha-stdin")
+
     def test_enter_gives_the_password_unechoed(self):
         import termios
         master, slave, before, process, seen = self.start()

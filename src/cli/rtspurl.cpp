@@ -46,7 +46,10 @@ std::string ReadPassword(const Options& o, Environment& env) {
     }
     case PasswordSource::kTerminal: {
       std::optional<std::string> value = env.askPassword();
-      if (!value) throw UsageError("não há terminal para perguntar a senha");
+      if (!value) {
+        throw UsageError(
+            "não há terminal para perguntar a senha: use --senha-env NOME ou --senha-stdin");
+      }
       if (value->empty()) env.err << "rtspurl: aviso: a senha digitada está vazia\n";
       return *value;
     }
