@@ -153,11 +153,7 @@ class Session {
     for (int attempt = 0;; ++attempt) {
       HttpHeaders headers;
       if (answer) headers.emplace_back("Authorization", answer->Authorization("GET", url.path));
-      if (deadline_ && Steady::now() >= *deadline_) {
-        throw Refusal({rtsp::Verdict::kNoAnswer, "o aparelho passou do tempo que tem, " +
-                                                     Seconds(budget_) + ", antes da imagem"},
-                      true);
-      }
+      WithinBudget("da imagem");
       HttpReply reply;
       try {
         reply = transport_.Get(url, headers, kMaxPictureBody);
@@ -182,6 +178,15 @@ class Session {
   }
 
  private:
+  // Throws the device's end when its budget ran out before the request `before` names.
+  void WithinBudget(const std::string& before) const {
+    if (deadline_ && Steady::now() >= *deadline_) {
+      throw Refusal({rtsp::Verdict::kNoAnswer, "o aparelho passou do tempo que tem, " +
+                                                   Seconds(budget_) + ", antes " + before},
+                    true);
+    }
+  }
+
   static bool WantsSoap11(const HttpReply& reply) {
     if (reply.status == 415) return true;
     if (reply.status == 401 || reply.status == 404) return false;
@@ -210,12 +215,7 @@ class Session {
       headers = {{"Content-Type", "text/xml; charset=utf-8"},
                  {"SOAPAction", "\"" + request.action + "\""}};
     }
-    if (deadline_ && Steady::now() >= *deadline_) {
-      throw Refusal(
-          {rtsp::Verdict::kNoAnswer, "o aparelho passou do tempo que tem, " + Seconds(budget_) +
-                                         ", antes de " + Operation(request)},
-          true);
-    }
+    WithinBudget("de " + Operation(request));
     // Another service's answer goes along until this path is challenged on its own.
     auto it = authenticators_.find(url.path);
     if (it == authenticators_.end()) it = authenticators_.find(lastPath_);

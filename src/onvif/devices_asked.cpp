@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "rtsp/login_scope.h"
+#include "text/ascii_text.h"
 
 namespace gerador::onvif {
 namespace {
@@ -41,8 +41,7 @@ void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& l
   std::map<std::string, std::size_t> hostOf;
   for (std::size_t i = 0; i < services.size(); ++i) {
     std::string key = services[i].host;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : key) c = text::LowerAscii(c);  // "Cam.Local" and "cam.local" are one host
     const auto [at, added] = hostOf.try_emplace(key, hosts.size());
     if (added) hosts.emplace_back();
     hosts[at->second].push_back(i);
