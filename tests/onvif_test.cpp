@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -949,9 +950,7 @@ TEST(AskDevicesTest, EachDeviceWithinItsBudgetAndTheRunWithinItsOwn) {
         ended.emplace_back(i, report.outcome.verdict);
         if (!report.outcome.asked) notAsked.push_back(report.outcome.detail);
       },
-      [&](milliseconds each) {
-        return std::make_unique<SlowDevice>(pause, each, profiles);
-      });
+      [&](milliseconds each) { return std::make_unique<SlowDevice>(pause, each, profiles); });
   const auto took = std::chrono::steady_clock::now() - started;
   using V = rtsp::Verdict;
   EXPECT_EQ(ended, (std::vector<std::pair<std::size_t, V>>{{0, V::kOk},
@@ -968,11 +967,48 @@ TEST(AskDevicesTest, EachDeviceWithinItsBudgetAndTheRunWithinItsOwn) {
   EXPECT_LT(took, run + 3 * limit + milliseconds(1500));
 }
 
+// A host that refused the login on one of its service addresses is not asked on the others; the
+// other hosts are asked as ever.
+TEST(AskDevicesTest, AHostThatRefusedTheLoginIsAskedOnNoOtherPort) {
+  struct Refusing : SoapTransport {
+    Refusing(std::mutex& m, std::vector<std::string>& a) : mutex(m), asked(a) {}
+    HttpReply Post(const HttpUrl& url, const HttpHeaders&, const std::string& body) override {
+      {
+        const std::lock_guard lock(mutex);
+        asked.push_back(url.host + ":" + url.port);
+      }
+      if (body.find("GetSystemDateAndTime") != std::string::npos) return Ok(kTime);
+      return {401, {}, ""};
+    }
+    HttpReply Get(const HttpUrl&, const HttpHeaders&, std::size_t) override {
+      return {404, {}, ""};
+    }
+    std::mutex& mutex;
+    std::vector<std::string>& asked;
+  };
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  const std::vector<HttpUrl> services = {{"a", "80", "/"}, {"A", "8080", "/"}, {"b", "80", "/"}};
+  AskSettings settings;
+  settings.limit = std::chrono::milliseconds(500);
+  std::vector<rtsp::Outcome> outcomes(services.size());
+  AskDevices(
+      services, {"admin", "segredo"}, settings, 1,
+      [&](std::size_t i, DeviceReport report) { outcomes[i] = report.outcome; },
+      [&](std::chrono::milliseconds) { return std::make_unique<Refusing>(mutex, asked); });
+  EXPECT_EQ(asked, (std::vector<std::string>{"a:80", "a:80", "b:80", "b:80"}));
+  EXPECT_EQ(outcomes[1].detail,
+            "não perguntado: o aparelho recusou a senha por outra porta, e não recebe outra "
+            "tentativa, para não bloquear o usuário");
+  EXPECT_EQ(outcomes[2].verdict, rtsp::Verdict::kPasswordRefused);
+}
+
 // A refused password is offered no more: once refused, the device's run ends there, wherever the
 // refusal comes, so that a device that locks the user out after a few refusals sees one.
 TEST(DeviceClientTest, ARefusedPasswordIsOfferedOnceWhereverItIsRefused) {
   const HttpReply refused{
-      400, {},
+      400,
+      {},
       Envelope12("<env:Fault><env:Code><env:Value>env:Sender</env:Value><env:Subcode><env:Value>"
                  "ter:NotAuthorized</env:Value></env:Subcode></env:Code><env:Reason><env:Text>"
                  "Sender not Authorized</env:Text></env:Reason></env:Fault>")};
@@ -1005,11 +1041,31 @@ TEST(DeviceClientTest, ARefusedPasswordIsOfferedOnceWhereverItIsRefused) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     RecordedDevice device(k.answers);
-    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow);
+    rtsp::RefusedLogins refused;
+    AskSettings settings;
+    settings.refused = &refused;
+    const DeviceReport report = AskDevice(device, kService, {"admin", "segredo"}, kNow, settings);
     EXPECT_EQ(report.outcome.verdict, rtsp::Verdict::kPasswordRefused) << report.outcome.detail;
     // Asked up to the refusal, and not once after it.
     EXPECT_EQ(device.asked.size(), k.answers.size() - 1);
+    // The run knows it: asked again in the same run, the device is sent no login at all.
+    EXPECT_TRUE(refused.Refused(kService.host, kService.port, "admin"));
+    RecordedDevice again(k.answers);
+    const DeviceReport second = AskDevice(again, kService, {"admin", "segredo"}, kNow, settings);
+    EXPECT_EQ(second.outcome.verdict, rtsp::Verdict::kPasswordRefused);
+    EXPECT_FALSE(second.outcome.asked);
+    ASSERT_EQ(again.asked.size(), 1u);  // the clock, which goes without a login
+    EXPECT_EQ(again.asked[0].body.find("UsernameToken"), std::string::npos);
   }
+  // A Fault on the clock, asked without a login, is no refused login: the device is asked on.
+  RecordedDevice clockRefused(
+      {{"GetSystemDateAndTime", refused}, {"GetDeviceInformation", Ok(kInformation)}});
+  rtsp::RefusedLogins run;
+  AskSettings settings;
+  settings.refused = &run;
+  AskDevice(clockRefused, kService, {"admin", "segredo"}, kNow, settings);
+  EXPECT_GE(clockRefused.asked.size(), 2u);
+  EXPECT_FALSE(run.Refused(kService.host, kService.port, "admin"));
 }
 
 // A device that speaks only SOAP 1.1 is asked again in 1.1, and in 1.1 from then on.

@@ -1390,15 +1390,20 @@ TEST(ProbeTest, AnAddressThatCannotGoOnARequestLine) {
 
 // --- the order addresses are asked in -------------------------------------------------------
 
-// The queue as ProbeAll drives it: `Started` takes every address that may start now.
+// The queue as ProbeAll drives it: `Started` takes every address whose turn it is, and keeps
+// apart those that end unasked because their device refused the login.
 struct QueueRun {
-  explicit QueueRun(const std::vector<Target>& targets) : queue(targets) {}
+  explicit QueueRun(const std::vector<Target>& targets, RefusedLogins& refused)
+      : queue(targets, refused) {}
   std::vector<std::size_t> Started() {
     std::vector<std::size_t> started;
-    while (const auto next = queue.Next()) started.push_back(*next);
+    while (const auto next = queue.Next()) {
+      (next->refused ? unasked : started).push_back(next->index);
+    }
     return started;
   }
   LoginQueue queue;
+  std::vector<std::size_t> unasked;
 };
 
 Target At(std::string host, std::string port, std::optional<std::string> user) {
@@ -1418,35 +1423,66 @@ TEST(LoginQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
                                        At("cam", "554", std::nullopt)};
   using V = std::vector<std::size_t>;
   {
-    QueueRun run(targets);
+    RefusedLogins refused;
+    QueueRun run(targets, refused);
     EXPECT_EQ(run.Started(), (V{0, 3, 4, 6}));
-    EXPECT_EQ(run.queue.Ended(0, Login::kTaken, true), V{});
+    run.queue.Ended(0, Login::kTaken, true);
     EXPECT_EQ(run.Started(), (V{1, 2, 5}));  // at once, in order
+    EXPECT_EQ(run.unasked, V{});
   }
   {
-    QueueRun run(targets);
+    RefusedLogins refused;
+    QueueRun run(targets, refused);
     run.Started();
-    EXPECT_EQ(run.queue.Ended(0, Login::kRefused, true), (V{1, 2, 5}));
+    run.queue.Ended(0, Login::kRefused, true);
     EXPECT_EQ(run.Started(), V{});
-    EXPECT_EQ(run.queue.Ended(3, Login::kTaken, true), V{});  // another user goes on as it was
+    EXPECT_EQ(run.unasked, (V{1, 2, 5}));
+    EXPECT_TRUE(refused.Refused("cam", "554", "admin"));  // for the run's other requests
+    run.queue.Ended(3, Login::kTaken, true);              // another user goes on as it was
+    EXPECT_FALSE(refused.Refused("cam", "554", "outro"));
   }
   {
     // Not put to the test: the next goes, alone, until one is.
-    QueueRun run(targets);
+    RefusedLogins refused;
+    QueueRun run(targets, refused);
     run.Started();
-    EXPECT_EQ(run.queue.Ended(0, Login::kUnknown, true), V{});
+    run.queue.Ended(0, Login::kUnknown, true);
     EXPECT_EQ(run.Started(), V{1});
-    EXPECT_EQ(run.queue.Ended(1, Login::kUnknown, true), V{});
+    run.queue.Ended(1, Login::kUnknown, true);
     EXPECT_EQ(run.Started(), V{2});
-    EXPECT_EQ(run.queue.Ended(2, Login::kRefused, true), V{5});
+    run.queue.Ended(2, Login::kRefused, true);
+    EXPECT_EQ(run.Started(), V{});
+    EXPECT_EQ(run.unasked, V{5});
   }
   {
     // Never reached: no login got there, and the rest need not wait one after the other.
-    QueueRun run(targets);
+    RefusedLogins refused;
+    QueueRun run(targets, refused);
     run.Started();
-    EXPECT_EQ(run.queue.Ended(0, Login::kUnknown, false), V{});
+    run.queue.Ended(0, Login::kUnknown, false);
     EXPECT_EQ(run.Started(), (V{1, 2, 5}));
   }
+  {
+    // Refused earlier in the run (by another of its requests): not one address of it is asked.
+    RefusedLogins refused;
+    refused.Refuse("Cam", "554", "admin");
+    QueueRun run(targets, refused);
+    EXPECT_EQ(run.Started(), (V{3, 4, 6}));
+    EXPECT_EQ(run.unasked, (V{0, 1, 2, 5}));  // none left waiting on an address never asked
+  }
+}
+
+// A device is its host without case and its port; on any port, for a search's host.
+TEST(RefusedLoginsTest, ADeviceIsItsHostItsPortAndTheUser) {
+  RefusedLogins refused;
+  refused.Refuse("Cam.Local", "80", "admin");
+  EXPECT_TRUE(refused.Refused("cam.local", "80", "admin"));
+  EXPECT_FALSE(refused.Refused("cam.local", "8080", "admin"));
+  EXPECT_FALSE(refused.Refused("cam.local", "80", "Admin"));
+  EXPECT_TRUE(refused.RefusedOnHost("CAM.LOCAL", "admin"));
+  EXPECT_FALSE(refused.RefusedOnHost("cam.local", "outro"));
+  EXPECT_FALSE(refused.RefusedOnHost("cam.loca", "admin"));
+  EXPECT_FALSE(refused.RefusedOnHost("cam.local.", "admin"));
 }
 
 }  // namespace

@@ -39,11 +39,18 @@ std::string Printable(std::string_view text, std::size_t limit = 120) {
   return out;
 }
 
+// Every request to one device, and with it every login it is offered: none once the run knows
+// the device refused it.
 class Session {
  public:
-  Session(SoapTransport& transport, const rtsp::Credentials& login, const Clock& now,
-          HttpBasic basic)
-      : transport_(transport), login_(login), now_(now), basic_(basic) {}
+  Session(SoapTransport& transport, const HttpUrl& device, const rtsp::Credentials& login,
+          const Clock& now, HttpBasic basic, rtsp::RefusedLogins& refused)
+      : transport_(transport),
+        device_(device),
+        login_(login),
+        now_(now),
+        basic_(basic),
+        refused_(refused) {}
 
   void SetClockOffset(std::chrono::seconds offset) { offset_ = offset; }
   // No request starts after this, nor runs past it.
@@ -56,11 +63,45 @@ class Session {
 
   // The reply's envelope; throws Refusal.
   XmlElement Call(const HttpUrl& url, const SoapRequest& request, bool withLogin) {
+    if (withLogin) RefusedBefore();
+    bool offered = false;  // whether this request carried the login at all
+    try {
+      return CallOnce(url, request, withLogin, offered);
+    } catch (const Refusal& refusal) {
+      if (offered && refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) Refuse();
+      throw;
+    }
+  }
+
+  // A GET (a snapshot) with the login HTTP asks for: Digest once challenged, Basic only where
+  // the user allowed it. The reply as it came, or throws Refusal.
+  HttpReply Fetch(const HttpUrl& url) {
+    RefusedBefore();
+    bool offered = false;
+    try {
+      return FetchOnce(url, offered);
+    } catch (const Refusal& refusal) {
+      if (offered && refusal.outcome.verdict == rtsp::Verdict::kPasswordRefused) Refuse();
+      throw;
+    }
+  }
+
+ private:
+  void RefusedBefore() const {
+    if (!login_.user.empty() && refused_.Refused(device_.host, device_.port, login_.user)) {
+      throw Refusal(rtsp::NotAsked());
+    }
+  }
+  void Refuse() { refused_.Refuse(device_.host, device_.port, login_.user); }
+
+  XmlElement CallOnce(const HttpUrl& url, const SoapRequest& request, bool withLogin,
+                      bool& offered) {
     const std::optional<UsernameToken> token =
         withLogin && !login_.user.empty()
             ? std::optional(MakeToken(login_.user, login_.password, now_() + offset_))
             : std::nullopt;
-    HttpReply reply = Send(url, request, token);
+    offered = token.has_value();
+    HttpReply reply = Send(url, request, token, offered);
     // HTTP Digest, also for the clock when a device asks; a challenge is kept per path (some
     // devices issue a nonce for one service's address only), and a stale nonce is answered once
     // with the fresh one.
@@ -100,13 +141,13 @@ class Session {
       }
       authenticators_.insert_or_assign(url.path, std::move(*chosen));
       lastPath_ = url.path;
-      reply = Send(url, request, token);
+      reply = Send(url, request, token, offered);
     }
     // A device that speaks only SOAP 1.1 answers 1.2 with nothing, a VersionMismatch Fault or
     // 415: asked again in 1.1, and spoken to in 1.1 from then on.
     if (soap_ == SoapVersion::k12 && WantsSoap11(reply)) {
       soap_ = SoapVersion::k11;
-      reply = Send(url, request, token);
+      reply = Send(url, request, token, offered);
     }
     if (reply.status == 401) {
       throw Refusal({rtsp::Verdict::kPasswordRefused,
@@ -146,13 +187,14 @@ class Session {
     return envelope;
   }
 
-  // A GET (a snapshot) with the login HTTP asks for: Digest once challenged, Basic only where
-  // the user allowed it. The reply as it came, or throws Refusal.
-  HttpReply Fetch(const HttpUrl& url) {
+  HttpReply FetchOnce(const HttpUrl& url, bool& offered) {
     std::optional<rtsp::Authenticator> answer;
     for (int attempt = 0;; ++attempt) {
       HttpHeaders headers;
-      if (answer) headers.emplace_back("Authorization", answer->Authorization("GET", url.path));
+      if (answer) {
+        headers.emplace_back("Authorization", answer->Authorization("GET", url.path));
+        offered = true;
+      }
       WithinBudget("da imagem");
       HttpReply reply;
       try {
@@ -177,7 +219,6 @@ class Session {
     }
   }
 
- private:
   // Throws the device's end when its budget ran out before the request `before` names.
   void WithinBudget(const std::string& before) const {
     if (deadline_ && Steady::now() >= *deadline_) {
@@ -206,7 +247,7 @@ class Session {
   }
 
   HttpReply Send(const HttpUrl& url, const SoapRequest& request,
-                 const std::optional<UsernameToken>& token) {
+                 const std::optional<UsernameToken>& token, bool& offered) {
     HttpHeaders headers;
     if (soap_ == SoapVersion::k12) {
       headers = {{"Content-Type",
@@ -221,6 +262,7 @@ class Session {
     if (it == authenticators_.end()) it = authenticators_.find(lastPath_);
     if (it != authenticators_.end()) {
       headers.emplace_back("Authorization", it->second.Authorization("POST", url.path));
+      offered = true;
     }
     try {
       return transport_.Post(url, headers, Envelope(request, token, soap_));
@@ -231,9 +273,11 @@ class Session {
   }
 
   SoapTransport& transport_;
+  const HttpUrl device_;  // whose refusals count: the device service's host and port
   rtsp::Credentials login_;
   const Clock& now_;
   HttpBasic basic_;
+  rtsp::RefusedLogins& refused_;
   std::chrono::seconds offset_{0};
   std::map<std::string, rtsp::Authenticator> authenticators_;  // per path
   std::string lastPath_;                                       // the one challenged last
@@ -319,7 +363,9 @@ DeviceReport AskDevice(SoapTransport& transport, const HttpUrl& deviceService,
                        const AskSettings& settings) {
   DeviceReport report;
   const rtsp::LoginScope scope(deviceService.host, settings.addresses);
-  Session session(transport, login, now, settings.basic);
+  rtsp::RefusedLogins ownRefused;
+  Session session(transport, deviceService, login, now, settings.basic,
+                  settings.refused != nullptr ? *settings.refused : ownRefused);
   const Steady::time_point started = Steady::now();
   const auto budgetFor = [&](std::size_t profiles) {
     if (!settings.limit) return;

@@ -18,6 +18,7 @@
 #include "onvif/soap_messages.h"
 #include "rtsp/authentication.h"
 #include "rtsp/login_scope.h"
+#include "rtsp/refused_logins.h"
 #include "rtsp/verdicts.h"
 
 namespace gerador::onvif {
@@ -116,6 +117,8 @@ struct AskSettings {
   // The time limit of each request, from which the device's budget is made (DeviceBudget);
   // none: the device has no budget of its own.
   std::optional<std::chrono::milliseconds> limit;
+  // The run's refused logins (rtsp/refused_logins.h); none: the device's own.
+  rtsp::RefusedLogins* refused = nullptr;
 };
 
 // The login goes only to deviceService's host: the services and the picture the device names on

@@ -50,6 +50,8 @@ void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& l
   const Steady::time_point runEnd =
       Steady::now() + RunBudget(*settings.limit, services.size(), threads, settings.snapshot);
 
+  rtsp::RefusedLogins ownRefused;
+  rtsp::RefusedLogins& refused = settings.refused != nullptr ? *settings.refused : ownRefused;
   std::mutex mutex;
   std::condition_variable ready;
   std::vector<std::optional<DeviceReport>> reports(services.size());
@@ -68,9 +70,9 @@ void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& l
         if (stop || nextHost == hosts.size()) return;
         host = nextHost++;
       }
-      bool refused = false, pictured = false;
+      bool pictured = false;
       for (const std::size_t index : hosts[host]) {
-        if (refused) {
+        if (!login.user.empty() && refused.RefusedOnHost(services[index].host, login.user)) {
           put(index, NotAsked("o aparelho recusou a senha por outra porta, e não recebe outra "
                               "tentativa, para não bloquear o usuário"));
           continue;
@@ -80,6 +82,7 @@ void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& l
           continue;
         }
         AskSettings one = settings;
+        one.refused = &refused;
         if (pictured) one.snapshot = Snapshot::kNone;  // one picture a host
         DeviceReport report;
         try {
@@ -90,7 +93,6 @@ void AskDevices(const std::vector<HttpUrl>& services, const rtsp::Credentials& l
         } catch (const std::exception& e) {  // no memory, no thread: the device's own outcome
           report.outcome = {rtsp::Verdict::kError, e.what()};
         }
-        refused = report.outcome.verdict == rtsp::Verdict::kPasswordRefused;
         pictured = pictured || one.snapshot == Snapshot::kTaken;
         put(index, std::move(report));
       }

@@ -4,12 +4,8 @@
 
 namespace gerador::rtsp {
 
-Outcome NotAsked() {
-  return {Verdict::kPasswordRefused,
-          "não perguntado: o aparelho já recusou esta senha (evita bloqueio)", false};
-}
-
-LoginQueue::LoginQueue(const std::vector<Target>& targets) : deviceOf_(targets.size(), nullptr) {
+LoginQueue::LoginQueue(const std::vector<Target>& targets, RefusedLogins& refused)
+    : targets_(targets), refused_(refused), deviceOf_(targets.size(), nullptr) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& target = targets[i];
     if (!target.credentials) {
@@ -29,35 +25,41 @@ LoginQueue::LoginQueue(const std::vector<Target>& targets) : deviceOf_(targets.s
   }
 }
 
-std::optional<std::size_t> LoginQueue::Next() {
+std::optional<LoginQueue::Turn> LoginQueue::Next() {
   if (ready_.empty()) return std::nullopt;
   const std::size_t index = *ready_.begin();
   ready_.erase(ready_.begin());
-  return index;
+  const Target& target = targets_[index];
+  const bool refused =
+      target.credentials && refused_.Refused(target.host, target.port, target.credentials->user);
+  if (refused) Open(*deviceOf_[index]);  // the rest of it end unasked too, each in its turn
+  return Turn{index, refused};
 }
 
-std::vector<std::size_t> LoginQueue::Ended(std::size_t index, Login login, bool reached) {
+void LoginQueue::Open(Device& device) {
+  device.open = true;
+  ready_.insert(device.waiting.begin(), device.waiting.end());
+  device.waiting.clear();
+}
+
+void LoginQueue::Ended(std::size_t index, Login login, bool reached) {
   Device* device = deviceOf_[index];
-  if (device == nullptr || device->open || device->refused) return {};
+  if (device == nullptr || device->open) return;
   if (login == Login::kRefused) {
-    device->refused = true;
-    std::vector<std::size_t> unasked(device->waiting.begin(), device->waiting.end());
-    device->waiting.clear();
-    return unasked;
-  }
-  if (login == Login::kTaken || !reached) {
+    // The rest have their turn at once, and end unasked (Next).
+    const Target& target = targets_[index];
+    refused_.Refuse(target.host, target.port, target.credentials->user);
+    Open(*device);
+  } else if (login == Login::kTaken || !reached) {
     // Taken: the rest cannot be refused for the login. Not reached: no login got there, and the
     // rest would only wait out the same silence one after the other.
-    device->open = true;
-    ready_.insert(device->waiting.begin(), device->waiting.end());
-    device->waiting.clear();
+    Open(*device);
   } else if (!device->waiting.empty()) {
     // The device answered without putting the login to the test (a 404 before any challenge):
     // the next address tries again, still alone.
     ready_.insert(device->waiting.front());
     device->waiting.pop_front();
   }
-  return {};
 }
 
 }  // namespace gerador::rtsp

@@ -1,10 +1,9 @@
 #pragma once
 
 // The order in which addresses are asked for, so that a device never sees a refused login twice
-// in a run: cameras and recorders lock the user out after a few refusals (5 to 7 on common
-// firmware, for 30 minutes). One address of each device (host, port and user) goes first; the
-// rest of that device wait until its login is taken, then go in parallel, or are left unasked
-// once it is refused.
+// in a run (rtsp/refused_logins.h). One address of each device (host, port and user) goes first;
+// the rest of that device wait until its login is taken, then go in parallel, or are left
+// unasked once the run knows it refused.
 
 #include <cstddef>
 #include <deque>
@@ -15,29 +14,37 @@
 #include <vector>
 
 #include "rtsp/probe.h"
+#include "rtsp/refused_logins.h"
 
 namespace gerador::rtsp {
 
-// The outcome of an address left unasked because its device refused the same login.
-Outcome NotAsked();
-
 class LoginQueue {
  public:
-  explicit LoginQueue(const std::vector<Target>& targets);
+  // `refused` is the run's: what it holds before the queue starts counts too.
+  LoginQueue(const std::vector<Target>& targets, RefusedLogins& refused);
 
-  // The address to start now, the lowest first; nullopt while the others wait on their device.
-  std::optional<std::size_t> Next();
+  // An address whose turn it is: to start now, or, when its device already refused the login,
+  // to end with NotAsked() and never be asked.
+  struct Turn {
+    std::size_t index;
+    bool refused;
+  };
+  // The lowest address whose turn it is; nullopt while the others wait on their device.
+  std::optional<Turn> Next();
   // An address ended, with what it learned of the login and whether it reached the device at
-  // all; returns the addresses of that device that will never be asked.
-  std::vector<std::size_t> Ended(std::size_t index, Login login, bool reached);
+  // all.
+  void Ended(std::size_t index, Login login, bool reached);
 
  private:
   struct Device {
     std::deque<std::size_t> waiting;
     bool open = false;  // its login was taken (or it could not be reached): the rest go at once
-    bool refused = false;
   };
 
+  void Open(Device& device);  // the rest of its addresses have their turn at once
+
+  const std::vector<Target>& targets_;
+  RefusedLogins& refused_;
   std::set<std::size_t> ready_;
   std::vector<Device*> deviceOf_;  // per address; nullptr: no login, nothing to guard
   std::map<std::string, Device> devices_;

@@ -263,23 +263,27 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
 void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
               const std::function<void(std::size_t, Outcome)>& done) {
   asio::io_context io;
-  LoginQueue queue(targets);
+  RefusedLogins ownRefused;
+  LoginQueue queue(targets, settings.refused != nullptr ? *settings.refused : ownRefused);
   const std::size_t parallel = settings.parallel == 0 ? 1 : settings.parallel;
   std::size_t running = 0;
   std::function<void()> startMore = [&] {
     while (running < parallel) {
-      const std::optional<std::size_t> index = queue.Next();
-      if (!index) return;
+      const std::optional<LoginQueue::Turn> turn = queue.Next();
+      if (!turn) return;
+      if (turn->refused) {
+        done(turn->index, NotAsked());
+        continue;
+      }
       ++running;
-      std::make_shared<Connection>(io, targets[*index], settings.limit,
-                                   [&, i = *index](Outcome outcome, Login login, bool reached) {
-                                     --running;
-                                     const std::vector<std::size_t> unasked =
-                                         queue.Ended(i, login, reached);
-                                     done(i, std::move(outcome));
-                                     for (std::size_t u : unasked) done(u, NotAsked());
-                                     startMore();
-                                   })
+      std::make_shared<Connection>(
+          io, targets[turn->index], settings.limit,
+          [&, i = turn->index](Outcome outcome, Login login, bool reached) {
+            --running;
+            queue.Ended(i, login, reached);
+            done(i, std::move(outcome));
+            startMore();
+          })
           ->Start();
     }
   };

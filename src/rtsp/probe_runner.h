@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "rtsp/probe.h"
+#include "rtsp/refused_logins.h"
 
 namespace gerador::rtsp {
 
 struct RunSettings {
   std::size_t parallel = 8;               // addresses probed at once
   std::chrono::milliseconds limit{5000};  // for each address, from resolution to the verdict
+  RefusedLogins* refused = nullptr;       // the run's, when its other requests share it
 };
 
 // Probes every target on the calling thread; done(index, outcome) is called as each one ends,
