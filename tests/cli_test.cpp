@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chunked_input.h"
+#include "cli/addresses/address_order.h"
 #include "cli/addresses/address_range.h"
 #include "cli/addresses/address_warnings.h"
 #include "cli/addresses/channel_list.h"
@@ -91,6 +92,23 @@ TEST(ManufacturerNamesTest, EntryTextsShortNamesAndPositions) {
 }
 
 // --- Channel lists -------------------------------------------------------------------------------
+
+// Devices in the order of their addresses: IPv4 by number, then names as text, ports by number.
+TEST(AddressOrderTest, ByNumberThenByName) {
+  std::vector<std::pair<std::string, std::string>> hosts = {
+      {"cam.local", "80"}, {"192.168.1.10", "80"}, {"192.168.1.9", "8080"}, {"192.168.1.9", "80"},
+      {"10.0.0.1", "80"},  {"Cam.Aa", "80"},       {"192.168.1.064", "80"}};
+  std::stable_sort(hosts.begin(), hosts.end(), [](const auto& a, const auto& b) {
+    return AddressOrderKey(a.first, a.second) < AddressOrderKey(b.first, b.second);
+  });
+  EXPECT_EQ(hosts, (std::vector<std::pair<std::string, std::string>>{{"10.0.0.1", "80"},
+                                                                     {"192.168.1.9", "80"},
+                                                                     {"192.168.1.9", "8080"},
+                                                                     {"192.168.1.10", "80"},
+                                                                     {"192.168.1.064", "80"},
+                                                                     {"Cam.Aa", "80"},
+                                                                     {"cam.local", "80"}}));
+}
 
 TEST(ChannelListTest, ExpandsRangesInOrder) {
   struct Case {

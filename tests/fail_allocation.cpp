@@ -33,4 +33,12 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+// The nothrow form too (std::stable_sort's buffer): the sanitizer's own would be freed here.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (size >= gFailFrom) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop

@@ -20,6 +20,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
@@ -423,6 +424,7 @@ def discovery_responder(device, port, sock):
         message_id = root.findtext(".//{http://schemas.xmlsoap.org/ws/2004/08/addressing}MessageID")
         if message_id is None or root.find(".//{http://schemas.xmlsoap.org/ws/2005/04/discovery}Probe") is None:
             continue
+        time.sleep(device.args.probe_delay)
         reply = (
             '<?xml version="1.0" encoding="UTF-8"?><SOAP-ENV:Envelope '
             'xmlns:SOAP-ENV="http://www.w3.org/2003/05/soap-envelope" '
@@ -437,14 +439,23 @@ def discovery_responder(device, port, sock):
             f"<wsa:EndpointReference><wsa:Address>{endpoint}"
             "</wsa:Address></wsa:EndpointReference><d:Types>dn:NetworkVideoTransmitter</d:Types>"
             "<d:Scopes>onvif://www.onvif.org/type/video_encoder "
-            "onvif://www.onvif.org/name/C%C3%A2mera%20do%20Port%C3%A3o "
+            f"onvif://www.onvif.org/name/{urllib.parse.quote(device.args.name)} "
             f"onvif://www.onvif.org/hardware/{device.args.hardware} onvif://www.onvif.org/location/city/Recife"
             f"</d:Scopes><d:XAddrs>http://{device.args.xaddrs_host or bind}{port_part(port)}"
             "/onvif/device_service</d:XAddrs>"
             "<d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch></d:ProbeMatches>"
             "</SOAP-ENV:Body></SOAP-ENV:Envelope>")
         try:
-            sock.sendto(reply.encode("utf-8"), sender)
+            if device.args.join_group and sys.platform.startswith("linux"):
+                # From its own address, as a camera answers: a socket bound to the group's port
+                # on every address would answer from the card's first one. Linux's IP_PKTINFO
+                # (8, ip(7)), which this Python may not name: struct in_pktinfo's ipi_spec_dst.
+                source = struct.pack("I4s4s", 0, socket.inet_aton(bind), bytes(4))
+                sock.sendmsg([reply.encode("utf-8")],
+                             [(socket.IPPROTO_IP, getattr(socket, "IP_PKTINFO", 8), source)], 0,
+                             sender)
+            else:
+                sock.sendto(reply.encode("utf-8"), sender)
         except OSError:
             pass  # a Probe from a subnet it has no route to: a camera answers the next one
 
@@ -487,6 +498,12 @@ def main():
     parser.add_argument("--no-snapshot", action="store_true")
     parser.add_argument("--snapshot-bytes", type=int, default=0, help="its picture's size")
     parser.add_argument("--hardware", default="EMU-1", help="the model its scopes name")
+    parser.add_argument("--name", default="Câmera do Portão", help="the name its scopes give")
+    # WS-Discovery lets a device wait up to APP_MAX_DELAY (500 ms) before it answers a Probe,
+    # so a site's devices answer in another order each time (four runs of one site gave two
+    # orders).
+    parser.add_argument("--probe-delay", type=float, default=0,
+                        help="seconds before it answers a Probe")
     # What a device may call itself: anything (a formula, a terminal's control sequence).
     parser.add_argument("--model", default="Câmera ONVIF", help="its GetDeviceInformation model")
     parser.add_argument("--bind", default="127.0.0.1", help="the address to serve on")

@@ -7,10 +7,13 @@ Usage: onvif_probe_test.py --emulator DEVICE_EMULATOR [--few] [--] [RUNNER...] R
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
+
+import yaml
 
 import listed_entries
 import namespaces
@@ -25,7 +28,7 @@ ARGS, COMMAND = program_arguments.parse(parser)
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER, PASSWORD = "admin", "s3nh@:x"
 COLUMNS = {"fabricante", "modelo", "perfil", "token", "codificacao", "resolucao", "url_aparelho",
-           "firmware", "serie", "mac",
+           "firmware", "serie", "mac", "nome",
            "url"}
 # What starting rtspurl.exe under Wine adds to a run's time.
 WINE_START = 3 if COMMAND[0].endswith("wine-run.py") else 0
@@ -280,7 +283,7 @@ class OnvifTest(unittest.TestCase):
         self.assertEqual(texto[0].split("\t")[:3], ["Principal", "H264", "1920x1080"])
         csv_out = self.onvif(device, "--formato", "csv").stdout.decode("utf-8").splitlines()
         self.assertEqual(csv_out[0], "fabricante,modelo,perfil,token,codificacao,resolucao,"
-                                     "url_aparelho,firmware,serie,mac,url")
+                                     "url_aparelho,firmware,serie,mac,nome,url")
         m3u = self.onvif(device, "--formato", "m3u").stdout.decode("utf-8").splitlines()
         self.assertEqual(m3u[:2], ["#EXTM3U", "#EXTINF:-1,Emulador Câmera ONVIF Principal"])
 
@@ -683,6 +686,74 @@ class RoguePeerTest(unittest.TestCase):
         self.assertIn(f"OPTIONS rtsp://{self.ROGUE}:554/real RTSP/1.0",
                       "".join(c["data"] for c in received if c["at"] == f"{self.ROGUE}:554"))
         self.assertNoLogin([c for c in received if c["at"] == f"{self.ROGUE}:554"])
+
+
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class SiteOrderTest(unittest.TestCase):
+    """Two cameras of one maker, model and name on a site's network (10.56.0.5 and .6), found
+    by the search in one order and then in the other: what the video systems import must not
+    change, or a regenerated config swaps two cameras' recordings."""
+
+    CAMERAS = ("10.56.0.5", "10.56.0.6")
+
+    def setUp(self):
+        import shutil
+        if shutil.which("ip") is None:
+            self.skipTest("no ip (Debian's iproute2)")
+        self.spaces = namespaces.Namespaces(self)
+        self.laptop = self.spaces.make("pc")
+        self.lan = self.spaces.make("lan")
+        self.spaces.cable(self.laptop, "eth1", "10.56.0.1/24", self.lan,
+                          *(address + "/24" for address in self.CAMERAS))
+        self.command = command_in(self, self.laptop)
+
+    def site(self, late, formats):
+        """Each format's output of a search in which the camera at `late` answers last."""
+        cameras = []
+        for address in self.CAMERAS:
+            process = subprocess.Popen(
+                ["ip", "netns", "exec", self.lan, sys.executable,
+                 os.path.join(HERE, "onvif_emulator.py"), "--user", USER, "--password", PASSWORD,
+                 "--rtsp-port", "554", "--bind", address, "--http-port", "80", "--discovery",
+                 "--join-group", "--probe-delay", "0.6" if address == late else "0"],
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            cameras.append(process)
+            self.assertNotEqual(process.stdout.readline(), "")
+        env = dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8")
+        outputs = {}
+        try:
+            for name in formats:
+                done = subprocess.run(
+                    ["ip", "netns", "exec", self.laptop] + self.command +
+                    ["--procurar", "--onvif", "--usuario", USER, "--senha-env", "SENHA",
+                     "--tempo-limite", "2", "--formato", name],
+                    capture_output=True, text=True, env=env, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                outputs[name] = done.stdout
+        finally:
+            for process in cameras:
+                process.stdin.close()
+                process.stdout.close()
+                process.wait(30)
+        return outputs
+
+    def test_the_same_site_gives_the_same_configs_whatever_order_it_answers_in(self):
+        formats = ("go2rtc", "frigate", "mediamtx", "json", "html")
+        first = self.site(self.CAMERAS[0], formats)
+        second = self.site(self.CAMERAS[1], formats)
+        dated = re.compile(r"gerada em \d\d/\d\d/\d{4} \d\d:\d\d")
+        for name in formats:
+            with self.subTest(name):
+                self.assertEqual(dated.sub("", first[name]), dated.sub("", second[name]))
+        # The first address keeps the camera's own name, the second is told apart after it.
+        streams = yaml.safe_load(first["go2rtc"])["streams"]
+        self.assertEqual({name: address.split("@")[1].split("/")[0].split(":")[0]
+                          for name, address in streams.items()},
+                         {"camera_do_portao": "10.56.0.5", "camera_do_portao_sub": "10.56.0.5",
+                          "camera_do_portao_2": "10.56.0.6",
+                          "camera_do_portao_2_sub": "10.56.0.6"})
+        self.assertEqual([json.loads(line)["nome"] for line in first["json"].splitlines()],
+                         ["Câmera do Portão"] * 4)
 
 
 @unittest.skipIf(ARGS.few or os.name != "posix", "discovery runs natively, in a namespace")

@@ -133,6 +133,10 @@ class SiteSheetTest(unittest.TestCase):
                                       "44:19:b6:0a:1e:07", "127.0.0.1"])
         self.assertIn("RTP de H264 por TCP, 320x240, 10 fps", text)
         self.assertEqual(page.cells.count("ok"), 2)
+        # The emulator's profiles say 1920x1080 and 640x360; what plays is 320x240.
+        self.assertEqual(re.findall(r'<strong class="difere">([^<]*)</strong>', text),
+                         ["medido 320x240, o aparelho diz 1920x1080",
+                          "medido 320x240, o aparelho diz 640x360"])
         dom = self.opened(path)
         self.assertEqual(re.search(r'data-imagens="([^"]*)"', dom).group(1), "320x180")
         self.assertEqual(dom.count('class="aparelho"'), 1)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -5,6 +6,7 @@
 #include <set>
 
 #include "cli/address_run.h"
+#include "cli/addresses/address_order.h"
 #include "cli/addresses/address_range.h"
 #include "cli/addresses/onvif_records.h"
 #include "cli/modes.h"
@@ -19,6 +21,7 @@
 #include "onvif/ws_discovery.h"
 #include "rtsp/probe.h"
 #include "text/ascii_text.h"
+#include "text/utf8.h"
 
 namespace gerador::cli {
 namespace {
@@ -53,7 +56,8 @@ class DeviceStreams {
         writer_(MakeWriter(o.format, env.out, WithOutputOptions(OnvifShape(o.testar), o))),
         tester_(TestSettingsOf(o), env, *writer_, TestOrder::kInputOrder) {}
 
-  void Take(const std::string& where, onvif::DeviceReport device) {
+  // `name`: what the device calls itself in its search answer, if it was found by one.
+  void Take(const std::string& where, onvif::DeviceReport device, const std::string& name = {}) {
     if (device.outcome.verdict == rtsp::Verdict::kOk) SavePicture(where, device);
     for (const std::string& note : device.notes) {
       env_.err << "rtspurl: aviso: " << where << ": " << note << "\n";
@@ -70,6 +74,7 @@ class DeviceStreams {
                              : std::make_shared<const std::string>(std::move(device.snapshot));
     for (const onvif::ProfileStream& stream : device.streams) {
       Record record = StreamRecord(device, stream, user_, password_, picture);
+      record.values[kOnvifNome] = text::Displayable(name);
       if (o_.testar) {
         tester_.Take(record, TargetOfStream(stream, user_, password_, o_.transport));
         continue;
@@ -126,7 +131,12 @@ class DeviceStreams {
     file.write(device.snapshot.data(), static_cast<std::streamsize>(device.snapshot.size()));
     file.close();
     if (!file) throw OutputError("não foi possível salvar a imagem em \"" + path + "\"");
-    env_.err << "rtspurl: imagem de " << where << " salva em " << path << "\n";
+    env_.err << "rtspurl: imagem " << Of(where) << " salva em " << path << "\n";
+  }
+
+  // "do aparelho 10.0.0.9" for "o aparelho 10.0.0.9": Portuguese joins "de" and "o".
+  static std::string Of(const std::string& where) {
+    return where.starts_with("o ") ? "d" + where : "de " + where;
   }
 
   const Options& o_;
@@ -169,6 +179,15 @@ std::vector<FoundService> ServicesFound(const std::vector<onvif::FoundDevice>& f
     }
     services.push_back({i, std::move(service)});
   }
+  // In address order, whatever order they answered in: the same devices give the same list,
+  // and their cameras the same names, run after run.
+  const auto order = [&](const FoundService& one) {
+    return one.service ? AddressOrderKey(one.service->host, one.service->port)
+                       : AddressOrderKey(found[one.device].answeredFrom, "");
+  };
+  std::stable_sort(
+      services.begin(), services.end(),
+      [&](const FoundService& a, const FoundService& b) { return order(a) < order(b); });
   return services;
 }
 
@@ -222,11 +241,12 @@ int Search(const Options& o, Environment& env, const std::string& password) {
     return kExitNotOk;
   }
   std::vector<onvif::HttpUrl> asked;
-  std::vector<std::string> where;
+  std::vector<std::string> where, names;
   for (const FoundService& one : services) {
     if (one.service) {
       asked.push_back(*one.service);
       where.push_back("o aparelho " + onvif::HttpUrlText(*one.service));
+      names.push_back(found[one.device].name);
     } else {
       onvif::DeviceReport none;
       none.outcome = {rtsp::Verdict::kError, "sem endereço http:// do serviço ONVIF"};
@@ -235,7 +255,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   }
   onvif::AskDevices(asked, {o.usuario.value_or(""), password}, AskSettingsOf(o), o.parallel,
                     [&](std::size_t i, onvif::DeviceReport report) {
-                      streams.Take(where[i], std::move(report));
+                      streams.Take(where[i], std::move(report), names[i]);
                     });
   return streams.Finish();
 }

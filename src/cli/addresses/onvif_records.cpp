@@ -41,9 +41,13 @@ OutputShape OnvifShape(bool tested) {
     return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo] + " " + r.values[kOnvifPerfil];
   };
   // For a config: a device's profiles come as its cameras' main and sub streams, in turn (a
-  // camera's two; a recorder's channel 1 main, channel 1 sub, channel 2 main...).
+  // camera's two; a recorder's channel 1 main, channel 1 sub, channel 2 main...). A camera is
+  // named by what it calls itself, else by its maker and model; two of one name are told apart
+  // in the order of their addresses (the devices are asked in that order).
   shape.camera = [](const Record& r) {
-    return r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo];
+    return !r.values[kOnvifNome].empty()
+               ? r.values[kOnvifNome]
+               : r.values[kOnvifFabricante] + " " + r.values[kOnvifModelo];
   };
   shape.sheetDevice = [](const Record& r) {
     const std::string host = DeviceOf(r);
@@ -60,6 +64,7 @@ OutputShape OnvifShape(bool tested) {
     return r.values[kOnvifPerfil] +
            (r.values[kOnvifResolucao].empty() ? "" : " (" + r.values[kOnvifResolucao] + ")");
   };
+  shape.announcedResolution = [](const Record& r) { return r.values[kOnvifResolucao]; };
   shape.secondary = [seen = std::make_shared<std::map<std::string, std::size_t>>()](
                         const Record& r) { return (*seen)[DeviceOf(r)]++ % 2 == 1; };
   return shape;

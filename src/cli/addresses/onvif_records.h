@@ -27,11 +27,12 @@ enum OnvifColumn : std::size_t {
   kOnvifFirmware,
   kOnvifSerie,
   kOnvifMac,
+  kOnvifNome,  // what the device calls itself in its search answer, when it was found by one
   kOnvifColumnCount
 };
 inline constexpr std::string_view kOnvifColumns[] = {
-    "fabricante", "modelo",       "perfil",   "token", "codificacao",
-    "resolucao",  "url_aparelho", "firmware", "serie", "mac"};
+    "fabricante",   "modelo",   "perfil", "token", "codificacao", "resolucao",
+    "url_aparelho", "firmware", "serie",  "mac",   "nome"};
 static_assert(std::size(kOnvifColumns) == kOnvifColumnCount);
 
 // The columns of a device found, before the url (its first device service address).

@@ -83,18 +83,24 @@ class ConfigWriter : public RecordWriter {
 
   void End() override {
     out_ << tool_.section << ':' << (cameras_.empty() ? " {}\n" : "\n");
+    // A camera's name is its own; the second of one name gets "_2", and its sub stream is
+    // "_2_sub", so that a camera's two entries keep one name.
     std::set<std::string> taken;
-    const auto unique = [&](const std::string& base) {
+    const auto unique = [&](const std::string& base, bool sub) {
       std::string name = base;
-      for (int n = 2; !taken.insert(name).second; ++n) name = base + "_" + std::to_string(n);
+      for (int n = 2; taken.count(name) != 0 || (sub && taken.count(name + "_sub") != 0); ++n) {
+        name = base + "_" + std::to_string(n);
+      }
+      taken.insert(name);
+      if (sub) taken.insert(name + "_sub");
       return name;
     };
     for (const Camera& camera : cameras_) {
-      const std::string base = ConfigName(camera.key);
+      const bool both = !camera.primary.empty() && !camera.secondary.empty();
+      const std::string base = unique(ConfigName(camera.key), both && tool_.format != "frigate");
       if (tool_.format == "frigate") {
         // The main stream records, the sub stream feeds detection; one stream does both.
-        out_ << "  " << JsonString(unique(base)) << ":\n    ffmpeg:\n      inputs:\n";
-        const bool both = !camera.primary.empty() && !camera.secondary.empty();
+        out_ << "  " << JsonString(base) << ":\n    ffmpeg:\n      inputs:\n";
         if (!camera.primary.empty()) Input(camera.primary, both ? "record" : "detect, record");
         if (!camera.secondary.empty()) Input(camera.secondary, both ? "detect" : "detect, record");
         continue;
@@ -102,8 +108,7 @@ class ConfigWriter : public RecordWriter {
       // One entry per stream: the camera's name for its main one, "_sub" after it for the other.
       for (const std::string* address : {&camera.primary, &camera.secondary}) {
         if (address->empty()) continue;
-        const bool sub = address == &camera.secondary && !camera.primary.empty();
-        const std::string name = unique(sub ? base + "_sub" : base);
+        const std::string name = address == &camera.secondary && both ? base + "_sub" : base;
         if (tool_.format == "mediamtx") {
           out_ << "  " << JsonString(name) << ":\n    source: " << JsonString(*address) << '\n';
         } else {

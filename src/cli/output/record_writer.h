@@ -89,6 +89,9 @@ struct OutputShape {
   // of it, and the stream's name on that card.
   std::function<SheetDevice(const Record&)> sheetDevice;
   std::function<std::string(const Record&)> sheetStream;
+  // The size the device says a record's stream has ("1920x1080"), for the sheet to flag a stream
+  // measured at another; empty: it says none.
+  std::function<std::string(const Record&)> announcedResolution;
   std::string generatedBy;  // the tool and its version, at the sheet's foot
   std::string noPicture;    // why a device has no picture, when its records do not say
   bool tested = false;      // each record carries a verdict and its detail

@@ -26,12 +26,13 @@ constexpr char kStyle[] =
     "table{grid-column:1/-1;width:100%;border-collapse:collapse;font-size:9pt}"
     "th,td{border-top:1px solid #ccc;padding:1mm 2mm 1mm 0;text-align:left;vertical-align:top}"
     "td.endereco{font-family:'DejaVu Sans Mono',monospace;overflow-wrap:anywhere}"
-    ".ok{color:#060;font-weight:bold}.falhou{color:#a00;font-weight:bold}"
+    ".ok{color:#060;font-weight:bold}.falhou,.difere{color:#a00;font-weight:bold}"
     "footer{border-top:1px solid #ccc;padding-top:2mm;font-size:8pt}";
 
 struct Address {
   std::string stream, url;
   std::optional<rtsp::Outcome> outcome;
+  std::string announced;  // the size the device says the stream has
 };
 
 struct Card {
@@ -71,7 +72,8 @@ class SiteSheetWriter : public RecordWriter {
       card.pictureNote = r.pictureNote.empty() ? shape_.noPicture : r.pictureNote;
     }
     Address address{shape_.sheetStream ? shape_.sheetStream(r) : std::string(), WithoutPassword(r),
-                    std::nullopt};
+                    std::nullopt,
+                    shape_.announcedResolution ? shape_.announcedResolution(r) : std::string()};
     if (shape_.tested) address.outcome = r.outcome;
     card.addresses.push_back(std::move(address));
   }
@@ -112,7 +114,15 @@ class SiteSheetWriter : public RecordWriter {
         const bool ok = a.outcome->verdict == rtsp::Verdict::kOk;
         out_ << "<td class=\"" << (ok ? "ok" : "falhou") << "\">"
              << HtmlEscaped(std::string(rtsp::VerdictName(a.outcome->verdict))) << "</td><td>"
-             << HtmlEscaped(a.outcome->detail) << "</td>";
+             << HtmlEscaped(a.outcome->detail);
+        // A recorder's channel whose camera was swapped, or a profile the device reports but
+        // does not stream: what plays is not what the device says.
+        const std::string& measured = a.outcome->measured.resolution;
+        if (ok && !measured.empty() && !a.announced.empty() && measured != a.announced) {
+          out_ << " <strong class=\"difere\">medido " << HtmlEscaped(measured)
+               << ", o aparelho diz " << HtmlEscaped(a.announced) << "</strong>";
+        }
+        out_ << "</td>";
       }
       out_ << "</tr>\n";
     }
