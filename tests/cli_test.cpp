@@ -1109,6 +1109,23 @@ TEST(RtspurlTest, PasswordRules) {
   EXPECT_EQ(unset.out, "");
 }
 
+// --descobrir asks for channel 1 when none is given, as every maker that numbers channels has
+// one, and names no maker the user did not: the device is off, and said once.
+TEST(RtspurlTest, DiscoveryNeedsNoChannel) {
+  const Outcome r = Rtspurl({"--descobrir", "--ip", "127.0.0.1", "--porta", "9", "--porta-onvif",
+                             "9", "--usuario", "u", "--senha-env", "X", "--tempo-limite", "2"},
+                            "", {{"X", "x"}});
+  EXPECT_EQ(r.code, 4) << r.err;
+  EXPECT_NE(r.out.find("rtsp://u:x@127.0.0.1:9/cam/realmonitor?channel=1&subtype=0\trecusado"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err.find("Giga"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("rtspurl: o aparelho 127.0.0.1:9 não responde (conexão recusada em "
+                       "127.0.0.1:9, "),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(RtspurlTest, BadOptionsAreUsageErrors) {
   struct Case {
     std::vector<std::string> args;
@@ -1282,8 +1299,6 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "--perguntar-senha\n"},
       {{"--fabricante", "4", "--ip", "h", "--usuario", "u", "--senha-env", "X"},
        "o endereço de Motorola DVR / NVR leva o canal: falta --canal\n"},
-      {{"--descobrir", "--ip", "h", "--usuario", "u", "--senha-env", "X"},
-       "o endereço de Giga Security leva o canal: falta --canal\n"},
   };
   for (const Case& c : cases) {
     // Input that a wrong reading would take as a password and a CSV header.

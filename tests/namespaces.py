@@ -2,7 +2,9 @@
 the networks its cards are cabled to, so that multicast and LAN-looking addresses never reach
 this machine's own network. Each is deleted when the test ends, with whatever runs in it."""
 import os
+import shutil
 import subprocess
+import tempfile
 
 
 def ip(*words):
@@ -48,3 +50,22 @@ class Namespaces:
         if process.stdout is not None:
             self.test.addCleanup(process.stdout.close)
         return process
+
+
+def command_in(test, namespace, command):
+    """rtspurl's command inside the namespace. Wine lists the cards in its own server's process:
+    rtspurl.exe gets a prefix of its own (hard links but for the registry, which Wine rewrites),
+    so that the server starts inside the namespace and never sees this machine's cards."""
+    if not command[0].endswith("wine-run.py"):
+        return command
+    prefix = tempfile.mkdtemp(prefix="wine-prefix-ns-")
+    test.addCleanup(shutil.rmtree, prefix, True)
+    os.rmdir(prefix)
+    subprocess.run(["cp", "-al", command[1], prefix], check=True)
+    for name in os.listdir(prefix):
+        if name.endswith(".reg"):
+            os.unlink(os.path.join(prefix, name))
+            shutil.copy2(os.path.join(command[1], name), os.path.join(prefix, name))
+    test.addCleanup(subprocess.run, ["ip", "netns", "exec", namespace, "env",
+                                     "WINEPREFIX=" + prefix, "wineserver", "-k"])
+    return [command[0], prefix] + command[2:]

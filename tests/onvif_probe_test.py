@@ -356,23 +356,7 @@ def without_time(detail):
 
 
 def command_in(test, namespace):
-    """rtspurl's command inside the namespace. Wine lists the cards in its own server's process:
-    rtspurl.exe gets a prefix of its own (hard links but for the registry, which Wine rewrites),
-    so that the server starts inside the namespace and never sees this machine's cards."""
-    if not COMMAND[0].endswith("wine-run.py"):
-        return COMMAND
-    import shutil
-    prefix = tempfile.mkdtemp(prefix="wine-prefix-ns-")
-    test.addCleanup(shutil.rmtree, prefix, True)
-    os.rmdir(prefix)
-    subprocess.run(["cp", "-al", COMMAND[1], prefix], check=True)
-    for name in os.listdir(prefix):
-        if name.endswith(".reg"):
-            os.unlink(os.path.join(prefix, name))
-            shutil.copy2(os.path.join(COMMAND[1], name), os.path.join(prefix, name))
-    test.addCleanup(subprocess.run, ["ip", "netns", "exec", namespace, "env",
-                                     "WINEPREFIX=" + prefix, "wineserver", "-k"])
-    return [COMMAND[0], prefix] + COMMAND[2:]
+    return namespaces.command_in(test, namespace, COMMAND)
 
 
 IN_NAMESPACE = r'''

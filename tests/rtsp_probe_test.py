@@ -23,6 +23,7 @@ import unittest
 
 import wine_notices  # noqa: F401  (before any program starts)
 import listed_entries
+import namespaces
 import program_arguments
 import rtsp_emulator
 
@@ -30,6 +31,8 @@ parser = program_arguments.parser()
 parser.add_argument("--few", action="store_true")
 parser.add_argument("--only", help="run the tests whose names hold this text")
 ARGS, COMMAND = program_arguments.parse(parser)
+# What starting rtspurl.exe under Wine adds to a run's time.
+WINE_START = 3 if COMMAND[0].endswith("wine-run.py") else 0
 PASSWORD = "s3nh@:x"  # '@' and ':' must reach the device whole
 ENTRIES = listed_entries.listed(COMMAND, stdin=subprocess.DEVNULL)
 
@@ -946,6 +949,51 @@ class OutputTest(ProbeTestBase):
             self.assertEqual(done.returncode, 2, extra)
 
 
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class DeadDeviceTest(unittest.TestCase):
+    """A recorder that is off, on a site's network made of namespaces: the laptop (10.56.0.1)
+    knows its card's address (10.56.0.4) but nothing answers there, as on a LAN where the
+    device is unplugged, so every connection waits out the time limit."""
+
+    def setUp(self):
+        import shutil
+        if shutil.which("ip") is None:
+            self.skipTest("no ip (Debian's iproute2)")
+        spaces = namespaces.Namespaces(self)
+        self.laptop = spaces.make("pc")
+        lan = spaces.make("lan")
+        spaces.cable(self.laptop, "eth1", "10.56.0.1/24", lan, "10.56.0.9/24")
+        spaces.run("-n", self.laptop, "neigh", "add", "10.56.0.4", "lladdr",
+                   "02:00:00:00:00:04", "dev", "eth1", "nud", "permanent")
+
+    def test_a_device_that_is_off_is_said_once_within_one_time_limit(self):
+        # 16 channels, both streams: 32 addresses, 8 at a time. Each asked would take four turns
+        # of the time limit; the device's first says it for all.
+        command = namespaces.command_in(self, self.laptop, COMMAND)
+        env = dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8")
+        started = time.monotonic()
+        done = subprocess.run(["ip", "netns", "exec", self.laptop] + command +
+                              ["--fabricante", "intelbras", "--ip", "10.56.0.4", "--canal", "1-16",
+                               "--stream", "ambos", "--usuario", "admin", "--senha-env", "SENHA",
+                               "--testar", "--tempo-limite", "2", "--formato", "json"],
+                              capture_output=True, text=True, env=env, timeout=120)
+        took = time.monotonic() - started
+        self.assertEqual(done.returncode, 4, done.stderr)
+        results = [json.loads(line) for line in done.stdout.splitlines()]
+        self.assertEqual([r["resultado"] for r in results], ["sem-resposta"] * 32)
+        self.assertTrue(results[0]["detalhe"].startswith("sem conexão a 10.56.0.4:554, 2,0"))
+        for r in results[1:]:
+            self.assertTrue(r["detalhe"].startswith(
+                "não perguntado: o aparelho 10.56.0.4:554 não responde (sem conexão a "
+                "10.56.0.4:554, 2,0"), r["detalhe"])
+        lines = done.stderr.splitlines()
+        self.assertRegex(lines[-2], r"^rtspurl: o aparelho 10\.56\.0\.4:554 não responde "
+                                    r"\(sem conexão a 10\.56\.0\.4:554, 2,0\d s\): 31 outros "
+                                    r"endereços dele não foram perguntados$")
+        self.assertEqual(lines[-1], "rtspurl: 0 de 32 ok; 32 sem-resposta (31 não perguntados)")
+        self.assertLess(took, 3 * 2 + WINE_START)  # one limit and some, not four
+
+
 # Under Wine, the set that exercises what differs there: sockets, CNG's MD5, CryptoAPI's Base64.
 FEW = ["EmulatorTest.test_every_scheme_plays_and_a_wrong_password_is_refused",
        "EmulatorTest.test_discovery_finds_the_one_maker_that_answers_and_lists_it_first",
@@ -953,7 +1001,8 @@ FEW = ["EmulatorTest.test_every_scheme_plays_and_a_wrong_password_is_refused",
        "MisbehavingTest.test_a_closed_port_is_refused",
        "TransportTest.test_each_transport_as_a_player_chooses_it",
        "OutputTest.test_results_come_in_input_order_in_every_format",
-       "LockoutTest.test_a_refused_login_is_not_offered_again"]
+       "LockoutTest.test_a_refused_login_is_not_offered_again",
+       "DeadDeviceTest.test_a_device_that_is_off_is_said_once_within_one_time_limit"]
 
 if __name__ == "__main__":
     if ARGS.few:

@@ -8,7 +8,7 @@
 
 #include "rtsp/authentication.h"
 #include "rtsp/crypto.h"
-#include "rtsp/login_queue.h"
+#include "rtsp/device_queue.h"
 #include "rtsp/parameter_sets.h"
 #include "rtsp/probe.h"
 #include "rtsp/reply_parser.h"
@@ -1264,6 +1264,20 @@ TEST(ProbeTest, NoDetailHoldsThePasswordWhereverTheDeviceEchoesIt) {
         EXPECT_EQ(detail.find(form), std::string::npos) << detail;
       }
     }
+    // Redirected to an address that holds it, where the connection then closes: a detail of our
+    // own words but for the address it names.
+    Conversation c(Device(Credentials{"admin", secret}));
+    c.Reply(kOptionsOk);
+    c.Reply("RTSP/1.0 302 Moved\r\nCSeq: 2\r\nLocation: rtsp://127.0.0.1:39945/a/" + echoed +
+            "\r\n\r\n");
+    ASSERT_FALSE(c.probe.done()) << c.probe.outcome().detail;
+    c.probe.Connected();
+    c.probe.Closed();
+    const std::string& detail = c.probe.outcome().detail;
+    EXPECT_EQ(detail.rfind("a conexão foi fechada sem resposta a OPTIONS (redirecionado para ", 0),
+              0u)
+        << detail;
+    EXPECT_EQ(detail.find("Zq9"), std::string::npos) << detail;
   }
 }
 
@@ -1286,13 +1300,16 @@ TEST(ProbeTest, WhatTheDeviceLeavesOutOrGarblesHasADefault) {
 }
 
 TEST(ProbeTest, TheTimeLimitBeforeAConnection) {
-  RecordingTransport transport;
-  Probe probe(Device(), transport);
-  probe.TimedOut();
-  EXPECT_EQ(probe.outcome().verdict, Verdict::kNoAnswer);
-  EXPECT_EQ(probe.outcome().detail, "sem conexão a 127.0.0.1:39945");
-  EXPECT_TRUE(transport.sent.empty());
-  EXPECT_EQ(transport.closes, 1);
+  // A password of one letter of the message leaves the message whole.
+  for (const char* password : {"s3nh@:x", "o"}) {
+    RecordingTransport transport;
+    Probe probe(Device(Credentials{"admin", password}), transport);
+    probe.TimedOut();
+    EXPECT_EQ(probe.outcome().verdict, Verdict::kNoAnswer);
+    EXPECT_EQ(probe.outcome().detail, "sem conexão a 127.0.0.1:39945");
+    EXPECT_TRUE(transport.sent.empty());
+    EXPECT_EQ(transport.closes, 1);
+  }
 }
 
 TEST(ProbeTest, OptionsMayAskForTheLoginToo) {
@@ -1364,14 +1381,19 @@ TEST(ProbeTest, AnEndOrTheTimeLimitSaysWhereItCame) {
        Verdict::kNoAnswer,
        "nenhum pacote RTP de H264 depois de PLAY"},
   };
-  for (const Case& k : cases) {
-    Conversation c(Device(std::nullopt));
-    for (const std::string& reply : k.replies) c.Reply(reply);
-    ASSERT_FALSE(c.probe.done()) << k.name;
-    k.timeout ? c.probe.TimedOut() : c.probe.Closed();
-    ASSERT_TRUE(c.probe.done()) << k.name;
-    EXPECT_EQ(c.probe.outcome().verdict, k.verdict) << k.name;
-    EXPECT_EQ(c.probe.outcome().detail, k.detail) << k.name;
+  // Without a login, and with a password short enough to be in our own words: a detail that
+  // quotes nothing of the device keeps them whole ("conexão", not "c***nexã***").
+  for (const std::optional<Credentials>& login :
+       {std::optional<Credentials>(), std::optional<Credentials>(Credentials{"admin", "o"})}) {
+    for (const Case& k : cases) {
+      Conversation c(Device(login));
+      for (const std::string& reply : k.replies) c.Reply(reply);
+      ASSERT_FALSE(c.probe.done()) << k.name;
+      k.timeout ? c.probe.TimedOut() : c.probe.Closed();
+      ASSERT_TRUE(c.probe.done()) << k.name;
+      EXPECT_EQ(c.probe.outcome().verdict, k.verdict) << k.name;
+      EXPECT_EQ(c.probe.outcome().detail, k.detail) << k.name;
+    }
   }
 }
 
@@ -1391,19 +1413,24 @@ TEST(ProbeTest, AnAddressThatCannotGoOnARequestLine) {
 // --- the order addresses are asked in -------------------------------------------------------
 
 // The queue as ProbeAll drives it: `Started` takes every address whose turn it is, and keeps
-// apart those that end unasked because their device refused the login.
+// apart those that end unasked, with the outcome they are given.
 struct QueueRun {
-  explicit QueueRun(const std::vector<Target>& targets, RefusedLogins& refused)
-      : queue(targets, refused) {}
+  QueueRun(const std::vector<Target>& targets, RefusedLogins& refused) : queue(targets, refused) {}
   std::vector<std::size_t> Started() {
     std::vector<std::size_t> started;
-    while (const auto next = queue.Next()) {
-      (next->refused ? unasked : started).push_back(next->index);
+    while (auto next = queue.Next()) {
+      if (next->unasked) {
+        unasked.push_back(next->index);
+        given.push_back(std::move(*next->unasked));
+      } else {
+        started.push_back(next->index);
+      }
     }
     return started;
   }
-  LoginQueue queue;
+  DeviceQueue queue;
   std::vector<std::size_t> unasked;
+  std::vector<Outcome> given;
 };
 
 Target At(std::string host, std::string port, std::optional<std::string> user) {
@@ -1414,19 +1441,22 @@ Target At(std::string host, std::string port, std::optional<std::string> user) {
   return t;
 }
 
-TEST(LoginQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
-  // 0-2 one device; 3 the same host with another user, 4 on another port, 5 the host written in
-  // capitals; 6 without a login, which nothing holds back.
+TEST(DeviceQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
+  // One device, cam:554: 0-2 with one login, 3 with another user, 5 the host written in
+  // capitals, 6 without a login. 4 is another device, on another port.
   const std::vector<Target> targets = {At("cam", "554", "admin"),     At("cam", "554", "admin"),
                                        At("cam", "554", "admin"),     At("cam", "554", "outro"),
                                        At("cam", "8554", "admin"),    At("CAM", "554", "admin"),
                                        At("cam", "554", std::nullopt)};
+  const Outcome ok{Verdict::kOk, "", true};
   using V = std::vector<std::size_t>;
   {
     RefusedLogins refused;
     QueueRun run(targets, refused);
-    EXPECT_EQ(run.Started(), (V{0, 3, 4, 6}));
-    run.queue.Ended(0, Login::kTaken, true);
+    EXPECT_EQ(run.Started(), (V{0, 4}));  // a device's first, alone until it connects
+    run.queue.Connected(0);
+    EXPECT_EQ(run.Started(), (V{3, 6}));  // another user's first, and what needs no login
+    EXPECT_EQ(run.queue.Ended(0, ok, Login::kTaken, true), 0u);
     EXPECT_EQ(run.Started(), (V{1, 2, 5}));  // at once, in order
     EXPECT_EQ(run.unasked, V{});
   }
@@ -1434,11 +1464,14 @@ TEST(LoginQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
     RefusedLogins refused;
     QueueRun run(targets, refused);
     run.Started();
-    run.queue.Ended(0, Login::kRefused, true);
+    run.queue.Connected(0);
+    run.Started();
+    run.queue.Ended(0, ok, Login::kRefused, true);
     EXPECT_EQ(run.Started(), V{});
     EXPECT_EQ(run.unasked, (V{1, 2, 5}));
+    EXPECT_EQ(run.given[0].detail, NotAsked().detail);
     EXPECT_TRUE(refused.Refused("cam", "554", "admin"));  // for the run's other requests
-    run.queue.Ended(3, Login::kTaken, true);              // another user goes on as it was
+    run.queue.Ended(3, ok, Login::kTaken, true);          // another user goes on as it was
     EXPECT_FALSE(refused.Refused("cam", "554", "outro"));
   }
   {
@@ -1446,29 +1479,80 @@ TEST(LoginQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
     RefusedLogins refused;
     QueueRun run(targets, refused);
     run.Started();
-    run.queue.Ended(0, Login::kUnknown, true);
+    run.queue.Connected(0);
+    run.Started();
+    run.queue.Ended(0, ok, Login::kUnknown, true);
     EXPECT_EQ(run.Started(), V{1});
-    run.queue.Ended(1, Login::kUnknown, true);
+    run.queue.Ended(1, ok, Login::kUnknown, true);
     EXPECT_EQ(run.Started(), V{2});
-    run.queue.Ended(2, Login::kRefused, true);
+    run.queue.Ended(2, ok, Login::kRefused, true);
     EXPECT_EQ(run.Started(), V{});
     EXPECT_EQ(run.unasked, V{5});
   }
   {
-    // Never reached: no login got there, and the rest need not wait one after the other.
+    // Connected, and then one of its addresses runs out of time: no login got there, and the
+    // rest need not wait one after the other.
     RefusedLogins refused;
     QueueRun run(targets, refused);
     run.Started();
-    run.queue.Ended(0, Login::kUnknown, false);
-    EXPECT_EQ(run.Started(), (V{1, 2, 5}));
+    run.queue.Connected(0);
+    run.Started();
+    run.queue.Ended(0, ok, Login::kUnknown, true);
+    run.Started();
+    EXPECT_EQ(run.queue.Ended(1, {Verdict::kNoAnswer, "sem resposta"}, Login::kUnknown, false), 0u);
+    EXPECT_EQ(run.Started(), (V{2, 5}));
   }
   {
-    // Refused earlier in the run (by another of its requests): not one address of it is asked.
+    // Refused earlier in the run (by another of its requests): not one address of that login
+    // is asked, and the device's others go on without waiting on one never asked.
     RefusedLogins refused;
     refused.Refuse("Cam", "554", "admin");
     QueueRun run(targets, refused);
-    EXPECT_EQ(run.Started(), (V{3, 4, 6}));
-    EXPECT_EQ(run.unasked, (V{0, 1, 2, 5}));  // none left waiting on an address never asked
+    EXPECT_EQ(run.Started(), (V{3, 4}));
+    EXPECT_EQ(run.unasked, (V{0, 1, 2}));
+    run.queue.Connected(3);
+    EXPECT_EQ(run.Started(), V{6});
+    EXPECT_EQ(run.unasked, (V{0, 1, 2, 5}));
+  }
+  {
+    // The one that goes in its place is its user's first: that user's others wait on it.
+    RefusedLogins refused;
+    refused.Refuse("cam", "554", "admin");
+    const std::vector<Target> two = {At("cam", "554", "admin"), At("cam", "554", "outro"),
+                                     At("cam", "554", "outro")};
+    QueueRun run(two, refused);
+    EXPECT_EQ(run.Started(), V{1});
+    run.queue.Connected(1);
+    EXPECT_EQ(run.Started(), V{});
+    run.queue.Ended(1, ok, Login::kTaken, true);
+    EXPECT_EQ(run.Started(), V{2});
+  }
+}
+
+// A device that does not answer its first address is asked no more: its other addresses take
+// that verdict unasked, whatever their login, and the run spends one time limit on it.
+TEST(DeviceQueueTest, ADeviceThatDoesNotAnswerIsAskedOnce) {
+  std::vector<Target> targets;
+  for (int i = 0; i < 32; ++i) targets.push_back(At("10.0.0.70", "554", "admin"));
+  targets.push_back(At("10.0.0.70", "8554", std::nullopt));  // another port: another device
+  targets.push_back(At("10.0.0.70", "554", std::nullopt));
+  for (const Verdict verdict : {Verdict::kRefused, Verdict::kNoAnswer, Verdict::kError}) {
+    RefusedLogins refused;
+    QueueRun run(targets, refused);
+    EXPECT_EQ(run.Started(), (std::vector<std::size_t>{0, 32}));
+    const Outcome silence{verdict, "sem rota até 10.0.0.70:554, 5,0 s"};
+    EXPECT_EQ(run.queue.Ended(0, silence, Login::kUnknown, false), 32u);
+    EXPECT_EQ(run.Started(), std::vector<std::size_t>{});
+    ASSERT_EQ(run.unasked.size(), 32u);
+    EXPECT_EQ(run.unasked.back(), 33u);
+    for (const Outcome& given : run.given) {
+      EXPECT_EQ(given.verdict, verdict);
+      EXPECT_FALSE(given.asked);
+      EXPECT_EQ(given.detail,
+                "não perguntado: o aparelho 10.0.0.70:554 não responde (sem rota até "
+                "10.0.0.70:554, 5,0 s)");
+    }
+    EXPECT_FALSE(refused.Refused("10.0.0.70", "554", "admin"));
   }
 }
 

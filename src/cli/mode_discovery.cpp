@@ -57,6 +57,8 @@ int Discover(const Options& o, Environment& env, const std::string& password) {
   if (ConfigToolOf(o.format) != nullptr || o.format == "html") maker.ForConfig();
   Request request = RequestFromOptions(o, password);
   request[kStream] = kBothStreamsName;
+  // A camera's stream, or a recorder's first: every maker that numbers channels has a 1.
+  if (request[kCanal].empty()) request[kCanal] = "1";
   for (const ManufacturerEntry& entry : kManufacturers) {
     request[kFabricante] = entry.text;
     try {

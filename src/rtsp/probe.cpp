@@ -386,11 +386,13 @@ void Probe::Closed() {
   const std::string method = StepMethod();
   if (carrier_ != nullptr) return Played(false);  // it played; the SPS was still to come
   if (step_ == Step::kStreaming) {
-    return Finish(Verdict::kError, "a conexão foi fechada depois de PLAY, sem pacote RTP");
+    return Finish(Verdict::kError, "a conexão foi fechada depois de PLAY, sem pacote RTP",
+                  Words::kOurOwn);
   }
-  Finish(Verdict::kError, parser_.EndedCleanly()
-                              ? "a conexão foi fechada sem resposta a " + method
-                              : "a conexão foi fechada no meio da resposta a " + method);
+  Finish(Verdict::kError,
+         parser_.EndedCleanly() ? "a conexão foi fechada sem resposta a " + method
+                                : "a conexão foi fechada no meio da resposta a " + method,
+         Words::kOurOwn);
 }
 
 void Probe::TimedOut() {
@@ -400,10 +402,14 @@ void Probe::TimedOut() {
   switch (step_) {
     case Step::kConnecting:
       return Finish(Verdict::kNoAnswer,
-                    "sem conexão a " + Printable(target_.host) + ":" + target_.port);
+                    "sem conexão a " + Printable(target_.host) + ":" + target_.port,
+                    Words::kOurOwn);
     case Step::kStreaming:
       if (!udp_) {
-        return Finish(Verdict::kNoAnswer, "nenhum pacote RTP de " + codec_ + " depois de PLAY");
+        return Finish(
+            Verdict::kNoAnswer,
+            "nenhum pacote RTP de " + MaskSecret(codec_, target_.secret) + " depois de PLAY",
+            Words::kOurOwn);
       }
       return Finish(Verdict::kNoAnswer,
                     "nenhum pacote RTP de " + codec_ + " por UDP depois de PLAY" +
@@ -411,21 +417,25 @@ void Probe::TimedOut() {
                                        "costuma barrar o UDP)"
                                      : ""));
     default:
-      return Finish(Verdict::kNoAnswer, parser_.EndedCleanly() ? "sem resposta a " + method
-                                                               : "resposta incompleta a " + method);
+      return Finish(
+          Verdict::kNoAnswer,
+          parser_.EndedCleanly() ? "sem resposta a " + method : "resposta incompleta a " + method,
+          Words::kOurOwn);
   }
 }
 
-void Probe::Finish(Verdict verdict, std::string detail) {
+void Probe::Finish(Verdict verdict, std::string detail, Words words) {
   // After a redirect, the detail says where it ended (the address holds no password).
   if (!visited_.empty()) {
+    words = Words::kQuotesDevice;  // the address the device redirected to
     detail += " (redirecionado para " + Seen(target_.uri) +
               (withheld_.empty() ? "" : "; sem a senha: " + withheld_) + ")";
   }
   done_ = true;
   // Every detail quotes the device somewhere (a status line, a challenge, a header), and a device
   // may echo what it was sent: the one place the password is masked, so no message can forget.
-  outcome_ = {verdict, MaskSecret(detail, target_.secret)};
+  outcome_ = {verdict,
+              words == Words::kOurOwn ? std::move(detail) : MaskSecret(detail, target_.secret)};
   transport_.Close();
 }
 

@@ -103,7 +103,11 @@ class Probe {
   void Streaming(const char* carrier, std::string_view packet);  // an RTP packet of the track
   // The stream is seen to play: ok, with what was measured; TEARDOWN while still connected.
   void Played(bool connected = true);
-  void Finish(Verdict verdict, std::string detail);
+  // The detail quotes the device somewhere (a status line, a header), or is all our own words
+  // (whatever of the device it holds masked already): only the first is searched for the
+  // password, so that a short one does not take letters out of our words ("cone***ão").
+  enum class Words { kQuotesDevice, kOurOwn };
+  void Finish(Verdict verdict, std::string detail, Words words = Words::kQuotesDevice);
   // Text the device sent, fit for the detail: printable, cut short. Finish masks the password.
   std::string Seen(std::string_view text) const;
   std::string StatusOf(const Reply& reply) const;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "rtsp/login_queue.h"
+#include "rtsp/device_queue.h"
 
 namespace gerador::rtsp {
 namespace {
@@ -30,9 +30,11 @@ std::string Seconds(Clock::duration elapsed) {
 // One address on one connection; owned by the handlers that are waiting on it.
 class Connection : public Transport, public std::enable_shared_from_this<Connection> {
  public:
-  // done(outcome, what the probe learned of the login, whether a connection was ever made).
+  // done(outcome, what the probe learned of the login, whether a connection was ever made);
+  // connected() when the first connection is made.
   using Done = std::function<void(Outcome, Login, bool)>;
-  Connection(asio::io_context& io, const Target& target, std::chrono::milliseconds limit, Done done)
+  Connection(asio::io_context& io, const Target& target, std::chrono::milliseconds limit, Done done,
+             std::function<void()> connected)
       : target_(target),
         limit_(limit),
         resolver_(io),
@@ -41,7 +43,8 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
         rtcp_(io),
         timer_(io),
         probe_(target, *this),
-        done_(std::move(done)) {}
+        done_(std::move(done)),
+        connected_(std::move(connected)) {}
 
   void Start() {
     started_ = Clock::now();
@@ -140,6 +143,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     asio::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
     device_ = socket_.remote_endpoint(ignored).address();
+    if (!reached_ && connected_) connected_();
     reached_ = true;
     probe_.Connected();
     Read();
@@ -250,6 +254,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   asio::steady_timer timer_;
   Probe probe_;
   Done done_;
+  std::function<void()> connected_;
   std::string host_, port_;  // where the connection goes now: a redirect changes them
   unsigned generation_ = 0;  // of the connection; a redirect starts the next one
   Clock::time_point started_;
@@ -264,24 +269,30 @@ void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
               const std::function<void(std::size_t, Outcome)>& done) {
   asio::io_context io;
   RefusedLogins ownRefused;
-  LoginQueue queue(targets, settings.refused != nullptr ? *settings.refused : ownRefused);
+  DeviceQueue queue(targets, settings.refused != nullptr ? *settings.refused : ownRefused);
   const std::size_t parallel = settings.parallel == 0 ? 1 : settings.parallel;
   std::size_t running = 0;
   std::function<void()> startMore = [&] {
     while (running < parallel) {
-      const std::optional<LoginQueue::Turn> turn = queue.Next();
+      std::optional<DeviceQueue::Turn> turn = queue.Next();
       if (!turn) return;
-      if (turn->refused) {
-        done(turn->index, NotAsked());
+      if (turn->unasked) {
+        done(turn->index, std::move(*turn->unasked));
         continue;
       }
       ++running;
+      const std::size_t i = turn->index;
       std::make_shared<Connection>(
-          io, targets[turn->index], settings.limit,
-          [&, i = turn->index](Outcome outcome, Login login, bool reached) {
+          io, targets[i], settings.limit,
+          [&, i](Outcome outcome, Login login, bool reached) {
             --running;
-            queue.Ended(i, login, reached);
+            const std::size_t unasked = queue.Ended(i, outcome, login, reached);
+            if (unasked > 0 && settings.silent) settings.silent(targets[i], outcome, unasked);
             done(i, std::move(outcome));
+            startMore();
+          },
+          [&, i] {
+            queue.Connected(i);
             startMore();
           })
           ->Start();

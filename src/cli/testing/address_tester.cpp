@@ -44,6 +44,7 @@ void AddressTester::WriteReady() {
 // user out, are counted after their verdict: "32 senha-recusada (31 não perguntados)".
 void AddressTester::Summarize() {
   if (jobs_.empty()) return;
+  for (const std::string& line : silent_) env_.err << "rtspurl: " << line << "\n";
   std::array<std::size_t, rtsp::kVerdicts.size()> counts{}, unasked{};
   for (const Job& job : jobs_) {
     const auto v = static_cast<std::size_t>(job.record.outcome.verdict);
@@ -91,6 +92,14 @@ int AddressTester::Finish() {
   rtsp::RunSettings settings;
   settings.parallel = settings_.parallel;
   settings.limit = std::chrono::milliseconds(std::llround(settings_.timeLimitSeconds * 1000));
+  // A device that is off is said once, with why, rather than once for each of its addresses.
+  settings.silent = [&](const rtsp::Target& first, const rtsp::Outcome& outcome,
+                        std::size_t unasked) {
+    silent_.push_back("o aparelho " + first.host + ":" + first.port + " não responde (" +
+                      outcome.detail + "): " + std::to_string(unasked) +
+                      (unasked == 1 ? " outro endereço dele não foi perguntado"
+                                    : " outros endereços dele não foram perguntados"));
+  };
   std::size_t finished = 0;
   progress.Show(0);
   rtsp::ProbeAll(targets, settings, [&](std::size_t t, rtsp::Outcome outcome) {
