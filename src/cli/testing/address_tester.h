@@ -57,8 +57,8 @@ class AddressTester : public AddressSink {
   TestOrder order_;
   std::vector<Job> jobs_;
   std::vector<std::string> silent_;  // a line for each device that did not answer
-  std::vector<bool> ready_;  // per job, whether it has its outcome
-  std::size_t written_ = 0;  // in input order, the jobs written
+  std::vector<bool> ready_;          // per job, whether it has its outcome
+  std::size_t written_ = 0;          // in input order, the jobs written
 };
 
 }  // namespace gerador::cli
