@@ -386,7 +386,11 @@ class SpreadsheetFilesTest(unittest.TestCase):
 
     def test_a_file_that_cannot_be_read_is_a_usage_error_with_the_reason(self):
         with tempfile.TemporaryDirectory() as directory:
-            for path, reason in ((os.path.join(directory, "naoexiste.csv"), ": "),
+            for path, reason in ((os.path.join(directory, "naoexiste.csv"),
+                                  ": o arquivo não existe; "),
+                                 (os.path.join(directory, "nada", "x.csv"),
+                                  ": a pasta do caminho não existe; " if os.name == "nt" or
+                                  len(COMMAND) > 1 else ": o arquivo não existe; "),
                                  (directory, ": é uma pasta, não um arquivo; ")):
                 with self.subTest(path=path):
                     done = subprocess.run(COMMAND + ["--csv", path], capture_output=True,
@@ -401,28 +405,20 @@ class SpreadsheetFilesTest(unittest.TestCase):
 
 @unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program's C library")
 class SystemLanguageTest(unittest.TestCase):
-    """The system's reasons in the user's language: strerror follows the locale."""
+    """The system's reasons in Portuguese whatever the user's locale: in English, in Portuguese
+    (which glibc may not have here), in the C locale."""
 
-    def test_a_missing_file_in_portuguese(self):
-        if shutil.which("localedef") is None:
-            self.skipTest("no localedef to build the pt_BR locale")
+    def test_a_missing_file_in_portuguese_in_every_locale(self):
         with tempfile.TemporaryDirectory() as directory:
-            made = subprocess.run(["localedef", "-i", "pt_BR", "-f", "UTF-8",
-                                   os.path.join(directory, "pt_BR.UTF-8")], capture_output=True)
-            if made.returncode not in (0, 1) or not os.path.isdir(
-                    os.path.join(directory, "pt_BR.UTF-8")):
-                self.skipTest(f"the pt_BR locale cannot be built here: {made.stderr!r}")
-            env = dict(os.environ, LOCPATH=directory, LC_ALL="pt_BR.UTF-8")
-            env.pop("LANGUAGE", None)
-            reason = subprocess.run(
-                [sys.executable, "-c", "import locale, os; locale.setlocale(locale.LC_ALL, '');"
-                 "print(os.strerror(2))"], env=env, capture_output=True, text=True).stdout.strip()
-            if reason == os.strerror(2):
-                self.skipTest("the C library has no Portuguese messages here")
-            done = subprocess.run(COMMAND + ["--csv", os.path.join(directory, "naoexiste.csv")],
-                                  capture_output=True, env=env, stdin=subprocess.DEVNULL)
-            self.assertEqual(done.returncode, 2)
-            self.assertIn(f"naoexiste.csv\": {reason}; confira", done.stderr.decode("utf-8"))
+            missing = os.path.join(directory, "naoexiste.csv")
+            for locale in ("C", "C.UTF-8", "en_US.UTF-8", "pt_BR.UTF-8"):
+                with self.subTest(locale=locale):
+                    env = dict(os.environ, LC_ALL=locale, LANGUAGE="en")
+                    done = subprocess.run(COMMAND + ["--csv", missing], capture_output=True,
+                                          env=env, stdin=subprocess.DEVNULL)
+                    self.assertEqual(done.returncode, 2)
+                    self.assertIn("naoexiste.csv\": o arquivo não existe; confira",
+                                  done.stderr.decode("utf-8"))
 
 
 @unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")

@@ -124,9 +124,14 @@ class OnvifTest(unittest.TestCase):
         self.assertEqual(done.stderr.decode("utf-8").splitlines()[-1], "rtspurl: 2 de 2 ok")
 
     def test_what_the_device_refuses_is_exit_4_with_the_verdict(self):
+        # With what to do next, where the way it failed tells.
+        login = ("; confira o usuário e a senha ONVIF: em muitos aparelhos o usuário do ONVIF é "
+                 "outro, criado à parte na configuração de ONVIF, e o relógio do aparelho precisa "
+                 "estar certo")
         cases = [([], "errada", "senha-recusada: SOAP Fault em GetDeviceInformation: Sender not "
-                                "Authorized (ter:NotAuthorized)"),
-                 (["--digest"], "errada", "senha-recusada: HTTP 401 em GetDeviceInformation"),
+                                "Authorized (ter:NotAuthorized)" + login),
+                 (["--digest"], "errada",
+                  "senha-recusada: HTTP 401 em GetDeviceInformation" + login),
                  (["--fault-on", "GetProfiles"], PASSWORD,
                   "erro: SOAP Fault em GetProfiles: falha pedida ao emulador (ter:InvalidArgVal)")]
         for options, password, verdict in cases:
@@ -142,7 +147,11 @@ class OnvifTest(unittest.TestCase):
         done = rtspurl("--onvif", "--ip", "127.0.0.1", "--porta-onvif", "9", "--usuario", USER,
                        "--senha-env", "SENHA", "--tempo-limite", "2")
         self.assertEqual(done.returncode, 4)
-        self.assertIn("não respondeu ONVIF: recusado: conexão recusada", done.stderr.decode())
+        self.assertEqual(done.stderr.decode(),
+                         "rtspurl: o aparelho 127.0.0.1 não respondeu ONVIF: recusado: conexão "
+                         "recusada em 127.0.0.1:9; o ONVIF está desligado ou em outra porta: "
+                         "ligue-o no aparelho (muitos vêm com ele desligado de fábrica) e dê a "
+                         "porta dele com --porta-onvif\n")
 
     def test_a_device_that_never_answers_or_floods_ends_within_the_limit(self):
         import socket
@@ -390,7 +399,8 @@ class NetworkCardsTest(unittest.TestCase):
         self.assertEqual(done.stderr.splitlines(), [
             "rtspurl: nenhuma placa de rede ligada com multicast: busca WS-Discovery pela rota "
             "padrão",
-            "rtspurl: erro: não foi possível mandar a busca WS-Discovery: Network is unreachable"])
+            "rtspurl: erro: não foi possível mandar a busca WS-Discovery: sem rota para essa "
+            "rede (nenhuma placa ligada a ela)"])
 
     def test_every_network_card_is_searched(self):
         # A laptop with two cards, each cabled to its own cameras' network, and no default

@@ -51,9 +51,8 @@ int main(int argc, char** argv) {
 #else
   // A closed pipe is a failed write that ends the run as written, not a death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  // The system's reasons (strerror) in the user's language, and as UTF-8 whatever the charset
-  // of the user's locale; numbers and everything else stay as the C locale has them.
-  std::setlocale(LC_MESSAGES, "");
+  // Text as UTF-8 whatever the charset of the user's locale; numbers and everything else stay
+  // as the C locale has them (the system's reasons are our own words: cli/system/file_reasons.h).
   std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
   std::ios::sync_with_stdio(false);

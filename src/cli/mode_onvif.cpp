@@ -43,6 +43,34 @@ std::string CardsSearched(const std::vector<onvif::NetworkCard>& cards) {
   return text;
 }
 
+// What to do when a device does not answer ONVIF, by how it failed: the installer's next step,
+// not the request's name.
+struct OnvifHint {
+  rtsp::Verdict verdict;
+  std::string_view text;
+};
+constexpr OnvifHint kOnvifHints[] = {
+    {rtsp::Verdict::kRefused,
+     "o ONVIF está desligado ou em outra porta: ligue-o no aparelho (muitos vêm com ele "
+     "desligado de fábrica) e dê a porta dele com --porta-onvif"},
+    {rtsp::Verdict::kNoAnswer,
+     "nada respondeu na porta ONVIF: confira o IP, se o aparelho está ligado nesta rede e a "
+     "porta (--porta-onvif)"},
+    {rtsp::Verdict::kPasswordRefused,
+     "confira o usuário e a senha ONVIF: em muitos aparelhos o usuário do ONVIF é outro, criado "
+     "à parte na configuração de ONVIF, e o relógio do aparelho precisa estar certo"},
+    {rtsp::Verdict::kNotFound,
+     "o serviço ONVIF não está nesse caminho: dê o do aparelho com --caminho-onvif"},
+};
+
+std::string HintFor(const rtsp::Outcome& outcome) {
+  if (!outcome.asked) return {};  // left unasked: the detail says why
+  for (const OnvifHint& hint : kOnvifHints) {
+    if (hint.verdict == outcome.verdict) return "; " + std::string(hint.text);
+  }
+  return {};
+}
+
 // The streams of the devices as each one is asked: written (or, with --testar, tested and
 // written); a device's picture saved with --fotos as it comes, and held after that only by its
 // records for the site sheet; on stderr, which device did not answer and why.
@@ -65,7 +93,7 @@ class DeviceStreams {
     if (device.outcome.verdict != rtsp::Verdict::kOk) {
       env_.err << "rtspurl: " << where
                << " não respondeu ONVIF: " << rtsp::VerdictName(device.outcome.verdict) << ": "
-               << device.outcome.detail << "\n";
+               << device.outcome.detail << HintFor(device.outcome) << "\n";
       code_ = kExitNotOk;
       return;
     }

@@ -267,8 +267,8 @@ class Session {
     try {
       return transport_.Post(url, headers, Envelope(request, token, soap_));
     } catch (const HttpFailure& failure) {
-      throw Refusal(
-          {failure.verdict(), std::string(failure.what()) + " (" + Operation(request) + ")"});
+      // The connection's own failure: which request met it tells the user nothing.
+      throw Refusal({failure.verdict(), failure.what()});
     }
   }
 

@@ -12,6 +12,7 @@
 #include "onvif/http_client.h"
 #include "onvif/soap_messages.h"
 #include "rtsp/crypto.h"
+#include "rtsp/socket_reasons.h"
 #include "text/ascii_text.h"
 
 namespace gerador::onvif {
@@ -169,7 +170,7 @@ std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
       if (!error) socket.send_to(asio::buffer(probe), group, 0, error);
     }
     if (error) {
-      lastError = error.message();
+      lastError = rtsp::SocketReason(error);
       if (card != nullptr)
         problems.push_back("a placa " + card->name + " (" + card->address +
                            ") não mandou a busca: " + lastError);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rtsp/device_queue.h"
+#include "rtsp/socket_reasons.h"
 
 namespace gerador::rtsp {
 namespace {
@@ -122,7 +123,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     if (reported_) return;
     if (error) {
       return Report({Verdict::kError, "não foi possível resolver \"" + Printable(host_) +
-                                          "\": " + Printable(error.message())});
+                                          "\": " + SocketReason(error)});
     }
     asio::async_connect(socket_, endpoints,
                         [self = shared_from_this(), gen = generation_](const asio::error_code& e,
@@ -138,7 +139,7 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     }
     if (error) {
       return Report({Verdict::kError, "não foi possível conectar a " + Printable(host_) + ":" +
-                                          port_ + ": " + Printable(error.message())});
+                                          port_ + ": " + SocketReason(error)});
     }
     asio::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "cli/system/file_reasons.h"
 #include "cli/system/usage_error.h"
 
 #ifdef _WIN32
@@ -16,7 +17,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #endif
 
 namespace gerador::cli {
@@ -29,19 +29,7 @@ constexpr std::string_view kFolder = "é uma pasta, não um arquivo";
 namespace {
 
 std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n > 0 ? std::wstring(text, n) : L"";
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.')) {
-    message.pop_back();
-  }
-  if (message.empty()) return "erro " + std::to_string(code) + " do sistema";
-  return text::Narrow(message);
+  return FileReasonOfWindowsError(GetLastError());
 }
 
 class FileSink : public OutputSink {
@@ -154,7 +142,7 @@ class DescriptorSink : public OutputSink {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         readerGone_ = n < 0 && errno == EPIPE;
-        failure_ = std::strerror(n < 0 ? errno : EIO);
+        failure_ = FileReasonOfErrno(n < 0 ? errno : EIO);
         return false;
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -174,7 +162,7 @@ class DescriptorSink : public OutputSink {
 
 std::optional<std::string> WhyUnreadable(const std::string& name) {
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string(std::strerror(errno));
+  if (fd < 0) return FileReasonOfErrno(errno);
   struct stat status {};
   const bool folder = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
   close(fd);
