@@ -1093,6 +1093,40 @@ TEST(RtspurlTest, CodificarEncodesCredentialsAndBracketsIpv6) {
   EXPECT_EQ(r.err, "");
 }
 
+// --stream takes the window's words, the makers' and ONVIF's for each stream, in any case and
+// with or without accents; the records write the one name.
+TEST(RtspurlTest, EachStreamByEveryNameItGoesBy) {
+  const struct {
+    const char* word;
+    const char* streams;  // what the address ends with, one a line
+  } cases[] = {
+      {"primario", "subtype=0\n"},   {"Primário", "subtype=0\n"},
+      {"principal", "subtype=0\n"},  {"MAIN", "subtype=0\n"},
+      {"secundario", "subtype=1\n"}, {"extra", "subtype=1\n"},
+      {"Sub", "subtype=1\n"},        {"ambos", "subtype=0\nsubtype=1\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r =
+        Rtspurl({"--fabricante", "intelbras", "--ip", "h", "--canal", "1", "--usuario", "u",
+                 "--senha-env", "X", "--stream", c.word, "--formato", "csv"},
+                "", {{"X", "x"}});
+    EXPECT_EQ(r.code, 0) << c.word << ": " << r.err;
+    std::string ends;
+    for (std::size_t at = r.out.find("subtype="); at != std::string::npos;
+         at = r.out.find("subtype=", at + 1)) {
+      ends += r.out.substr(at, 9) + "\n";
+    }
+    EXPECT_EQ(ends, c.streams) << c.word;
+    // The records' own names.
+    EXPECT_EQ(r.out.find(",primario,") != std::string::npos, ends.find('0') != std::string::npos);
+    EXPECT_EQ(r.out.find(",secundario,") != std::string::npos, ends.find('1') != std::string::npos);
+  }
+  for (const char* word : {"principais", "subs", "mainstream", "terciario"}) {
+    EXPECT_EQ(Rtspurl({"--fabricante", "intelbras", "--ip", "h", "--stream", word}).code, 2)
+        << word;
+  }
+}
+
 TEST(RtspurlTest, PasswordRules) {
   const Outcome onCommandLine = Rtspurl({"--fabricante", "1", "--ip", "h", "--senha", "segredo42"});
   EXPECT_EQ(onCommandLine.code, 2);

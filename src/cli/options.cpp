@@ -66,7 +66,16 @@ std::string VerdictsHelp() {
 std::string StreamHelp() {
   std::vector<std::string> names;
   for (const StreamChoice& choice : kStreamChoices) {
-    names.push_back(std::string(choice.name) + (choice.name == kDefaultStream ? " (padrão)" : ""));
+    std::string also;
+    for (const std::string_view word : choice.alsoCalled) {
+      also += (also.empty() ? "" : ", ") + std::string(word);
+    }
+    const bool standard = choice.name == kDefaultStream;
+    names.push_back(std::string(choice.name) + (standard || !also.empty()
+                                                    ? " (" + std::string(standard ? "padrão" : "") +
+                                                          (standard && !also.empty() ? "; " : "") +
+                                                          (also.empty() ? "" : "ou " + also) + ")"
+                                                    : ""));
   }
   return JoinAlternatives(names);
 }

@@ -12,6 +12,9 @@ std::optional<std::span<const std::int32_t>> FindStreams(std::string_view name) 
   const std::string folded = Fold(name);
   for (const StreamChoice& choice : kStreamChoices) {
     if (folded == choice.name) return choice.streams;
+    for (const std::string_view word : choice.alsoCalled) {
+      if (folded == word) return choice.streams;
+    }
   }
   return std::nullopt;
 }

@@ -13,6 +13,8 @@ namespace gerador::cli {
 struct StreamChoice {
   std::string_view name;                  // unaccented, as records write it
   std::span<const std::int32_t> streams;  // the window's stream positions it stands for
+  // The other words for it: the window's, the makers' ("main", "sub") and ONVIF's.
+  std::span<const std::string_view> alsoCalled;
 };
 
 inline constexpr std::int32_t kPrimaryOnly[] = {0};
@@ -21,14 +23,18 @@ inline constexpr std::int32_t kBothStreams[] = {0, 1};
 
 inline constexpr std::string_view kBothStreamsName = "ambos";
 
+inline constexpr std::string_view kPrimaryWords[] = {"principal", "main"};
+inline constexpr std::string_view kSecondaryWords[] = {"extra", "sub"};
+
 // The one-stream choices first, at their stream's position.
 inline constexpr StreamChoice kStreamChoices[] = {
-    {"primario", kPrimaryOnly},
-    {"secundario", kSecondaryOnly},
-    {kBothStreamsName, kBothStreams},
+    {"primario", kPrimaryOnly, kPrimaryWords},
+    {"secundario", kSecondaryOnly, kSecondaryWords},
+    {kBothStreamsName, kBothStreams, {}},
 };
 
-// The streams a name asks for, accents and case ignored; nullopt for an unknown name.
+// The streams a name (or another word for it) asks for, accents and case ignored; nullopt for an
+// unknown name.
 std::optional<std::span<const std::int32_t>> FindStreams(std::string_view name);
 
 // "primario" or "secundario": the name records give a stream position.
