@@ -1798,6 +1798,19 @@ TEST(RtspurlTest, AFieldGivenEmptyIsWarned) {
   EXPECT_EQ(
       Rtspurl(with({"--usuario", "u", "--canal", "1", "--senha-env", "S"}), "", {{"S", ""}}).err,
       "rtspurl: aviso: a senha da variável S está vazia\n");
+  // Blanks alone are as good as none (and as blanks, warned as every blank in a password is);
+  // blanks around a password are the password's.
+  const std::string blanks = "rtspurl: aviso: a senha lida da entrada padrão está só de espaços\n";
+  for (const auto& [in, said] : std::vector<std::pair<std::string, bool>>{
+           {"   \n", true}, {"\t \n", true}, {" x \n", false}}) {
+    const std::string err =
+        Rtspurl(with({"--usuario", "u", "--canal", "1", "--senha-stdin"}), in).err;
+    EXPECT_EQ(err.rfind(blanks, 0) == 0, said) << in << err;
+    EXPECT_EQ(err.find("só de espaços") != std::string::npos, said) << in << err;
+  }
+  EXPECT_EQ(Rtspurl(with({"--usuario", "u", "--canal", "1", "--senha-env", "S"}), "", {{"S", "  "}})
+                .err.rfind("rtspurl: aviso: a senha da variável S está só de espaços\n", 0),
+            0u);
   const Outcome noChannel =
       Rtspurl(with({"--usuario", "u", "--canal", "", "--senha-env", "S"}), "", {{"S", "p"}});
   EXPECT_EQ(noChannel.code, 0);

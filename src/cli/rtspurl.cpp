@@ -24,8 +24,40 @@ void List(Environment& env) {
   }
 }
 
-// The password from the source the options name; throws UsageError.
+// How a password that says nothing is: empty, or blanks alone (a device takes those as it takes
+// none, and a password pasted with the line's blanks is rarely meant so); "" for any other.
+std::string EmptyOrBlanks(const std::string& password) {
+  if (password.empty()) return "vazia";
+  return password.find_first_not_of(" \t") == std::string::npos ? "só de espaços" : "";
+}
+
+std::string ReadPasswordFrom(const Options& o, Environment& env);
+
+// The password from the source the options name, said when it says nothing; throws UsageError.
 std::string ReadPassword(const Options& o, Environment& env) {
+  std::string password = ReadPasswordFrom(o, env);
+  const std::string blank = EmptyOrBlanks(password);
+  if (!blank.empty()) {
+    switch (o.passwordSource) {
+      case PasswordSource::kStdin:
+        env.err << "rtspurl: aviso: a senha lida da entrada padrão está " << blank << "\n";
+        break;
+      case PasswordSource::kEnv:
+        env.err << "rtspurl: aviso: a senha da variável " << o.passwordEnv << " está " << blank
+                << "\n";
+        break;
+      case PasswordSource::kTerminal:
+        env.err << "rtspurl: aviso: a senha digitada está " << blank << "\n";
+        break;
+      case PasswordSource::kNone:
+        break;
+    }
+  }
+  return password;
+}
+
+// The password as the source gives it.
+std::string ReadPasswordFrom(const Options& o, Environment& env) {
   switch (o.passwordSource) {
     case PasswordSource::kNone:
       return {};
@@ -33,15 +65,11 @@ std::string ReadPassword(const Options& o, Environment& env) {
       std::string line;
       std::getline(env.in, line);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty()) env.err << "rtspurl: aviso: a senha lida da entrada padrão está vazia\n";
       return line;
     }
     case PasswordSource::kEnv: {
       std::optional<std::string> value = env.getenv(o.passwordEnv);
       if (!value) throw UsageError("a variável de ambiente " + o.passwordEnv + " não existe");
-      if (value->empty()) {
-        env.err << "rtspurl: aviso: a senha da variável " << o.passwordEnv << " está vazia\n";
-      }
       return *value;
     }
     case PasswordSource::kTerminal: {
@@ -50,7 +78,6 @@ std::string ReadPassword(const Options& o, Environment& env) {
         throw UsageError(
             "não há terminal para perguntar a senha: use --senha-env NOME ou --senha-stdin");
       }
-      if (value->empty()) env.err << "rtspurl: aviso: a senha digitada está vazia\n";
       return *value;
     }
   }
