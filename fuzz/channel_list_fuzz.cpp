@@ -2,7 +2,10 @@
 // refused; any other text is one channel, verbatim. A cell a spreadsheet made a date gives the
 // range it was, of two numbers below 100 ("Oct-99" was 10-99), and the quick test before the
 // reading lets every such cell through. An IPv4 typed with a slip is named, and the form it gives
-// to use instead is a well-formed IPv4; digits and dots that are not one never pass.
+// to use instead is a well-formed IPv4; digits and dots that are not one never pass. The host, the
+// port and the channel pass the cell checks as the device reads them: a well-formed IPv4 and a
+// port of 1 to 65535 always, a plain number as host never, and only a channel is ever merely
+// warned.
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "cli/addresses/cell_slips.h"
 #include "cli/addresses/channel_list.h"
 #include "cli/addresses/typed_ipv4.h"
 #include "cli/sheets/spreadsheet_dates.h"
+#include "text/ascii_text.h"
 #include "text/ipv4.h"
 
 using namespace gerador::cli;
@@ -73,11 +78,27 @@ void CheckIpv4Slip(std::string_view value) {
   }
 }
 
+void CheckCellSlips(std::string_view value) {
+  const auto host = FieldSlip(SlipField::kHost, value);
+  const auto port = FieldSlip(SlipField::kPort, value);
+  const auto channel = FieldSlip(SlipField::kChannel, value);
+  if (host && (gerador::text::DottedIpv4(value) || !host->refused)) std::abort();
+  if (port && (gerador::text::PortNumber(value) || !port->refused)) std::abort();
+  if (!value.empty() && !host && value.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::abort();  // a plain number is read as an IPv4 by the resolver
+  }
+  if (!value.empty() && !port && !gerador::text::PortNumber(value)) std::abort();
+  for (const auto* slip : {&host, &port, &channel}) {
+    if (*slip && (*slip)->text.empty()) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view value(reinterpret_cast<const char*>(data), size);
   CheckIpv4Slip(value);
+  CheckCellSlips(value);
   // Ranges in words become ranges with '-': never longer, and read by the list parser like any.
   if (const auto rewritten = RangesWrittenInWords(value)) {
     if (rewritten->size() >= value.size() || !IsChannelList(*rewritten)) std::abort();

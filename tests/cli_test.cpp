@@ -1412,6 +1412,7 @@ TEST(RtspurlTest, RowsAsSpreadsheetsSaveThem) {
        "av_stream\n",
        "rtspurl: aviso: linha 2: apóstrofo do começo de canal removido: a planilha o usa para "
        "marcar a célula como texto\n"
+       "rtspurl: aviso: linha 3: o canal \"03\" tem zero à esquerda: os aparelhos esperam 3\n"
        "rtspurl: aviso: apóstrofo do começo de canal removido: a planilha o usa para marcar a "
        "célula como texto: em 2 linhas, a primeira a 2\n"},
       {"A warning of every row is said once, with the count at the end",
@@ -2106,6 +2107,108 @@ TEST(RtspurlTest, AWorkbookPipedInIsNamedWithHowToSaveIt) {
             "rtspurl: a entrada é uma planilha do Excel antigo (.xls), não um CSV: salve a "
             "planilha como CSV (Excel: Arquivo > Salvar como > CSV UTF-8; LibreOffice: Arquivo > "
             "Salvar como > Texto CSV) e dê esse arquivo a --csv");
+}
+
+// What spreadsheets and hurried typing leave in a cell: each slip refuses its row (or, for a
+// channel devices would read otherwise, is warned), naming the cell and what to write; the same
+// on the command line, where a refusal is a usage error.
+TEST(RtspurlTest, WhatASpreadsheetLeavesInACellIsNoAddress) {
+  const struct {
+    const char* ip;
+    const char* port;
+    const char* channel;
+    const char* said;  // after "linha 2: ", before "; linha ignorada" when refused
+    bool refused;
+  } cases[] = {
+      {"192.168.1.064", "554", "1",
+       "o IP \"192.168.1.064\" tem número com zero à esquerda, que o sistema lê em octal "
+       "(pediria a 192.168.1.52): use 192.168.1.64",
+       true},
+      {"192.168.1.64,", "554", "1", "o IP \"192.168.1.64,\" termina com ',': use 192.168.1.64",
+       true},
+      {"192.168.1.256", "554", "1",
+       "o IP \"192.168.1.256\" não é um IPv4: são quatro números de 0 a 255 separados por ponto, "
+       "como 192.168.1.64",
+       true},
+      {"192168100200", "554", "1",
+       "o IP \"192168100200\" é um número, não um IP: a planilha tirou os pontos ao ler o IP "
+       "como número; formate a coluna como texto e digite os IPs de novo",
+       true},
+      {"192.168.1.64\xC2\xA0", "554", "1",
+       "o IP tem um caractere invisível (U+00A0, espaço sem quebra) que veio com uma cópia: "
+       "apague a célula e digite o valor de novo",
+       true},
+      {"\xE2\x80\x8B"
+       "192.168.1.64",
+       "554", "1",
+       "o IP tem um caractere invisível (U+200B, espaço de largura zero) que veio com uma cópia: "
+       "apague a célula e digite o valor de novo",
+       true},
+      {"\xEF\xBC\x91\xEF\xBC\x99\xEF\xBC\x92.168.1.64", "554", "1",
+       "o IP tem algarismos ou ponto de largura total (como os de um teclado japonês ou chinês): "
+       "digite-os de novo com algarismos comuns",
+       true},
+      {"#N/A", "554", "1",
+       "o IP \"#N/A\" é um erro da planilha, não um valor: corrija a fórmula da célula ou digite "
+       "o valor",
+       true},
+      {"192.168.1.64", "#REF!", "1",
+       "a porta \"#REF!\" é um erro da planilha, não um valor: corrija a fórmula da célula ou "
+       "digite o valor",
+       true},
+      {"=\"\"192.168.1.\"\"&G2", "554", "1",
+       "o IP é uma fórmula salva como texto: na planilha, copie a coluna e cole só os valores "
+       "antes de salvar",
+       true},
+      {"192.168.1.64", "8.554", "1",
+       "a porta \"8.554\" tem separador de milhar: a planilha formatou a porta como número; use "
+       "8554",
+       true},
+      {"192.168.1.64", "554,00", "1",
+       "a porta \"554,00\" tem casas decimais: a planilha formatou a porta como número; use 554",
+       true},
+      {"192.168.1.64", "65536", "1", "a porta \"65536\" não é um número de 1 a 65535", true},
+      {"192.168.1.64", "554", "1,00",
+       "o canal \"1,00\" tem casas decimais: a planilha formatou o canal como número; use 1", true},
+      {"192.168.1.64", "554", "1.0",
+       "o canal \"1.0\" tem casas decimais: a planilha formatou o canal como número; use 1", true},
+      {"192.168.1.64", "554", "0", "o canal 0: os aparelhos contam os canais a partir de 1", false},
+      {"192.168.1.64", "554", "01", "o canal \"01\" tem zero à esquerda: os aparelhos esperam 1",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const std::string quoted = std::string(c.ip).find_first_of(",\"") != std::string::npos
+                                   ? "\"" + std::string(c.ip) + "\""
+                                   : std::string(c.ip);
+    const std::string portCell = std::string(c.port).find(',') != std::string::npos
+                                     ? "\"" + std::string(c.port) + "\""
+                                     : std::string(c.port);
+    const std::string channelCell = std::string(c.channel).find(',') != std::string::npos
+                                        ? "\"" + std::string(c.channel) + "\""
+                                        : std::string(c.channel);
+    const std::string list = "fabricante,ip,porta,usuario,canal\nhikvision," + quoted + "," +
+                             portCell + ",admin," + channelCell +
+                             "\nhikvision,192.168.1.65,554,admin,1\n";
+    const Outcome row = Rtspurl({"--csv", "-", "--senha-env", "X"}, list, {{"X", "x"}});
+    const std::string good = "rtsp://admin:x@192.168.1.65:554/h264/ch1/main/av_stream\n";
+    if (c.refused) {
+      EXPECT_EQ(row.code, 1);
+      EXPECT_EQ(row.out, good);
+      EXPECT_EQ(row.err, "rtspurl: linha 2: " + std::string(c.said) + "; linha ignorada\n");
+    } else {
+      EXPECT_EQ(row.code, 0);
+      EXPECT_EQ(row.out, "rtsp://admin:x@192.168.1.64:554/h264/ch" + std::string(c.channel) +
+                             "/main/av_stream\n" + good);
+      EXPECT_EQ(row.err, "rtspurl: aviso: linha 2: " + std::string(c.said) + "\n");
+    }
+    // The same typed as options.
+    const Outcome typed = Rtspurl({"--fabricante", "hikvision", "--ip", c.ip, "--porta", c.port,
+                                   "--canal", c.channel, "--usuario", "admin", "--senha-env", "X"},
+                                  "", {{"X", "x"}});
+    EXPECT_EQ(typed.code, c.refused ? 2 : 0) << typed.err;
+    EXPECT_EQ(typed.out.empty(), c.refused) << typed.out;
+  }
 }
 
 TEST(RtspurlTest, BatchHeaderMustNameKnownColumns) {

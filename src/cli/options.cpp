@@ -477,6 +477,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
         "--tempo-limite, --paralelo e --transporte só valem com --testar, --descobrir, --onvif ou "
         "--procurar");
   }
+  // Blanks around a value pasted from elsewhere are no one's meaning: taken off, and said.
+  for (const auto& [name, value] : {std::pair{"--ip", &o.ip}, std::pair{"--porta", &o.porta},
+                                    std::pair{"--canal", &o.canal}}) {
+    if (!*value) continue;
+    const std::string_view trimmed = text::Trim(**value);
+    if (trimmed.size() == (*value)->size()) continue;
+    **value = std::string(trimmed);
+    o.notes.push_back(std::string("espaços em volta de ") + name + " removidos");
+  }
   // A port or an IPv4 the device and the players would read otherwise is no address to write.
   if (o.porta && !text::PortNumber(*o.porta)) {
     throw UsageError("--porta precisa de um número de 1 a 65535: \"" + *o.porta + "\"");

@@ -16,6 +16,7 @@ enum class PasswordSource { kNone, kStdin, kEnv, kTerminal };
 
 struct Options {
   std::optional<std::string> fabricante, ip, porta, usuario, canal, stream;
+  std::vector<std::string> notes;  // what reading them mended, for stderr ("espaços em volta...")
   PasswordSource passwordSource = PasswordSource::kNone;
   std::string passwordEnv;             // with kEnv
   std::optional<std::string> csvFile;  // "-": standard input

@@ -102,6 +102,7 @@ int Run(const std::vector<std::string>& args, Environment& env) {
     List(env);
     return kExitOk;
   }
+  for (const std::string& note : o.notes) env.err << "rtspurl: aviso: " << note << "\n";
   const std::string password = ReadPassword(o, env);
   if (o.procurar) return Search(o, env, password);
   if (o.onvif) return Onvif(o, env, password);

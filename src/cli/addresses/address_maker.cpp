@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cli/addresses/address_warnings.h"
+#include "cli/addresses/cell_slips.h"
 #include "cli/addresses/channel_list.h"
 #include "cli/addresses/defaults.h"
 #include "cli/addresses/field_site.h"
@@ -101,6 +102,21 @@ void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::st
       line);
 }
 
+namespace {
+
+struct SlipCheck {
+  SlipField field;
+  std::size_t column;
+  const char* label;
+};
+constexpr SlipCheck kSlipChecks[] = {
+    {SlipField::kHost, kIp, "o IP"},
+    {SlipField::kPort, kPorta, "a porta"},
+    {SlipField::kChannel, kCanal, "o canal"},
+};
+
+}  // namespace
+
 void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, std::span<const Site> sites,
                                      const RequestView& values, long line) {
   for (std::size_t i = 0; i < std::size(kLoginAndChannel); ++i) {
@@ -152,6 +168,15 @@ void AddressMaker::Make(const RequestView& values, long line,
   }
   const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
   const EntryPlan& plan = PlanOf(*position);
+  // What a spreadsheet or a slip left in the host, the port or the channel is never an address.
+  for (const SlipCheck& check : kSlipChecks) {
+    if (check.field == SlipField::kChannel && !plan.hasChannel) continue;
+    if (const std::optional<Slip> slip = FieldSlip(check.field, values[check.column])) {
+      const std::string said = check.label + (" " + slip->text);
+      if (slip->refused) throw RequestError(said);
+      Say(said, line);
+    }
+  }
   const std::optional<std::string> inWords = classes[kTextCanal] & kRangeInWordsMarks
                                                  ? RangesWrittenInWords(values[kCanal])
                                                  : std::nullopt;
