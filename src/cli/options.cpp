@@ -478,8 +478,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         "--procurar");
   }
   // Blanks around a value pasted from elsewhere are no one's meaning: taken off, and said.
-  for (const auto& [name, value] : {std::pair{"--ip", &o.ip}, std::pair{"--porta", &o.porta},
-                                    std::pair{"--canal", &o.canal}}) {
+  for (const auto& [name, value] :
+       {std::pair{"--ip", &o.ip}, std::pair{"--porta", &o.porta}, std::pair{"--canal", &o.canal}}) {
     if (!*value) continue;
     const std::string_view trimmed = text::Trim(**value);
     if (trimmed.size() == (*value)->size()) continue;
