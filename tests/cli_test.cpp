@@ -460,6 +460,9 @@ TEST(UrlEncodingTest, PercentEncodesAllButUnreserved) {
   EXPECT_EQ(BracketHost("fe80::1"), "[fe80::1]");
   EXPECT_EQ(BracketHost("[fe80::1]"), "[fe80::1]");
   EXPECT_EQ(BracketHost("cam.local"), "cam.local");
+  // A zone as RFC 6874 writes it in an address; one already written so stays.
+  EXPECT_EQ(BracketHost("fe80::1%eth0"), "[fe80::1%25eth0]");
+  EXPECT_EQ(BracketHost("fe80::1%25eth0"), "[fe80::1%25eth0]");
 }
 
 TEST(UrlEncodingTest, EncodesEachFieldForWhereItSits) {

@@ -48,6 +48,13 @@ std::string PathEncode(std::string_view text) {
 
 std::string BracketHost(std::string_view host) {
   if (host.find(':') == std::string_view::npos || text::IsBracketed(host)) return std::string(host);
+  // A zone ("fe80::1%eth0") is written as RFC 6874 has it in an address: its '%' as "%25",
+  // which FFmpeg, GStreamer and Go decode back.
+  const std::size_t zone = host.find('%');
+  if (zone != std::string_view::npos && host.substr(zone, 3) != "%25") {
+    return "[" + std::string(host.substr(0, zone)) + "%25" + std::string(host.substr(zone + 1)) +
+           "]";
+  }
   return "[" + std::string(host) + "]";
 }
 

@@ -17,7 +17,8 @@ std::string PercentEncode(std::string_view text);
 // being plain characters there.
 std::string PathEncode(std::string_view text);
 
-// A host holding ':' that is not already in brackets, put in brackets (IPv6).
+// A host holding ':' that is not already in brackets, put in brackets (IPv6), its zone's '%' as
+// "%25".
 std::string BracketHost(std::string_view host);
 
 // --codificar: user and password before the host percent-encoded (every player decodes them
