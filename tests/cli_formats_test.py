@@ -422,6 +422,40 @@ class SystemLanguageTest(unittest.TestCase):
 
 
 @unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")
+class TerminalOrderTest(unittest.TestCase):
+    """On a terminal the output and the messages show in one stream: the summary comes last."""
+
+    def test_the_summary_after_the_addresses(self):
+        import pty
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        # Nothing listens on port 9: every address is refused at once, and written ok-first
+        # after all of them were asked.
+        process = subprocess.Popen(
+            COMMAND + ["--descobrir", "--ip", "127.0.0.1", "--porta", "9", "--porta-onvif", "9",
+                       "--usuario", "u", "--senha-env", "X", "--tempo-limite", "2"],
+            stdin=subprocess.DEVNULL, stdout=slave, stderr=slave, env=dict(os.environ, X="x"))
+        os.close(slave)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the program ended and closed the terminal
+                break
+            if not chunk:
+                break
+            shown += chunk
+        self.assertEqual(process.wait(30), 4)
+        # What the progress line left is overwritten on the screen: the text after its last CR.
+        lines = [line.split("\r")[-1] for line in
+                 shown.decode("utf-8").replace("\r\n", "\n").strip("\n").split("\n")]
+        self.assertTrue(lines[-1].startswith("rtspurl: 0 de 12 ok; 12 recusado"), lines)
+        addresses = [i for i, line in enumerate(lines) if "\trtsp://" in line]
+        self.assertEqual(len(addresses), 12, lines)
+        self.assertLess(max(addresses), len(lines) - 2)
+
+
+@unittest.skipIf(len(COMMAND) > 1 or os.name != "posix", "the native program on a terminal")
 class TerminalPasswordTest(unittest.TestCase):
     """The prompt on a real pseudo-terminal: no echo while it waits, and the terminal as it was
     afterwards, however the prompt ends."""

@@ -257,6 +257,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
       CheckOutput(env);
     }
     writer->End();
+    env.out.flush();  // the summary after the list, on a terminal too
     CheckOutput(env);
     env.err << "rtspurl: " << services.size()
             << (services.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");

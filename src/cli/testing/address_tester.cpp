@@ -113,7 +113,6 @@ int AddressTester::Finish() {
   });
   progress.Clear();
 
-  Summarize();
   const auto ok = [](const Job& job) { return job.record.outcome.verdict == rtsp::Verdict::kOk; };
   if (order_ == TestOrder::kOkFirst) {
     // The device's own addresses first, then the others; in each, the ok ones first.
@@ -122,11 +121,16 @@ int AddressTester::Finish() {
     std::stable_partition(jobs_.begin(), others, ok);
     std::stable_partition(others, jobs_.end(), ok);
     for (const Job& job : jobs_) Write(job.record);
-    EndOutput();
-    return std::any_of(jobs_.begin(), jobs_.end(), ok) ? kExitOk : kExitNotOk;
   }
   EndOutput();
-  return std::all_of(jobs_.begin(), jobs_.end(), ok) ? kExitOk : kExitNotOk;
+  // The summary after all the output, on a terminal too, where both show in one stream.
+  env_.out.flush();
+  CheckOutput(env_);
+  Summarize();
+  return (order_ == TestOrder::kOkFirst ? std::any_of(jobs_.begin(), jobs_.end(), ok)
+                                        : std::all_of(jobs_.begin(), jobs_.end(), ok))
+             ? kExitOk
+             : kExitNotOk;
 }
 
 }  // namespace gerador::cli
