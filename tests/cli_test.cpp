@@ -2163,6 +2163,14 @@ TEST(RtspurlTest, WhatASpreadsheetLeavesInACellIsNoAddress) {
        "o IP é uma fórmula salva como texto: na planilha, copie a coluna e cole só os valores "
        "antes de salvar",
        true},
+      {"192.168.1. 64", "554", "1", "o IP \"192.168.1. 64\" tem espaço no meio: use 192.168.1.64",
+       true},
+      {"cam..local", "554", "1",
+       "o IP \"cam..local\" tem um ponto a mais (uma parte vazia entre pontos): não é um nome "
+       "de host",
+       true},
+      {"-cam.local", "554", "1",
+       "o IP \"-cam.local\" tem uma parte que começa ou acaba em '-': não é um nome de host", true},
       {"192.168.1.64", "8.554", "1",
        "a porta \"8.554\" tem separador de milhar: a planilha formatou a porta como número; use "
        "8554",
@@ -2211,6 +2219,25 @@ TEST(RtspurlTest, WhatASpreadsheetLeavesInACellIsNoAddress) {
                                   "", {{"X", "x"}});
     EXPECT_EQ(typed.code, c.refused ? 2 : 0) << typed.err;
     EXPECT_EQ(typed.out.empty(), c.refused) << typed.out;
+  }
+  // A name's part of 63 letters is one, of 64 none; 253 in all, and not one more.
+  const auto named = [](const std::string& host) {
+    return Rtspurl({"--fabricante", "hikvision", "--ip", host, "--canal", "1", "--usuario", "a",
+                    "--senha-env", "X"},
+                   "", {{"X", "x"}});
+  };
+  std::string longest;
+  while (longest.size() + 4 <= 253) longest += "abc.";
+  longest += std::string(253 - longest.size(), 'd');
+  for (const auto& [host, code] :
+       std::vector<std::pair<std::string, int>>{{std::string(63, 'a') + ".local", 0},
+                                                {std::string(64, 'a') + ".local", 2},
+                                                {longest, 0},
+                                                {longest + "d", 2}}) {
+    const Outcome r = named(host);
+    EXPECT_EQ(r.code, code) << host.size() << ": " << r.err;
+    EXPECT_EQ(r.err.find("longo demais para um nome de host") != std::string::npos, code == 2)
+        << r.err;
   }
 }
 

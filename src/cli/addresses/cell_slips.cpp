@@ -111,6 +111,36 @@ std::optional<Slip> SpreadsheetSlip(std::string_view t) {
   return std::nullopt;
 }
 
+// A host name as resolvers take it (RFC 1123): labels of 1 to 63 characters, 253 in all; an
+// IPv6 literal, and what other rules warn of (a blank, '/', '@'), are left to them.
+std::optional<Slip> NameSlip(std::string_view t) {
+  if (t.find_first_of(":[] /?#@") != std::string_view::npos) return std::nullopt;
+  std::string_view name = t;
+  if (name.back() == '.') name.remove_suffix(1);  // the root's dot: "cam.local."
+  bool tooLong = name.size() > 253;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = name.find('.', start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view label = name.substr(start, end - start);
+    if (label.empty()) {
+      return Refused("\"" + std::string(t) +
+                     "\" tem um ponto a mais (uma parte vazia entre pontos): não é um nome de "
+                     "host");
+    }
+    if (label.front() == '-' || label.back() == '-') {
+      return Refused("\"" + std::string(t) +
+                     "\" tem uma parte que começa ou acaba em '-': não é um nome de host");
+    }
+    tooLong = tooLong || label.size() > 63;
+    start = end + 1;
+  }
+  if (tooLong) {
+    return Refused("\"" + std::string(t).substr(0, 60) +
+                   "...\" é longo demais para um nome de host (63 letras uma parte, 253 ao todo)");
+  }
+  return std::nullopt;
+}
+
 std::optional<Slip> HostSlip(std::string_view t) {
   if (text::DottedIpv4(t)) return std::nullopt;  // the common case, at once
   if (std::optional<Slip> slip = SpreadsheetSlip(t)) return slip;
@@ -122,7 +152,15 @@ std::optional<Slip> HostSlip(std::string_view t) {
                    "número; formate a coluna como texto e digite os IPs de novo");
   }
   if (std::optional<std::string> slip = Ipv4Slip(t)) return Refused(std::move(*slip));
-  return std::nullopt;
+  // An IPv4 with a blank inside, as a pasted value split at a line's end.
+  std::string joined;
+  for (char c : t) {
+    if (c != ' ' && c != '\t') joined += c;
+  }
+  if (joined.size() != t.size() && text::DottedIpv4(joined)) {
+    return Refused("\"" + std::string(t) + "\" tem espaço no meio: use " + joined);
+  }
+  return NameSlip(t);
 }
 
 std::optional<Slip> PortSlip(std::string_view t) {
