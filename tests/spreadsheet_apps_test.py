@@ -101,6 +101,31 @@ class SpreadsheetAppsTest(unittest.TestCase):
                      "Recepção", ""),
                 ])
 
+    def test_an_ip_that_calc_read_as_a_number_refuses_its_row(self):
+        # A list opened in Calc in Portuguese, German or Spanish: the dots of "192.168.100.200"
+        # are read as thousands separators, and the CSV saved back holds 192168100200. The row
+        # is refused with the cell and how to save it right; the others go on.
+        source = os.path.join(self.work, "lista.csv")
+        with open(source, "w", encoding="utf-8", newline="") as f:
+            f.write("fabricante;ip;porta;usuario\r\nhikvision;192.168.100.200;554;admin\r\n"
+                    "hikvision;10.0.0.5;554;admin\r\n")
+        for language, lcid in (("pt-BR", 1046), ("de-DE", 1031), ("es-ES", 3082)):
+            with self.subTest(language=language):
+                saved = self.office.convert(
+                    source, "csv:Text - txt - csv (StarCalc):59,34,76,1",
+                    os.path.join(self.work, "calc-" + language),
+                    infilter=f"CSV:59,34,76,1,,{lcid}")
+                with open(saved, encoding="utf-8") as f:
+                    self.assertIn(";192168100200;", f.read())  # what Calc made of it
+                done = rtspurl("--csv", saved)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stdout.decode("utf-8"),
+                                 "rtsp://admin:s3nha@10.0.0.5:554/h264/ch1/main/av_stream\n")
+                self.assertEqual(done.stderr.decode("utf-8"),
+                                 "rtspurl: linha 2: o IP \"192168100200\" é um número, não um IP: "
+                                 "a planilha tirou os pontos ao ler o IP como número; formate a "
+                                 "coluna como texto e digite os IPs de novo; linha ignorada\n")
+
     def test_a_workbook_given_as_the_csv_is_named_with_how_to_save_it(self):
         outdir = os.path.join(self.work, "pastas")
         books = [(self.sheet, "uma planilha (.xlsx ou .ods)"),
