@@ -79,6 +79,20 @@ TEST(XmlTest, RefusesWhatIsNotPlainWellFormedXmlWithinTheLimits) {
   for (const std::string& text : cases) {
     EXPECT_THROW(ParseXml(text), XmlError) << text.substr(0, 60);
   }
+#ifndef _WIN32
+  // Said in Portuguese, whatever the parser's own words.
+  for (const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
+           {"<a></b>", "XML malformado (linha 1): a marca de fim não é a da de início"},
+           {"<a>", "XML malformado (linha 1): nenhum elemento (resposta vazia ou cortada)"},
+           {"<a x='1' x='2'/>", "XML malformado (linha 1): atributo repetido"}}) {
+    try {
+      ParseXml(text);
+      ADD_FAILURE() << text;
+    } catch (const XmlError& e) {
+      EXPECT_EQ(std::string(e.what()), why) << text;
+    }
+  }
+#endif
   // Exactly at the depth and size limits it is read; one past the size, not.
   std::string atLimit;
   for (int i = 0; i < kMaxXmlDepth; ++i) atLimit += "<a>";

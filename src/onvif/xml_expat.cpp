@@ -60,6 +60,34 @@ void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, co
   Stop(*static_cast<State*>(data), "XML com declaração de entidade, que não é aceita");
 }
 
+// Expat's reasons in Portuguese (its own texts are English): those a device's reply meets.
+struct Malformed {
+  XML_Error code;
+  const char* why;
+};
+constexpr Malformed kMalformed[] = {
+    {XML_ERROR_SYNTAX, "erro de sintaxe"},
+    {XML_ERROR_NO_ELEMENTS, "nenhum elemento (resposta vazia ou cortada)"},
+    {XML_ERROR_INVALID_TOKEN, "caractere ou marca inválida"},
+    {XML_ERROR_UNCLOSED_TOKEN, "marca sem fim (resposta cortada)"},
+    {XML_ERROR_PARTIAL_CHAR, "caractere cortado no meio"},
+    {XML_ERROR_TAG_MISMATCH, "a marca de fim não é a da de início"},
+    {XML_ERROR_DUPLICATE_ATTRIBUTE, "atributo repetido"},
+    {XML_ERROR_JUNK_AFTER_DOC_ELEMENT, "texto depois do fim do documento"},
+    {XML_ERROR_UNDEFINED_ENTITY, "entidade não definida"},
+    {XML_ERROR_UNCLOSED_CDATA_SECTION, "seção CDATA sem fim"},
+    {XML_ERROR_UNBOUND_PREFIX, "prefixo de namespace não declarado"},
+    {XML_ERROR_INCORRECT_ENCODING, "a codificação declarada não é a do texto"},
+    {XML_ERROR_UNKNOWN_ENCODING, "codificação desconhecida"},
+};
+
+std::string WhyMalformed(XML_Error code) {
+  for (const Malformed& m : kMalformed) {
+    if (m.code == code) return m.why;
+  }
+  return "erro " + std::to_string(static_cast<int>(code)) + " do expat";
+}
+
 }  // namespace
 
 XmlElement ParseXml(std::string_view document) {
@@ -81,7 +109,7 @@ XmlElement ParseXml(std::string_view document) {
   if (status != XML_STATUS_OK) {
     throw XmlError(std::string("XML malformado (linha ") +
                    std::to_string(XML_GetCurrentLineNumber(parser.get())) +
-                   "): " + XML_ErrorString(XML_GetErrorCode(parser.get())));
+                   "): " + WhyMalformed(XML_GetErrorCode(parser.get())));
   }
   return state.builder.Take();
 }
