@@ -37,6 +37,16 @@ class Namespaces:
             self.run("-n", network, "addr", "add", address, "dev", "eth0")
         self.run("-n", network, "link", "set", "eth0", "up")
 
+    def site(self, lan_addresses, laptop_address="10.56.0.1/24"):
+        """A laptop whose card eth1 (laptop_address) is cabled to a site's network holding
+        lan_addresses: the two namespaces, (laptop, lan). The test is skipped without `ip`."""
+        import shutil
+        if shutil.which("ip") is None:
+            self.test.skipTest("no ip (Debian's iproute2)")
+        laptop, lan = self.make("pc"), self.make("lan")
+        self.cable(laptop, "eth1", laptop_address, lan, *lan_addresses)
+        return laptop, lan
+
     def run(self, *words):
         done = ip(*words)
         self.test.assertEqual(done.returncode, 0, f"ip {' '.join(words)}: {done.stderr}")

@@ -483,14 +483,8 @@ class RoguePeerTest(unittest.TestCase):
     ROGUE = "203.0.113.7"
 
     def setUp(self):
-        import shutil
-        if shutil.which("ip") is None:
-            self.skipTest("no ip (Debian's iproute2)")
         self.spaces = namespaces.Namespaces(self)
-        self.laptop = self.spaces.make("pc")
-        self.lan = self.spaces.make("lan")
-        self.spaces.cable(self.laptop, "eth1", "10.56.0.1/24", self.lan, "10.56.0.5/24",
-                          self.ROGUE + "/24")
+        self.laptop, self.lan = self.spaces.site(["10.56.0.5/24", self.ROGUE + "/24"])
         self.spaces.run("-n", self.laptop, "route", "add", "203.0.113.0/24", "dev", "eth1")
         log = tempfile.NamedTemporaryFile(suffix=".jsonl", delete=False)
         log.close()
@@ -691,14 +685,8 @@ class SiteOrderTest(unittest.TestCase):
     CAMERAS = ("10.56.0.5", "10.56.0.6")
 
     def setUp(self):
-        import shutil
-        if shutil.which("ip") is None:
-            self.skipTest("no ip (Debian's iproute2)")
         self.spaces = namespaces.Namespaces(self)
-        self.laptop = self.spaces.make("pc")
-        self.lan = self.spaces.make("lan")
-        self.spaces.cable(self.laptop, "eth1", "10.56.0.1/24", self.lan,
-                          *(address + "/24" for address in self.CAMERAS))
+        self.laptop, self.lan = self.spaces.site([address + "/24" for address in self.CAMERAS])
         self.command = command_in(self, self.laptop)
 
     def site(self, late, formats):

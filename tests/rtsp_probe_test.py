@@ -956,13 +956,8 @@ class DeadDeviceTest(unittest.TestCase):
     device is unplugged, so every connection waits out the time limit."""
 
     def setUp(self):
-        import shutil
-        if shutil.which("ip") is None:
-            self.skipTest("no ip (Debian's iproute2)")
         spaces = namespaces.Namespaces(self)
-        self.laptop = spaces.make("pc")
-        lan = spaces.make("lan")
-        spaces.cable(self.laptop, "eth1", "10.56.0.1/24", lan, "10.56.0.9/24")
+        self.laptop, _ = spaces.site(["10.56.0.9/24"])
         spaces.run("-n", self.laptop, "neigh", "add", "10.56.0.4", "lladdr",
                    "02:00:00:00:00:04", "dev", "eth1", "nud", "permanent")
 
