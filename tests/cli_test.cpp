@@ -1130,6 +1130,19 @@ TEST(RtspurlTest, EachStreamByEveryNameItGoesBy) {
   }
 }
 
+// Blanks around a value pasted into --ip, --porta or --canal are taken off, and said.
+TEST(RtspurlTest, BlanksAroundAPastedOptionGoWithANote) {
+  const Outcome r = Rtspurl({"--fabricante", "hikvision", "--ip", " 192.168.1.64\t", "--porta",
+                             "554 ", "--canal", " 1", "--usuario", "a", "--senha-env", "X"},
+                            "", {{"X", "x"}});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "rtsp://a:x@192.168.1.64:554/h264/ch1/main/av_stream\n");
+  EXPECT_EQ(r.err,
+            "rtspurl: aviso: espaços em volta de --ip removidos\n"
+            "rtspurl: aviso: espaços em volta de --porta removidos\n"
+            "rtspurl: aviso: espaços em volta de --canal removidos\n");
+}
+
 TEST(RtspurlTest, PasswordRules) {
   const Outcome onCommandLine = Rtspurl({"--fabricante", "1", "--ip", "h", "--senha", "segredo42"});
   EXPECT_EQ(onCommandLine.code, 2);

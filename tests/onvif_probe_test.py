@@ -622,7 +622,8 @@ class RoguePeerTest(unittest.TestCase):
         self.assertEqual(done.returncode, 4, done.stderr)
         self.assertIn("rtspurl: o aparelho http://10.56.0.5:8080/onvif/device_service não "
                       "respondeu ONVIF: sem-resposta: não perguntado: o aparelho recusou a senha "
-                      "por outra porta", done.stderr)
+                      "por outra porta, e não recebe outra tentativa, para não bloquear o "
+                      "usuário\n", done.stderr)  # and no advice of what to do for it
         self.assertEqual([login for op, login in first.stop() if op != "GetSystemDateAndTime"],
                          [False])
         self.assertEqual(second.stop(), [])

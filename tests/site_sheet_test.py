@@ -146,6 +146,7 @@ class SiteSheetTest(unittest.TestCase):
         with open(os.path.join(folder, saved), "rb") as f, open(SNAPSHOT, "rb") as g:
             self.assertEqual(f.read(), g.read())
         self.assertIn("salva em " + folder, err)
+        self.assertIn("rtspurl: imagem do aparelho 127.0.0.1 salva em ", err)
 
         pdf = os.path.join(self.work, "ficha.pdf")
         done = chromium("--no-pdf-header-footer", "--print-to-pdf=" + pdf, page=path)
