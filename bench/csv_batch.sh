@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench --target rtspurl >/dev/null
-rtspurl=$PWD/build/bench/rtspurl
+cmake --preset release >/dev/null
+cmake --build --preset release --target rtspurl >/dev/null
+rtspurl=$PWD/build/release/rtspurl
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

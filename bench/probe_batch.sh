@@ -8,10 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench --target rtspurl >/dev/null
-rtspurl=$PWD/build/bench/rtspurl
-emulator=$PWD/build/bench/device_emulator
+cmake --preset release >/dev/null
+cmake --build --preset release --target rtspurl >/dev/null
+rtspurl=$PWD/build/release/rtspurl
+emulator=$PWD/build/release/device_emulator
 if [ ! "$emulator" -nt tests/acceptance/device_emulator.cpp ]; then
   c++ -std=c++20 -O1 -o "$emulator" tests/acceptance/device_emulator.cpp \
     $(pkg-config --cflags --libs gstreamer-rtsp-server-1.0 gstreamer-rtsp-1.0)

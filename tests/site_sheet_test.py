@@ -147,6 +147,11 @@ class SiteSheetTest(unittest.TestCase):
             self.assertEqual(f.read(), g.read())
         self.assertIn("salva em " + folder, err)
         self.assertIn("rtspurl: imagem do aparelho 127.0.0.1 salva em ", err)
+        # The foot names the tool as --version does.
+        version = subprocess.run(COMMAND + ["--version"], capture_output=True, text=True,
+                                 timeout=60).stdout.strip()
+        self.assertRegex(version, r"^rtspurl \d+\.\d+\.\d+$")
+        self.assertIn("<footer>" + version + ".", text)
 
         pdf = os.path.join(self.work, "ficha.pdf")
         done = chromium("--no-pdf-header-footer", "--print-to-pdf=" + pdf, page=path)

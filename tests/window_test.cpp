@@ -547,6 +547,20 @@ TEST_F(MainWindowTest, CarriesTheApplicationIconBigAndSmall) {
   }
 }
 
+// The manifest carries the project's version as Windows writes an assembly's ("1.0.0.0"), and
+// the program no version resource of its own.
+TEST(ResourcesTest, TheManifestCarriesTheProjectVersion) {
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(resource, nullptr);
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(module, resource))),
+                             SizeofResource(module, resource));
+  const std::string identity = "<assemblyIdentity version=\"" GERADOR_VERSION ".0\"";
+  EXPECT_NE(manifest.find(identity), std::string::npos) << manifest.substr(0, 300);
+  EXPECT_EQ(manifest.find("@"), std::string::npos);  // nothing left for the build to fill in
+  EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)), nullptr);
+}
+
 // --- Binding the window to its definition
 // ---------------------------------------------------------
 

@@ -23,6 +23,7 @@ ROOMS = [
     ("cli/system", ["cli/system/"], ["text"], False),
     ("cli/wording", ["cli/wording/"], ["text"], True),
     ("cli/sheets", ["cli/sheets/"], ["cli/wording", "text"], False),
+    ("cli/help", ["cli/help/"], ["cli/wording", "text"], True),
     ("cli/output", ["cli/output/"],
      ["cli/sheets", "cli/wording", "cli/system", "rtsp", "url", "text"], False),
     ("cli/addresses", ["cli/addresses/"],
@@ -31,8 +32,8 @@ ROOMS = [
     ("cli/testing", ["cli/testing/"],
      ["cli/addresses", "cli/output", "cli/wording", "cli/system", "rtsp", "url", "text"], False),
     ("cli", ["cli/"],
-     ["cli/testing", "cli/addresses", "cli/output", "cli/sheets", "cli/wording", "cli/system",
-      "onvif", "rtsp", "url", "text"], False),
+     ["cli/testing", "cli/addresses", "cli/output", "cli/help", "cli/sheets", "cli/wording",
+      "cli/system", "onvif", "rtsp", "url", "text"], False),
 ]
 
 # What a portable room must not include: the platform's own headers.

@@ -11,9 +11,11 @@
 #include "cli/addresses/manufacturer_names.h"
 #include "cli/addresses/stream_names.h"
 #include "cli/addresses/typed_ipv4.h"
+#include "cli/help/plain_help.h"
 #include "cli/output/config_writers.h"
 #include "cli/output/record_writer.h"
 #include "cli/rtspurl.h"
+#include "cli/system/exit_codes.h"
 #include "cli/wording/edit_distance.h"
 #include "cli/wording/text_wrap.h"
 #include "text/ascii_text.h"
@@ -559,37 +561,24 @@ Options ParseOptions(const std::vector<std::string>& args) {
 
 namespace {
 
-constexpr std::size_t kHelpIndent = 20;  // where each option's text starts
-constexpr std::size_t kExitIndent = 7;   // where each exit code's text starts
-
-struct HelpSection {
+// The sections of the options, in the order help and the manual show them.
+struct SectionText {
   Section section;
+  std::string_view title;    // the manual's subsection
   std::string_view heading;  // before its options; "" for none
   std::string_view footer;   // after them
 };
 
-constexpr HelpSection kHelpSections[] = {
-    {Section::kRequest, "", ""},
-    {Section::kPassword, "A senha nunca vai na linha de comando:", ""},
-    {Section::kOutput, "",
+constexpr SectionText kSectionTexts[] = {
+    {Section::kRequest, "O endereço", "", ""},
+    {Section::kPassword, "A senha", "A senha nunca vai na linha de comando:", ""},
+    {Section::kOutput, "A saída", "",
      "Sem --codificar, um aviso diz que campo um player ou o aparelho leria errado, e por quê."},
-    {Section::kDevice,
+    {Section::kDevice, "A conexão com o aparelho",
      "Só com estas opções o rtspurl se conecta ao aparelho (RTSP, como um player):",
      "Com m3u, a lista traz só os endereços que responderam ok."},
+    {Section::kSynopsis, "A ajuda e a versão", "", ""},
 };
-
-// The exit codes as a table, each with its likely cause.
-std::string ExitCodesHelp() {
-  std::string text = "Códigos de saída (vale o maior):\n";
-  for (const ExitCodeRow& row : kExitCodes) {
-    std::string code = "  " + std::to_string(row.code);
-    text += Wrap(code, std::string(row.meaning), kExitIndent);
-    if (!row.cause.empty()) {
-      text += Wrap("", "causa provável: " + std::string(row.cause), kExitIndent);
-    }
-  }
-  return text;
-}
 
 // What a user types most, each command on one line, to copy to a terminal as it stands.
 struct Example {
@@ -608,62 +597,146 @@ constexpr Example kExamples[] = {
     {"As câmeras da rede, e os endereços que elas mesmas dão:",
      "rtspurl --procurar --onvif --usuario admin --perguntar-senha --testar"},
 };
+constexpr std::size_t kShortExamples = 3;  // what -h shows
 
-std::string ExamplesHelp(std::size_t count) {
-  std::string text = "Exemplos:\n";
-  for (std::size_t i = 0; i < count && i < std::size(kExamples); ++i) {
-    text += Wrap("", kExamples[i].what, 2);
-    text += "  " + std::string(kExamples[i].command) + "\n";
+std::vector<std::string> ManufacturerWords() {
+  std::vector<std::string> words;
+  for (const ManufacturerEntry& entry : kManufacturers) words.push_back(ShortName(entry.text));
+  return words;
+}
+
+std::vector<std::string> StreamWords() {
+  std::vector<std::string> words;
+  for (const StreamChoice& choice : kStreamChoices) {
+    words.emplace_back(choice.name);
+    for (const std::string_view word : choice.alsoCalled) words.emplace_back(word);
   }
-  return text;
+  return words;
+}
+
+std::vector<std::string> TransportWords() {
+  std::vector<std::string> words;
+  for (const TransportName& t : kTransports) words.emplace_back(t.name);
+  return words;
+}
+
+std::vector<std::string> SeparatorWords() {
+  return {",", ";", "tab"};
+}
+
+// What an option's value may be, where it is more than free text; one row an option.
+struct OptionValues {
+  std::string_view name;
+  ValueKind kind;
+  std::vector<std::string> (*words)();  // kWords
+};
+const OptionValues kOptionValues[] = {
+    {"fabricante", ValueKind::kWords, ManufacturerWords},
+    {"stream", ValueKind::kWords, StreamWords},
+    {"senha-env", ValueKind::kVariable, nullptr},
+    {"csv", ValueKind::kFile, nullptr},
+    {"formato", ValueKind::kWords, FormatList},
+    {"separador-entrada", ValueKind::kWords, SeparatorWords},
+    {"senha-variavel", ValueKind::kVariable, nullptr},
+    {"fotos", ValueKind::kDirectory, nullptr},
+    {"separador", ValueKind::kWords, SeparatorWords},
+    {"transporte", ValueKind::kWords, TransportWords},
+};
+
+// What --help and --version say of themselves (in --help, only the synopsis names them).
+std::string OwnHelp(std::string_view name) {
+  if (name == "help") return "mostra tudo o que o rtspurl faz (-h: o resumo e três exemplos)";
+  if (name == "version") return "mostra a versão";
+  return "o mesmo que --" + std::string(name == "ajuda" ? "help" : "version");
+}
+
+HelpOption Described(const KnownOption& option) {
+  HelpOption described{std::string(option.name),
+                       std::string(option.placeholder),
+                       option.help != nullptr ? option.help() : OwnHelp(option.name),
+                       option.placeholder.empty() ? ValueKind::kNone : ValueKind::kFree,
+                       {}};
+  for (const OptionValues& values : kOptionValues) {
+    if (values.name != option.name) continue;
+    described.kind = values.kind;
+    if (values.words != nullptr) described.words = values.words();
+  }
+  return described;
 }
 
 }  // namespace
 
-std::string ShortUsage() {
-  return "Uso: rtspurl --fabricante F --ip HOST --usuario U --canal C [--senha-...]\n"
-         "       rtspurl --csv ARQUIVO | --descobrir --ip HOST | --onvif --ip HOST | --procurar\n"
-         "\n"
-         "Gera o endereço RTSP do stream de um gravador ou câmera.\n\n" +
-         ExamplesHelp(3) + "\nTudo o que ele faz: rtspurl --help\n";
+HelpModel DescribeOptions() {
+  const std::string port = std::string(kDefaultPort);
+  std::string streamNames;
+  for (const StreamChoice& choice : kStreamChoices) {
+    streamNames += (streamNames.empty() ? "" : "|") + std::string(choice.name);
+  }
+
+  HelpModel model;
+  model.program = "rtspurl";
+  model.summary = "Gera o endereço RTSP do stream de um gravador ou câmera.";
+  model.synopsis = {
+      {"--fabricante F --ip HOST [--porta " + port + "] [--usuario U] [--canal C]",
+       "[--stream " + streamNames + "] [--formato F] [--codificar]",
+       "[--senha-stdin | --senha-env NOME | --perguntar-senha]",
+       "[--testar [--tempo-limite S] [--paralelo N] [--transporte T]]"},
+      {"--csv ARQUIVO|- [--formato F] [--codificar] [--testar] [padrões das colunas]"},
+      {"--descobrir --ip HOST [--porta " + port + "] [--usuario U] [--canal C] [--senha-...]"},
+      {"--onvif --ip HOST [--porta-onvif 80] [--caminho-onvif C] [--usuario U]",
+       "[--senha-...] [--testar] [--formato F]"},
+      {"--procurar [--ip FAIXA] [--tempo-limite S] [--onvif [--usuario U] [--senha-...] "
+       "[--testar]]"},
+      {"--listar | --help (--ajuda, /?) | -h | --version (--versao)"},
+  };
+  model.shortSynopsis = {
+      "--fabricante F --ip HOST --usuario U --canal C [--senha-...]",
+      "--csv ARQUIVO | --descobrir --ip HOST | --onvif --ip HOST | --procurar",
+  };
+  model.description = {
+      "O endereço do vídeo ao vivo de um gravador (DVR/NVR) ou de uma câmera IP, como cada "
+      "fabricante o monta, pronto para colar no VLC, no go2rtc, no Frigate ou no sistema de "
+      "monitoramento: para um canal, para os canais de um gravador, ou para cada linha de uma "
+      "planilha de aparelhos salva como CSV.",
+      "Sem as opções de conexão (--testar, --descobrir, --onvif, --procurar), o rtspurl não se "
+      "conecta a nada: ele só escreve os endereços. Com elas, pergunta ao aparelho como um "
+      "player faria, e manda o usuário e a senha só ao aparelho pedido.",
+      "A senha nunca vai na linha de comando, onde outros usuários da máquina a veriam; ela não "
+      "aparece nas mensagens nem nos avisos.",
+  };
+  for (const SectionText& text : kSectionTexts) {
+    HelpSection section{std::string(text.title),
+                        std::string(text.heading),
+                        {},
+                        std::string(text.footer),
+                        text.section == Section::kSynopsis};
+    for (const KnownOption& option : kOptions) {
+      if (option.section == text.section) section.options.push_back(Described(option));
+    }
+    model.sections.push_back(std::move(section));
+  }
+  for (const Example& example : kExamples)
+    model.examples.push_back({example.what, example.command});
+  model.shortExamples = kShortExamples;
+  for (const ExitCodeRow& row : kExitCodes) {
+    model.exitCodes.push_back({row.code, std::string(row.meaning), std::string(row.cause)});
+  }
+  model.exitCodesRule = "vale o maior";
+  return model;
+}
+
+std::vector<std::string_view> OptionNames() {
+  std::vector<std::string_view> names;
+  for (const KnownOption& option : kOptions) names.push_back(option.name);
+  return names;
 }
 
 std::string Usage() {
-  const std::string port = std::string(kDefaultPort);
-  std::vector<std::string> streams;
-  for (const StreamChoice& choice : kStreamChoices) streams.emplace_back(choice.name);
-  std::string streamNames;
-  for (const std::string& name : streams) streamNames += (streamNames.empty() ? "" : "|") + name;
+  return PlainHelp(DescribeOptions());
+}
 
-  std::string out =
-      "Uso: rtspurl --fabricante F --ip HOST [--porta " + port + "] [--usuario U] [--canal C]\n" +
-      "             [--stream " + streamNames + "] [--formato F] [--codificar]\n" +
-      "             [--senha-stdin | --senha-env NOME | --perguntar-senha]\n"
-      "             [--testar [--tempo-limite S] [--paralelo N] [--transporte T]]\n"
-      "       rtspurl --csv ARQUIVO|- [--formato F] [--codificar] [--testar] [padrões das "
-      "colunas]\n"
-      "       rtspurl --descobrir --ip HOST [--porta " +
-      port +
-      "] [--usuario U] [--canal C] [--senha-...]\n"
-      "       rtspurl --onvif --ip HOST [--porta-onvif 80] [--caminho-onvif C] [--usuario U]\n"
-      "             [--senha-...] [--testar] [--formato F]\n"
-      "       rtspurl --procurar [--ip FAIXA] [--tempo-limite S] [--onvif [--usuario U] "
-      "[--senha-...] [--testar]]\n"
-      "       rtspurl --listar | --help (--ajuda, /?) | -h | --version (--versao)\n"
-      "\n"
-      "Gera o endereço RTSP do stream de um gravador ou câmera.\n";
-  for (const HelpSection& section : kHelpSections) {
-    out += "\n";
-    if (!section.heading.empty()) out += Wrap("", section.heading, 0);
-    for (const KnownOption& option : kOptions) {
-      if (option.section != section.section) continue;
-      std::string lead = "  --" + std::string(option.name);
-      if (!option.placeholder.empty()) lead += " " + std::string(option.placeholder);
-      out += Wrap(lead, option.help(), kHelpIndent);
-    }
-    if (!section.footer.empty()) out += Wrap("", section.footer, 2);
-  }
-  return out + "\n" + ExamplesHelp(std::size(kExamples)) + "\n" + ExitCodesHelp();
+std::string ShortUsage() {
+  return ShortHelp(DescribeOptions());
 }
 
 }  // namespace gerador::cli

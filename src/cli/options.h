@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/addresses/defaults.h"
+#include "cli/help/help_model.h"
 #include "cli/system/usage_error.h"
 #include "rtsp/probe.h"
 
@@ -49,6 +51,10 @@ struct Options {
 // option (--senha: the message never repeats its value) or options that exclude each other.
 Options ParseOptions(const std::vector<std::string>& args);
 
+// Every option the command line takes, without its dashes, as the table parses them.
+std::vector<std::string_view> OptionNames();
+// What rtspurl says of itself, from the option table: --help, the manual and the completion.
+HelpModel DescribeOptions();
 // What --help prints.
 std::string Usage();
 // The synopsis, three examples and where the rest is: for -h, and for no argument at all.

@@ -11,7 +11,8 @@
 
 namespace gerador::cli {
 
-inline constexpr char kVersion[] = "rtspurl 1.0.0";
+// The project's version, from the build (CMake's project version).
+inline constexpr char kVersion[] = "rtspurl " GERADOR_VERSION;
 
 // The process's exit code.
 int RunRtspurl(const std::vector<std::string>& args, Environment& env);

@@ -10,7 +10,7 @@
 namespace gerador::rtsp {
 namespace {
 
-constexpr char kUserAgent[] = "rtspurl/1.0.0";
+constexpr char kUserAgent[] = "rtspurl/" GERADOR_VERSION;
 
 // The value of a ";"-separated parameter ("interleaved=2-3" in a Transport header).
 std::optional<std::string> Parameter(const std::string& header, std::string_view name) {

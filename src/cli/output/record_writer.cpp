@@ -265,6 +265,12 @@ bool WritesRecordsAlone(std::string_view format) {
   return f != nullptr && f->recordsAlone;
 }
 
+std::vector<std::string> FormatList() {
+  std::vector<std::string> names;
+  for (const Format& f : kFormats) names.emplace_back(f.name);
+  return names;
+}
+
 std::string FormatNames() {
   return Listed(false);
 }

@@ -117,6 +117,8 @@ bool IsFormat(std::string_view name);
 // Whether a format writes each record on its own, after what it begins with, untested records
 // at least: a file's rows may then be made in pieces and their text put together in order.
 bool WritesRecordsAlone(std::string_view format);
+// The names, in the order --help lists them.
+std::vector<std::string> FormatList();
 // "texto, csv, m3u ou json", for messages.
 std::string FormatNames();
 // The same with what --help says of each: "texto (padrão), ..., json (JSON Lines)".
