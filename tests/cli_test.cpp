@@ -2120,9 +2120,8 @@ TEST(RtspurlTest, AWorkbookPipedInIsNamedWithHowToSaveIt) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-            "rtspurl: a entrada é uma planilha do Excel antigo (.xls), não um CSV: salve a "
-            "planilha como CSV (Excel: Arquivo > Salvar como > CSV UTF-8; LibreOffice: Arquivo > "
-            "Salvar como > Texto CSV) e dê esse arquivo a --csv");
+            "rtspurl: a entrada é uma planilha do Excel antigo (.xls), que não é lida: salve-a "
+            "como .xlsx (Arquivo > Salvar como > Pasta de Trabalho do Excel) ou como CSV UTF-8");
 }
 
 // What spreadsheets and hurried typing leave in a cell: each slip refuses its row (or, for a

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_rows.h"
-#include "cli/rows_in_pieces.h"
+#include "cli/batch/batch_rows.h"
+#include "cli/batch/rows_in_pieces.h"
 #include "cli/sheets/csv_reader.h"
 
 namespace gerador::testing {

@@ -126,26 +126,39 @@ class SpreadsheetAppsTest(unittest.TestCase):
                                  "a planilha tirou os pontos ao ler o IP como número; formate a "
                                  "coluna como texto e digite os IPs de novo; linha ignorada\n")
 
-    def test_a_workbook_given_as_the_csv_is_named_with_how_to_save_it(self):
+    def test_a_workbook_gives_what_the_csv_libreoffice_saves_of_it_gives(self):
         outdir = os.path.join(self.work, "pastas")
-        books = [(self.sheet, "uma planilha (.xlsx ou .ods)"),
-                 (self.office.convert(self.sheet, "ods", outdir), "uma planilha (.xlsx ou .ods)"),
-                 (self.office.convert(self.sheet, "xls:MS Excel 97", outdir),
-                  "uma planilha do Excel antigo (.xls)")]
-        for book, kind in books:
+        csv_file = self.office.convert(self.sheet, "csv:Text - txt - csv (StarCalc):44,34,76,1",
+                                       os.path.join(self.work, "como-csv"))
+        expected = rtspurl("--csv", csv_file, "--formato", "json")
+        self.assertEqual(expected.returncode, 1, expected.stderr)
+        ods = self.office.convert(self.sheet, "ods", outdir)
+        books = [self.sheet, ods,
+                 self.office.convert(ods, "xlsx:Calc MS Excel 2007 XML",
+                                     os.path.join(self.work, "do-calc"))]
+        for book in books:
             # Given by name, and piped in.
-            for args, source, named in [(["--csv", book], os.devnull, f"\"{book}\""),
-                                        (["--csv", "-"], book, "a entrada")]:
-                with self.subTest(book=os.path.basename(book), args=args), \
+            for args, source in [(["--csv", book], os.devnull), (["--csv", "-"], book)]:
+                with self.subTest(book=os.path.relpath(book, self.work), args=args[1:]), \
                         open(source, "rb") as stdin:
-                    done = rtspurl(*args, stdin=stdin)
-                    self.assertEqual(done.returncode, 2)
-                    self.assertEqual(done.stdout, b"")
-                    self.assertEqual(done.stderr.decode("utf-8").splitlines()[0],
-                                     f"rtspurl: {named} é {kind}, não um CSV: salve a planilha "
-                                     "como CSV (Excel: Arquivo > Salvar como > CSV UTF-8; "
-                                     "LibreOffice: Arquivo > Salvar como > Texto CSV) e dê esse "
-                                     "arquivo a --csv")
+                    done = rtspurl(*args, "--formato", "json", stdin=stdin)
+                    self.assertEqual(done.returncode, 1, done.stderr)
+                    self.assertEqual(done.stdout, expected.stdout)
+                    self.assertEqual(done.stderr, expected.stderr)
+
+    def test_an_old_or_protected_workbook_is_named_with_how_to_save_it(self):
+        outdir = os.path.join(self.work, "antigas")
+        xls = self.office.convert(self.sheet, "xls:MS Excel 97", outdir)
+        for args, source, named in [(["--csv", xls], os.devnull, f"\"{xls}\""),
+                                    (["--csv", "-"], xls, "a entrada")]:
+            with self.subTest(args=args), open(source, "rb") as stdin:
+                done = rtspurl(*args, stdin=stdin)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(done.stderr.decode("utf-8").splitlines()[0],
+                                 f"rtspurl: {named} é uma planilha do Excel antigo (.xls), que não "
+                                 "é lida: salve-a como .xlsx (Arquivo > Salvar como > Pasta de "
+                                 "Trabalho do Excel) ou como CSV UTF-8")
 
     def test_rtspurls_csv_opens_in_libreoffice_as_text(self):
         source = os.path.join(self.work, "entrada.csv")

@@ -19,10 +19,11 @@ ROOMS = [
     ("window", ["ui/untPrincipal"], ["ui/win32", "ui", "url", "text"], False),
     ("app", ["app/"], ["window", "ui/win32", "ui", "url", "text"], False),
     ("rtsp", ["rtsp/"], ["text"], False),
-    ("onvif", ["onvif/"], ["rtsp", "text"], False),
+    ("xml", ["xml/"], ["text"], False),
+    ("onvif", ["onvif/"], ["xml", "rtsp", "text"], False),
     ("cli/system", ["cli/system/"], ["text"], False),
     ("cli/wording", ["cli/wording/"], ["text"], True),
-    ("cli/sheets", ["cli/sheets/"], ["cli/wording", "text"], False),
+    ("cli/sheets", ["cli/sheets/"], ["cli/wording", "xml", "text"], False),
     ("cli/help", ["cli/help/"], ["cli/wording", "text"], True),
     ("cli/output", ["cli/output/"],
      ["cli/sheets", "cli/wording", "cli/system", "rtsp", "url", "text"], False),
@@ -31,9 +32,12 @@ ROOMS = [
      False),
     ("cli/testing", ["cli/testing/"],
      ["cli/addresses", "cli/output", "cli/wording", "cli/system", "rtsp", "url", "text"], False),
+    ("cli/batch", ["cli/batch/"],
+     ["cli/addresses", "cli/output", "cli/sheets", "cli/wording", "cli/system", "rtsp", "url",
+      "text"], False),
     ("cli", ["cli/"],
-     ["cli/testing", "cli/addresses", "cli/output", "cli/help", "cli/sheets", "cli/wording",
-      "cli/system", "onvif", "rtsp", "url", "text"], False),
+     ["cli/testing", "cli/batch", "cli/addresses", "cli/output", "cli/help", "cli/sheets",
+      "cli/wording", "cli/system", "onvif", "rtsp", "url", "text"], False),
 ]
 
 # What a portable room must not include: the platform's own headers.

@@ -12,6 +12,8 @@ packages=(
   libgstrtspserver-1.0-dev
   libasio-dev nettle-dev                                            # rtspurl --testar: sockets, MD5
   libexpat1-dev iproute2                                            # --onvif: XML; --procurar tests
+  zlib1g-dev libz-mingw-w64-dev                                     # workbooks: inflate, both builds
+  lintian bash-completion                                           # the package, checked; completion
   onvif-tools                                                       # a real ONVIF client (libonvif)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   rtsp-server-perl                                                  # a UDP-only RTSP relay

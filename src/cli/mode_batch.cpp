@@ -6,14 +6,19 @@
 
 #include "cli/address_run.h"
 #include "cli/addresses/manufacturer_names.h"
-#include "cli/batch_rows.h"
+#include "cli/batch/batch_rows.h"
+#include "cli/batch/list_header.h"
+#include "cli/batch/piece_addresses.h"
+#include "cli/batch/rows_ahead.h"
+#include "cli/batch/rows_in_pieces.h"
+#include "cli/batch/workbook_rows.h"
 #include "cli/modes.h"
-#include "cli/piece_addresses.h"
-#include "cli/rows_ahead.h"
-#include "cli/rows_in_pieces.h"
 #include "cli/sheets/csv_reader.h"
+#include "cli/sheets/workbook.h"
+#include "cli/sheets/zip_archive.h"
 #include "cli/system/system_io.h"
 #include "cli/system/warnings.h"
+#include "cli/wording/text_wrap.h"
 #include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
 
@@ -22,60 +27,6 @@ namespace {
 
 std::string SeparatorName(char separator) {
   return separator == '\t' ? "tab" : "'" + std::string(1, separator) + "'";
-}
-
-// What each header field is: one of the request's columns, one kept as it came (a site, a
-// name, a note), or nothing (a column without a name).
-struct Header {
-  std::vector<std::size_t> columns;  // per input field, as RowLayout has them
-  std::vector<std::string> extraNames;
-};
-
-// The header, or an error message when it repeats a column. A known column written another
-// way ("Usuário", " IP") is matched with a note; a column rtspurl does not know is kept.
-std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
-                       Header& header) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string name(fields[i]);
-    const std::string_view trimmed = text::Trim(name);
-    const auto it = std::find(std::begin(kColumns), std::end(kColumns), Fold(trimmed));
-    std::size_t column = kSkippedColumn;
-    if (it != std::end(kColumns)) {
-      column = static_cast<std::size_t>(it - std::begin(kColumns));
-      if (name != *it) warnings.Say("coluna \"" + name + "\" lida como " + *it, 1);
-    } else if (trimmed.empty()) {
-      warnings.Say("a coluna " + std::to_string(i + 1) + " do cabeçalho não tem nome: ignorada", 1);
-    } else {
-      const auto same = std::find(header.extraNames.begin(), header.extraNames.end(), trimmed);
-      if (same == header.extraNames.end()) {
-        column = kColumnCount + header.extraNames.size();
-        header.extraNames.emplace_back(trimmed);
-      } else {
-        column = kColumnCount + static_cast<std::size_t>(same - header.extraNames.begin());
-      }
-    }
-    if (column != kSkippedColumn &&
-        std::find(header.columns.begin(), header.columns.end(), column) != header.columns.end()) {
-      return "coluna repetida no cabeçalho: \"" + name + "\"";
-    }
-    header.columns.push_back(column);
-  }
-  if (std::none_of(header.columns.begin(), header.columns.end(),
-                   [](std::size_t c) { return c < kColumnCount; })) {
-    return "o cabeçalho não tem nenhuma das colunas " + ColumnNames() + ": \"" +
-           rtsp::Printable(fields.front(), 40) + (fields.size() > 1 ? "\"..." : "\"");
-  }
-  return {};
-}
-
-// What a workbook file begins with, for the mistake of giving one to --csv: a ZIP (.xlsx, .ods)
-// or an OLE2 compound file (.xls). "" for anything else.
-std::string_view SpreadsheetKind(std::string_view head) {
-  if (head.starts_with(std::string_view("PK\x03\x04", 4))) return "uma planilha (.xlsx ou .ods)";
-  if (head == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-    return "uma planilha do Excel antigo (.xls)";
-  }
-  return {};
 }
 
 constexpr const char* kHeaderOnly =
@@ -109,69 +60,10 @@ class MakeAddresses : public RowHandler {
   int exitCode_ = kExitOk;
 };
 
-}  // namespace
-
-// One request a CSV row; a bad row is skipped with its reason and the run goes on.
-int Batch(const Options& o, Environment& env, const std::string& password) {
-  std::ifstream file;
-  std::istream* in = &env.in;
-  // A regular file's reads never wait; a pipe's given by name (a shell's <(command)) may.
-  const bool regularFile = *o.csvFile != "-" && IsRegularFile(*o.csvFile);
-  if (*o.csvFile != "-") {
-    // Opened once, and asked why only when that fails (or opens a folder, as it does here): a
-    // named pipe opened first to ask would be left by its reader, and its writer could end.
-    file.open(PathFromUtf8(*o.csvFile), std::ios::binary);
-    std::error_code error;
-    if (!file || std::filesystem::is_directory(PathFromUtf8(*o.csvFile), error)) {
-      if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
-        throw UsageError("não foi possível ler \"" + *o.csvFile + "\": " + *why +
-                         "; confira o nome e a pasta do arquivo");
-      }
-      throw UsageError("não foi possível abrir \"" + *o.csvFile + "\"");
-    }
-    in = &file;
-  }
-  // A file's rows are read ahead on a thread of their own, while the addresses of the rows
-  // before are made (not where the process may run on one processor only, where the two would
-  // take turns); a pipe's are read in turn, each as it comes.
-  const unsigned processors = UsableProcessors();
-  const bool readAhead = regularFile && processors != 1;
-  CsvReader reader(*in, readAhead ? nullptr : &env.out);
-  if (const std::string_view kind = SpreadsheetKind(reader.head()); !kind.empty()) {
-    throw UsageError((*o.csvFile == "-" ? std::string("a entrada") : "\"" + *o.csvFile + "\"") +
-                     " é " + std::string(kind) +
-                     ", não um CSV: salve a planilha como CSV (Excel: Arquivo > Salvar como > CSV "
-                     "UTF-8; LibreOffice: Arquivo > Salvar como > Texto CSV) e dê esse arquivo a "
-                     "--csv");
-  }
-  const char found = reader.DetectSeparator();
-  const char separator = o.inputSeparator.value_or(found);
-  reader.SetSeparator(separator);
-  // A header the separator given does not read says which one the header uses.
-  const std::string hint = separator == found
-                               ? std::string()
-                               : "; o separador lido é " + SeparatorName(separator) +
-                                     ", mas o cabeçalho usa " + SeparatorName(found) +
-                                     ": use --separador-entrada " + SeparatorName(found);
-  FileText fileText;
-  std::vector<std::string_view> fields;
-  switch (reader.Next(fields)) {
-    case CsvReader::Result::kEnd:
-      throw UsageError("o CSV está vazio: a primeira linha deve ser o cabeçalho, com as colunas " +
-                       ColumnNames());
-    case CsvReader::Result::kMalformed:
-      throw UsageError("o cabeçalho do CSV não pôde ser lido: " + reader.error() + hint);
-    case CsvReader::Result::kRecord:
-      break;
-  }
-  if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.line());
-  Warnings headerNotes(env.err);
-  Header header;
-  if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
-    throw UsageError(error + hint);
-  }
+// The output's shape for a list with this header: the request's columns the file has, in its
+// order, then the others as they came; and the names a "nome" column gives.
+OutputShape ListShape(const Header& header) {
   const std::vector<std::size_t>& columns = header.columns;
-
   // The request's columns the file has, in its order, then the others as they came.
   OutputShape shape;
   for (std::size_t c : columns) {
@@ -215,7 +107,161 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     }
     return device;
   };
-  AddressRun run(o, env, std::move(shape), o.testar ? Testing::kInputOrder : Testing::kNo);
+  return shape;
+}
+
+// The name the messages give the input.
+std::string InputName(const Options& o) {
+  return *o.csvFile == "-" ? std::string("a entrada") : "\"" + *o.csvFile + "\"";
+}
+
+// A workbook's sheet as the list: its first row the header, each row after it a request.
+int WorkbookBatch(const Options& o, Environment& env, const std::string& password,
+                  std::string bytes) {
+  std::unique_ptr<Workbook> book;
+  try {
+    book = OpenWorkbook(std::move(bytes));
+  } catch (const WorkbookError& e) {
+    throw UsageError(InputName(o) + ": " + e.what());
+  }
+  const std::size_t sheet = ChooseSheet(*book, o.planilha);
+  const std::vector<std::string>& names = book->sheetNames();
+  const std::string& sheetName = names[sheet];
+  if (names.size() > 1) {
+    std::vector<std::string> others;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i != sheet) others.push_back("\"" + names[i] + "\"");
+    }
+    env.err << "rtspurl: aba \"" << sheetName << "\" lida; "
+            << (others.size() > 1 ? "as outras, " : "a outra, ") << JoinAlternatives(others, "e")
+            << ", " << (others.size() > 1 ? "ficaram" : "ficou")
+            << " de fora (--planilha NOME lê outra)\n";
+  }
+  try {
+    const std::optional<SheetRow> first = HeaderRow(*book, sheet);
+    if (!first) {
+      throw UsageError("a aba \"" + sheetName +
+                       "\" está vazia: a primeira linha deve ser o "
+                       "cabeçalho, com as colunas " +
+                       ColumnNames());
+    }
+    std::vector<std::string_view> fields;
+    for (const SheetCell& cell : first->cells) fields.emplace_back(cell.text);
+    Warnings headerNotes(env.err);
+    Header header;
+    if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
+      throw UsageError(error + " (linha " + std::to_string(first->number) + " da aba \"" +
+                       sheetName + "\")");
+    }
+    AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
+    const Request defaults = RequestFromOptions(o, password);
+    const RowLayout layout{header.columns, header.extraNames.size(), &defaults};
+    MakeAddresses make(run.maker(), env);
+    const SheetRowsRead read = ReadSheetRows(*book, sheet, first->number, layout, make);
+    if (!read.anyRow) {
+      throw UsageError("a aba \"" + sheetName +
+                       "\" só tem o cabeçalho: nenhuma linha de "
+                       "aparelho para gerar endereços");
+    }
+    if (read.hidden > 0) {
+      env.err << "rtspurl: nota: " << read.hidden
+              << (read.hidden > 1 ? " linhas ocultas na aba foram lidas"
+                                  : " linha oculta na aba foi lida")
+              << " como as outras\n";
+    }
+    return std::max(make.exitCode(), run.Finish());
+  } catch (const WorkbookError& e) {
+    throw UsageError(InputName(o) + ": " + e.what());
+  }
+}
+
+// The rest of a stream whose first bytes were read, up to a workbook's bound.
+std::string RestOf(std::istream& in, std::string_view start) {
+  std::string bytes(start);
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMostArchiveBytes) break;  // the archive says it is too large
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// One request a CSV row; a bad row is skipped with its reason and the run goes on.
+int Batch(const Options& o, Environment& env, const std::string& password) {
+  std::ifstream file;
+  std::istream* in = &env.in;
+  // A regular file's reads never wait; a pipe's given by name (a shell's <(command)) may.
+  const bool regularFile = *o.csvFile != "-" && IsRegularFile(*o.csvFile);
+  if (*o.csvFile != "-") {
+    // Opened once, and asked why only when that fails (or opens a folder, as it does here): a
+    // named pipe opened first to ask would be left by its reader, and its writer could end.
+    file.open(PathFromUtf8(*o.csvFile), std::ios::binary);
+    std::error_code error;
+    if (!file || std::filesystem::is_directory(PathFromUtf8(*o.csvFile), error)) {
+      if (const std::optional<std::string> why = WhyUnreadable(*o.csvFile)) {
+        throw UsageError("não foi possível ler \"" + *o.csvFile + "\": " + *why +
+                         "; confira o nome e a pasta do arquivo");
+      }
+      throw UsageError("não foi possível abrir \"" + *o.csvFile + "\"");
+    }
+    in = &file;
+  }
+  // A file's rows are read ahead on a thread of their own, while the addresses of the rows
+  // before are made (not where the process may run on one processor only, where the two would
+  // take turns); a pipe's are read in turn, each as it comes.
+  const unsigned processors = UsableProcessors();
+  const bool readAhead = regularFile && processors != 1;
+  CsvReader reader(*in, readAhead ? nullptr : &env.out);
+  if (IsZip(reader.head())) return WorkbookBatch(o, env, password, RestOf(*in, reader.BytesRead()));
+  if (IsCompoundFile(reader.head())) {
+    // Excel keeps a workbook encrypted with a password in a compound file too, as the stream
+    // "EncryptedPackage" (MS-OFFCRYPTO 2.3.4.4).
+    const std::string bytes = RestOf(*in, reader.BytesRead());
+    const std::u16string_view mark = u"EncryptedPackage";
+    const std::string_view markBytes(reinterpret_cast<const char*>(mark.data()), mark.size() * 2);
+    if (bytes.find(markBytes) != std::string::npos) {
+      throw UsageError(InputName(o) +
+                       " é uma planilha protegida por senha: abra-a, salve uma cópia sem senha e "
+                       "dê essa cópia a --csv");
+    }
+    throw UsageError(InputName(o) +
+                     " é uma planilha do Excel antigo (.xls), que não é lida: salve-a como .xlsx "
+                     "(Arquivo > Salvar como > Pasta de Trabalho do Excel) ou como CSV UTF-8");
+  }
+  if (o.planilha) {
+    throw UsageError("--planilha é a aba de uma planilha .xlsx ou .ods, e " + InputName(o) +
+                     " é um CSV");
+  }
+  const char found = reader.DetectSeparator();
+  const char separator = o.inputSeparator.value_or(found);
+  reader.SetSeparator(separator);
+  // A header the separator given does not read says which one the header uses.
+  const std::string hint = separator == found
+                               ? std::string()
+                               : "; o separador lido é " + SeparatorName(separator) +
+                                     ", mas o cabeçalho usa " + SeparatorName(found) +
+                                     ": use --separador-entrada " + SeparatorName(found);
+  FileText fileText;
+  std::vector<std::string_view> fields;
+  switch (reader.Next(fields)) {
+    case CsvReader::Result::kEnd:
+      throw UsageError("o CSV está vazio: a primeira linha deve ser o cabeçalho, com as colunas " +
+                       ColumnNames());
+    case CsvReader::Result::kMalformed:
+      throw UsageError("o cabeçalho do CSV não pôde ser lido: " + reader.error() + hint);
+    case CsvReader::Result::kRecord:
+      break;
+  }
+  if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.line());
+  Warnings headerNotes(env.err);
+  Header header;
+  if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
+    throw UsageError(error + hint);
+  }
+  const std::vector<std::size_t>& columns = header.columns;
+  AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
 
   const Request defaults = RequestFromOptions(o, password);
   const RowLayout layout{columns, header.extraNames.size(), &defaults};
@@ -227,8 +273,11 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   std::optional<CsvReader> rest;
   const std::streamoff readSoFar = readAhead ? std::streamoff(file.tellg()) : -1;
   if (readSoFar >= 0 && run.MadeInPieces() && !reader.readsUtf16()) {
+    const PieceWiring wiring{
+        [&run](std::ostream& out) { return run.WriterInto(out); },
+        [&run](Environment& pieceEnv, AddressSink& sink) { return run.MakerInto(pieceEnv, sink); }};
     RowsInPieces pieces({*o.csvFile, separator, &layout, std::min(processors, kMostPieceThreads),
-                         [&run] { return std::make_unique<PieceAddresses>(run); }});
+                         [&wiring] { return std::make_unique<PieceAddresses>(wiring); }});
     const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - reader.unread(), reader.nextLine(),
                          fileText.windows1252()};
     const RowsInPieces::Outcome made = pieces.Run(from, make, run.maker().warnings(), env);

@@ -118,13 +118,19 @@ const KnownOption kOptions[] = {
      [](O o, V) { SetPasswordSource(o, PasswordSource::kTerminal); }},
     {"csv", "ARQUIVO", Section::kOutput,
      [] {
-       return "gera um endereço por linha de um CSV como as planilhas o salvam (UTF-8, "
-              "Windows-1252 ou UTF-16; separado por ',', ';' ou tab), com cabeçalho de colunas " +
+       return "gera um endereço por linha de uma planilha: o arquivo .xlsx ou .ods dela, ou um "
+              "CSV como as planilhas o salvam (UTF-8, Windows-1252 ou UTF-16; separado por ',', "
+              "';' ou tab), com cabeçalho de colunas " +
               ColumnNames() +
               " (e outras, como local e nome, que vão junto no CSV e no JSON); '-' lê a entrada "
               "padrão; as opções acima valem para as colunas e as células que faltam";
      },
      [](O o, V v) { o.csvFile = v; }},
+    {"planilha", "NOME", Section::kOutput,
+     [] {
+       return S("com --csv de um arquivo .xlsx ou .ods, a aba lida (sem esta opção, a primeira)");
+     },
+     [](O o, V v) { o.planilha = v; }},
     {"formato", "F", Section::kOutput, FormatDescriptions,
      [](O o, V v) { o.format = FormatNamed(v); }},
     {"separador-entrada", "S", Section::kOutput,
@@ -542,6 +548,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return o;
   }
   if (o.inputSeparator && !o.csvFile) throw UsageError("--separador-entrada só vale com --csv");
+  if (o.planilha && !o.csvFile) throw UsageError("--planilha só vale com --csv");
   if (o.descobrir) {
     if (o.fabricante) throw UsageError("--descobrir testa todos os fabricantes: tire --fabricante");
     if (o.stream) throw UsageError("--descobrir testa os dois streams: tire --stream");
@@ -635,6 +642,7 @@ const OptionValues kOptionValues[] = {
     {"stream", ValueKind::kWords, StreamWords},
     {"senha-env", ValueKind::kVariable, nullptr},
     {"csv", ValueKind::kFile, nullptr},
+    {"planilha", ValueKind::kFree, nullptr},
     {"formato", ValueKind::kWords, FormatList},
     {"separador-entrada", ValueKind::kWords, SeparatorWords},
     {"senha-variavel", ValueKind::kVariable, nullptr},

@@ -20,9 +20,10 @@ struct Options {
   std::optional<std::string> fabricante, ip, porta, usuario, canal, stream;
   std::vector<std::string> notes;  // what reading them mended, for stderr ("espaços em volta...")
   PasswordSource passwordSource = PasswordSource::kNone;
-  std::string passwordEnv;             // with kEnv
-  std::optional<std::string> csvFile;  // "-": standard input
-  std::string format;                  // a name the output formats know; empty: the default one
+  std::string passwordEnv;              // with kEnv
+  std::optional<std::string> csvFile;   // "-": standard input
+  std::optional<std::string> planilha;  // the sheet of a workbook given to --csv
+  std::string format;                   // a name the output formats know; empty: the default one
   std::optional<std::string> passwordVariable;  // a config writes it in place of the password
   std::optional<std::string> fotos;             // the folder each device's picture is saved in
   std::optional<char> separator;                // of the CSV written; ',' unless given

@@ -58,6 +58,12 @@ class CsvReader {
   // another kind begins with.
   std::string_view head() const { return head_; }
 
+  // What has been read so far, as it came, before any record is: the start of an input that
+  // turns out no CSV (a workbook).
+  std::string_view BytesRead() const {
+    return {buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data())};
+  }
+
   // The line the last record started on, counted from 1.
   long line() const { return recordLine_; }
   // The line the next record starts on.

@@ -1,17 +1,17 @@
-#include "cli/piece_addresses.h"
+#include "cli/batch/piece_addresses.h"
 
 #include "cli/addresses/request.h"
 
 namespace gerador::cli {
 
-PieceAddresses::PieceAddresses(const AddressRun& run)
+PieceAddresses::PieceAddresses(const PieceWiring& run)
     : out_((buffer_.Into(begins_), &buffer_)),
       noInput_(nullptr),
       noErrors_(nullptr),
       env_{noInput_, out_, noErrors_, {}, {}, {}, false, {}},
-      writer_(run.WriterInto(out_)),
+      writer_(run.writerInto(out_)),
       sink_(*writer_, env_),
-      maker_(run.MakerInto(env_, sink_)) {
+      maker_(run.makerInto(env_, sink_)) {
   // A record that cannot be kept is memory run out, as it is on the batch's own thread.
   out_.exceptions(std::ios::badbit);
   maker_.warnings().KeepIn(this);

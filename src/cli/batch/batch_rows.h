@@ -63,6 +63,24 @@ class FileText {
 // What standard error is told when the file turns out Windows-1252 at `line`.
 std::string Windows1252Notice(long line);
 
+// Each row's cells made a request, by the layout, into the handler: the rows of a CSV or of a
+// workbook's sheet alike.
+class RowsToRequests {
+ public:
+  RowsToRequests(const RowLayout& layout, FileText& text, RowHandler& handler);
+  // One row's fields (converted in place when the file's text needs it); `record` the row's
+  // bytes as read, where most of them lie ("" when they lie elsewhere).
+  void Row(std::vector<std::string_view>& fields, std::string_view record, long line);
+
+ private:
+  const RowLayout& layout_;
+  FileText& text_;
+  RowHandler& handler_;
+  RequestView values_;
+  std::vector<std::string_view> extra_;
+  std::vector<std::pair<std::size_t, std::size_t>> known_, kept_;
+};
+
 // Every row up to the end of the input; whether there was any row (a blank line is none).
 bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler);
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/batch_rows.h"
+#include "cli/batch/batch_rows.h"
 
 namespace gerador::cli {
 

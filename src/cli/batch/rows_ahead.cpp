@@ -1,4 +1,4 @@
-#include "cli/rows_ahead.h"
+#include "cli/batch/rows_ahead.h"
 
 #include <cstdint>
 #include <functional>

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/batch_rows.h"
+#include "cli/batch/batch_rows.h"
 #include "cli/system/environment.h"
 #include "cli/system/warnings.h"
 

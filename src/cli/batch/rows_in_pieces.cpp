@@ -1,4 +1,4 @@
-#include "cli/rows_in_pieces.h"
+#include "cli/batch/rows_in_pieces.h"
 
 #include <cstring>
 #include <fstream>

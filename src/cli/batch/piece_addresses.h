@@ -3,20 +3,29 @@
 // The addresses of the rows of a file's pieces, made on a thread of their own as the run's maker
 // makes them, with the run's format and options, into each piece's log.
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
 
-#include "cli/address_run.h"
-#include "cli/rows_in_pieces.h"
+#include "cli/addresses/address_maker.h"
+#include "cli/batch/rows_in_pieces.h"
+#include "cli/output/record_writer.h"
 
 namespace gerador::cli {
 
+// How the run makes what a piece needs: a writer of its format and shape into a stream (what the
+// format begins with written there too), and a maker like its own that hands to a sink.
+struct PieceWiring {
+  std::function<std::unique_ptr<RecordWriter>(std::ostream& out)> writerInto;
+  std::function<AddressMaker(Environment& env, AddressSink& sink)> makerInto;
+};
+
 class PieceAddresses : public PieceMaker, private WarningsKeeper {
  public:
-  explicit PieceAddresses(const AddressRun& run);
+  explicit PieceAddresses(const PieceWiring& run);
 
   void Into(PieceLog& log) override;
   void Request(const RequestView& values, std::span<const std::string_view> extra, std::string_view,

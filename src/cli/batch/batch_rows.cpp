@@ -1,0 +1,125 @@
+#include "cli/batch/batch_rows.h"
+
+#include <algorithm>
+
+#include "cli/sheets/spreadsheet_dates.h"
+#include "cli/sheets/windows_1252.h"
+#include "text/ascii_text.h"
+#include "text/utf8.h"
+
+namespace gerador::cli {
+namespace {
+
+// A spreadsheet marks a cell as text with a leading apostrophe ('1-16, '0123, '=x), and some
+// save it so: the mark goes where what follows would be read as a number, a date or a formula.
+// Elsewhere an apostrophe is the cell's own ("'segredo" as a password).
+bool IsTextMark(std::string_view cell) {
+  if (cell.size() < 2 || cell.front() != '\'') return false;
+  const std::string_view rest = cell.substr(1);
+  return text::IsDigit(rest.front()) || StartsLikeFormula(rest) ||
+         RangeBehindDate(rest).has_value();
+}
+
+}  // namespace
+
+std::string Windows1252Notice(long line) {
+  return "rtspurl: aviso: o arquivo não é UTF-8 (a linha " + std::to_string(line) +
+         " não é); lido como Windows-1252, como o Excel salva CSV\n";
+}
+
+bool FileText::Decode(std::vector<std::string_view>& fields, std::string_view record) {
+  if (text::IsAscii(record)) return false;  // the same text in both
+  sawNonAscii_ = true;
+  bool changed = false;
+  if (!windows1252_) {
+    if (std::all_of(fields.begin(), fields.end(), text::IsUtf8)) return false;
+    windows1252_ = changed = true;
+  }
+  converted_.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    converted_[i] = Utf8FromWindows1252(fields[i]);
+    fields[i] = converted_[i];
+  }
+  return changed;
+}
+
+RowsToRequests::RowsToRequests(const RowLayout& layout, FileText& text, RowHandler& handler)
+    : layout_(layout),
+      text_(text),
+      handler_(handler),
+      values_(ViewOf(*layout.defaults)),
+      extra_(layout.extraColumns) {
+  // Which fields are the request's columns and which are kept as they came, found once.
+  const std::vector<std::size_t>& columns = layout.columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == kSkippedColumn) continue;
+    if (columns[i] < kColumnCount) {
+      known_.emplace_back(i, columns[i]);
+    } else {
+      kept_.emplace_back(i, columns[i] - kColumnCount);
+    }
+  }
+}
+
+void RowsToRequests::Row(std::vector<std::string_view>& fields, std::string_view record,
+                         long line) {
+  // Each row's values where they lie in the reader's buffer; a column the file does not have, or
+  // that a row leaves empty, takes the option's value or the default.
+  const Request& defaults = *layout_.defaults;
+  if (fields.size() != layout_.columns.size()) {
+    handler_.Skip(std::to_string(fields.size()) + " campos, o cabeçalho tem " +
+                      std::to_string(layout_.columns.size()),
+                  line);
+    return;
+  }
+  if (text_.Decode(fields, record)) handler_.EncodingChanged(line);
+  for (const auto& [field, extraColumn] : kept_) extra_[extraColumn] = fields[field];
+  for (const auto& [field, column] : known_) {
+    std::string_view cell = fields[field];
+    const std::string_view trimmed = text::Trim(cell);
+    if (trimmed.size() != cell.size()) {
+      handler_.Warn("espaços em volta de " + std::string(ColumnLabel(column)) + " removidos", line);
+      cell = trimmed;
+    }
+    if (IsTextMark(cell)) {
+      handler_.Warn("apóstrofo do começo de " + std::string(ColumnLabel(column)) +
+                        " removido: a planilha o usa para marcar a célula como texto",
+                    line);
+      cell.remove_prefix(1);
+    }
+    values_[column] = cell.empty() ? std::string_view(defaults[column]) : cell;
+  }
+  // A date is no channel anyone meant: the row goes, with the range it likely was.
+  if (const std::optional<std::string> range = RangeBehindDate(values_[kCanal])) {
+    handler_.Skip("o canal \"" + std::string(values_[kCanal]) +
+                      "\" é uma data que a planilha fez do intervalo \"" + *range +
+                      "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo "
+                      "com um apóstrofo antes ('" +
+                      *range + ")",
+                  line);
+    return;
+  }
+  handler_.Request(values_, extra_, record, line);
+}
+
+bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler) {
+  RowsToRequests rows(layout, text, handler);
+  std::vector<std::string_view> fields;
+  bool anyRow = false;
+  for (;;) {
+    const CsvReader::Result result = reader.Next(fields);
+    if (result == CsvReader::Result::kEnd) break;
+    const long line = reader.line();
+    if (result == CsvReader::Result::kMalformed) {
+      anyRow = true;
+      handler.Skip(reader.error(), line);
+      continue;
+    }
+    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns
+    anyRow = true;
+    rows.Row(fields, reader.record(), line);
+  }
+  return anyRow;
+}
+
+}  // namespace gerador::cli

@@ -1,0 +1,32 @@
+#pragma once
+
+// A device list's header row: each field matched to a request's column, kept as it came, or
+// left alone; and what a file that is no list at all begins with.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/system/warnings.h"
+
+namespace gerador::cli {
+
+// What each header field is: one of the request's columns, one kept as it came (a site, a
+// name, a note), or nothing (a column without a name).
+struct Header {
+  std::vector<std::size_t> columns;  // per input field, as RowLayout has them
+  std::vector<std::string> extraNames;
+};
+
+// The header, or an error message when it repeats a column or has none of the request's. A
+// known column written another way ("Usuário", " IP") is matched with a note; a column rtspurl
+// does not know is kept.
+std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
+                       Header& header);
+
+// What a workbook file begins with (its first 8 bytes): a ZIP (.xlsx, .ods), or an OLE2 compound
+// file (.xls, and an .xlsx encrypted with a password).
+bool IsZip(std::string_view head);
+bool IsCompoundFile(std::string_view head);
+
+}  // namespace gerador::cli

@@ -1,0 +1,101 @@
+#include "cli/batch/workbook_rows.h"
+
+#include <algorithm>
+
+#include "cli/system/usage_error.h"
+#include "cli/wording/fold.h"
+#include "cli/wording/text_wrap.h"
+
+namespace gerador::cli {
+namespace {
+
+// Thrown by the first row's handler: the header is all the first reading wants.
+struct HeaderFound {};
+
+}  // namespace
+
+std::size_t ChooseSheet(const Workbook& book, const std::optional<std::string>& wanted) {
+  const std::vector<std::string>& names = book.sheetNames();
+  if (!wanted) return 0;
+  for (const bool exact : {true, false}) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (exact ? names[i] == *wanted : Fold(names[i]) == Fold(*wanted)) return i;
+    }
+  }
+  std::vector<std::string> quoted;
+  for (const std::string& name : names) quoted.push_back("\"" + name + "\"");
+  throw UsageError("a planilha não tem a aba \"" + *wanted + "\"; as abas são " +
+                   JoinAlternatives(quoted, "e"));
+}
+
+std::string SheetCellName(std::string_view sheet, std::size_t column, long row) {
+  const bool plain = !sheet.empty() && std::all_of(sheet.begin(), sheet.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  });
+  std::string name;
+  if (plain) {
+    name = sheet;
+  } else {
+    name = "'";
+    for (const char c : sheet) name += c == '\'' ? std::string("''") : std::string(1, c);
+    name += "'";
+  }
+  return name + "!" + CellName(column, row);
+}
+
+std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet) {
+  std::optional<SheetRow> header;
+  try {
+    book.ReadSheet(sheet, [&header](const SheetRow& row) {
+      header = row;
+      throw HeaderFound{};
+    });
+  } catch (const HeaderFound&) {
+  }
+  return header;
+}
+
+SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
+                            const RowLayout& layout, RowHandler& handler) {
+  const std::string& sheetName = book.sheetNames().at(sheet);
+  FileText text;  // a workbook's text is UTF-8 throughout
+  RowsToRequests requests(layout, text, handler);
+  const std::size_t width = layout.columns.size();
+  std::vector<std::string_view> fields(width);
+  SheetRowsRead read;
+  book.ReadSheet(sheet, [&](const SheetRow& row) {
+    if (row.number <= headerRow) return;
+    read.anyRow = true;
+    if (row.hidden) ++read.hidden;
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      const SheetCell& cell = row.cells[i];
+      const std::string where = SheetCellName(sheetName, i, row.number);
+      if (cell.kind == CellKind::kEmpty) continue;
+      if (i >= width) {
+        handler.Skip("a célula " + where + " está fora das colunas do cabeçalho", row.number);
+        return;
+      }
+      if (cell.kind == CellKind::kError) {
+        handler.Skip("a célula " + where + " tem o erro " + cell.text +
+                         " da planilha; corrija a fórmula ou o valor dela",
+                     row.number);
+        return;
+      }
+      if (cell.kind == CellKind::kNoValue) {
+        handler.Skip("a célula " + where +
+                         " é uma fórmula salva sem o valor dela: abra a planilha, recalcule "
+                         "(F9) e salve",
+                     row.number);
+        return;
+      }
+    }
+    for (std::size_t i = 0; i < width; ++i) {
+      fields[i] = i < row.cells.size() ? std::string_view(row.cells[i].text) : std::string_view();
+    }
+    requests.Row(fields, {}, row.number);
+  });
+  return read;
+}
+
+}  // namespace gerador::cli

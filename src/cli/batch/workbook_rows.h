@@ -1,0 +1,38 @@
+#pragma once
+
+// A device list kept as a workbook: the sheet to read, its header (the first row that holds
+// anything) and the rows after it, each cell checked for what the sheet shows before it is one
+// of a request's fields.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch/batch_rows.h"
+#include "cli/sheets/workbook.h"
+
+namespace gerador::cli {
+
+// The sheet --planilha names (exactly, or with case and accents ignored), or the first. Throws
+// UsageError naming the sheets there are.
+std::size_t ChooseSheet(const Workbook& book, const std::optional<std::string>& wanted);
+
+// "Aparelhos!F3", or "'Lista 2'!F3" for a sheet whose name needs quotes, as spreadsheets write
+// a reference to another sheet.
+std::string SheetCellName(std::string_view sheet, std::size_t column, long row);
+
+// The sheet's first row that holds anything, or nullopt for an empty sheet.
+std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet);
+
+struct SheetRowsRead {
+  bool anyRow = false;
+  long hidden = 0;  // rows hidden in the sheet, read all the same
+};
+
+// The rows after the header, by the layout, into the handler. A cell holding a spreadsheet's
+// error, a formula saved without its value, or anything past the header's columns refuses its
+// row, naming the cell.
+SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
+                            const RowLayout& layout, RowHandler& handler);
+
+}  // namespace gerador::cli
