@@ -1945,7 +1945,13 @@ TEST(RtspurlTest, TheExamplesRunAsWritten) {
       if (word.size() >= 2 && word.front() == '\'' && word.back() == '\'') {
         word = word.substr(1, word.size() - 2);
       }
-      args.push_back(word == "exemplos/aparelhos.csv" ? "-" : word);
+      // The example list from the standard input, the example workbooks from the source tree.
+      if (word == "exemplos/aparelhos.csv") {
+        word = "-";
+      } else if (word.rfind("exemplos/", 0) == 0) {
+        word = std::string(GERADOR_SOURCE_DIR) + "/" + word;
+      }
+      args.push_back(word);
     }
     if (std::find_if(args.begin(), args.end(), [](const std::string& a) {
           return a == "--testar" || a == "--procurar" || a == "--onvif" || a == "--descobrir";
@@ -1970,6 +1976,7 @@ TEST(RtspurlTest, TheExamplesRunAsWritten) {
   EXPECT_GE(compared, 3u);
   // The README's examples name the same file, which is there.
   EXPECT_NE(kReadme.find("exemplos/aparelhos.csv"), std::string_view::npos);
+  EXPECT_NE(kReadme.find("exemplos/aparelhos.xlsx"), std::string_view::npos);
 }
 
 TEST(RtspurlTest, BlankCsvLinesAreSkippedQuietly) {

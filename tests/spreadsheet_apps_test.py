@@ -146,6 +146,65 @@ class SpreadsheetAppsTest(unittest.TestCase):
                     self.assertEqual(done.stdout, expected.stdout)
                     self.assertEqual(done.stderr, expected.stderr)
 
+    def test_what_openpyxl_writes_gives_the_records_calc_saves_of_it(self):
+        # Dates in the channel column by Excel's own formats, a Mac's 1904 dates, a hidden row,
+        # merged cells, a number kept as a float, title rows above the header.
+        for epoch in ("1900", "1904"):
+            with self.subTest(dates=epoch):
+                book = openpyxl.Workbook()
+                if epoch == "1904":
+                    book.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
+                sheet = book.active
+                sheet.title = "Câmeras da obra"
+                sheet.append(["Inventário"])
+                sheet.append(ROWS[0])
+                sheet.append(["intelbras", "10.0.0.4", 554.0, "admin", 5, "Portão", "Frente"])
+                sheet.append(["hikvision", "10.0.0.5", 554, "admin",
+                              datetime.datetime(2026, 1, 16), "Garagem", "Rampa"])
+                sheet.cell(row=4, column=5).number_format = "d-mmm"
+                sheet.append(["hikvision", "10.0.0.6", 554, "admin",
+                              datetime.datetime(2026, 4, 1), "Garagem", "Saída"])
+                sheet.cell(row=5, column=5).number_format = "dd/mm/yyyy"
+                sheet.append(["intelbras", "10.0.0.7", 8554, "admin", "2", "", "Oculta"])
+                sheet.row_dimensions[6].hidden = True
+                sheet.append(["intelbras", "10.0.0.8", 554, "admin", 1, "", "Junta"])
+                sheet.merge_cells("F6:F7")
+                source = os.path.join(self.work, f"openpyxl-{epoch}.xlsx")
+                book.save(source)
+                csv_file = self.office.convert(source, "csv:Text - txt - csv (StarCalc):44,34,76,1",
+                                               os.path.join(self.work, f"openpyxl-{epoch}-csv"))
+                with open(csv_file, encoding="utf-8") as f:
+                    without_title = f.read().split("\n", 1)[1]
+                with open(csv_file, "w", encoding="utf-8") as f:
+                    f.write(without_title)
+                from_csv = rtspurl("--csv", csv_file, "--formato", "json")
+                from_book = rtspurl("--csv", source, "--formato", "json")
+                self.assertEqual(from_book.returncode, 1, from_book.stderr)
+                self.assertEqual(from_book.stdout, from_csv.stdout)
+                records = [json.loads(line) for line in from_book.stdout.decode().splitlines()]
+                self.assertEqual([r["nome"] for r in records], ["Frente", "Oculta", "Junta"])
+                err = from_book.stderr.decode("utf-8")
+                self.assertIn("o cabeçalho é a linha 2 da aba \"Câmeras da obra\"", err)
+                self.assertIn("linha 4: o canal \"2026-01-16\"", err)
+                self.assertIn("intervalo \"1-16\"", err)
+                self.assertIn("linha 5: o canal \"2026-04-01\"", err)
+                self.assertIn("intervalo \"1-4\"", err)
+                self.assertIn("1 linha oculta", err)
+                # Calc's CSV says the same rows were dates, in its own words.
+                self.assertEqual(err.count("linha ignorada"),
+                                 from_csv.stderr.decode("utf-8").count("linha ignorada"))
+
+    def test_the_example_workbooks_hold_the_example_list(self):
+        examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "exemplos")
+        done = [rtspurl("--csv", os.path.join(examples, "aparelhos." + kind), "--formato", "json")
+                for kind in ("csv", "xlsx", "ods")]
+        for d in done:
+            self.assertEqual(d.returncode, 0, d.stderr)
+            self.assertEqual(d.stderr, b"")
+        self.assertGreater(len(done[0].stdout.splitlines()), 3)
+        self.assertEqual(done[1].stdout, done[0].stdout)
+        self.assertEqual(done[2].stdout, done[0].stdout)
+
     def test_an_old_or_protected_workbook_is_named_with_how_to_save_it(self):
         outdir = os.path.join(self.work, "antigas")
         xls = self.office.convert(self.sheet, "xls:MS Excel 97", outdir)

@@ -147,6 +147,10 @@ int WorkbookBatch(const Options& o, Environment& env, const std::string& passwor
     }
     std::vector<std::string_view> fields;
     for (const SheetCell& cell : first->cells) fields.emplace_back(cell.text);
+    if (first->number > 1) {
+      env.err << "rtspurl: nota: o cabeçalho é a linha " << first->number << " da aba \""
+              << sheetName << "\"; as linhas acima dele ficaram de fora\n";
+    }
     Warnings headerNotes(env.err);
     Header header;
     if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
@@ -229,6 +233,10 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     throw UsageError(InputName(o) +
                      " é uma planilha do Excel antigo (.xls), que não é lida: salve-a como .xlsx "
                      "(Arquivo > Salvar como > Pasta de Trabalho do Excel) ou como CSV UTF-8");
+  }
+  if (const std::string_view kind = ForeignKind(reader.BytesRead()); !kind.empty()) {
+    throw UsageError(InputName(o) + " é " + std::string(kind) +
+                     ", não uma lista: abra-o na planilha e salve como .xlsx, .ods ou CSV UTF-8");
   }
   if (o.planilha) {
     throw UsageError("--planilha é a aba de uma planilha .xlsx ou .ods, e " + InputName(o) +

@@ -599,8 +599,8 @@ constexpr Example kExamples[] = {
     {"Os 16 canais de um gravador, os dois streams, testados como um player faria:",
      "rtspurl --fabricante intelbras --ip 192.168.1.108 --usuario admin --canal 1-16 --stream "
      "ambos --senha-env SENHA --testar"},
-    {"Uma planilha salva como CSV, numa lista para o VLC:",
-     "rtspurl --csv exemplos/aparelhos.csv --senha-env SENHA --formato m3u > canais.m3u"},
+    {"Uma planilha de aparelhos (.xlsx, .ods ou CSV), numa lista para o VLC:",
+     "rtspurl --csv exemplos/aparelhos.xlsx --senha-env SENHA --formato m3u > canais.m3u"},
     {"As câmeras da rede, e os endereços que elas mesmas dão:",
      "rtspurl --procurar --onvif --usuario admin --perguntar-senha --testar"},
 };

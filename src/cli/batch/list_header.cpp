@@ -8,8 +8,26 @@
 #include "cli/wording/fold.h"
 #include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
+#include "text/utf8.h"
 
 namespace gerador::cli {
+
+// A cell as written, its accents too ("Inventário"), cut at `most` characters; a control
+// character as '?', and text that is not UTF-8 as rtsp::Printable shows it.
+std::string Shown(std::string_view cell, std::size_t most) {
+  if (!text::IsUtf8(cell)) return rtsp::Printable(cell, most);
+  std::string shown;
+  std::size_t characters = 0;
+  for (const char c : cell) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u & 0xC0) != 0x80 && characters++ == most) {
+      shown += "...";
+      break;
+    }
+    shown += u < 0x20 || u == 0x7F ? '?' : c;
+  }
+  return shown;
+}
 
 std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
                        Header& header) {
@@ -41,7 +59,49 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
   if (std::none_of(header.columns.begin(), header.columns.end(),
                    [](std::size_t c) { return c < kColumnCount; })) {
     return "o cabeçalho não tem nenhuma das colunas " + ColumnNames() + ": \"" +
-           rtsp::Printable(fields.front(), 40) + (fields.size() > 1 ? "\"..." : "\"");
+           Shown(fields.front(), 40) + (fields.size() > 1 ? "\"..." : "\"");
+  }
+  return {};
+}
+
+namespace {
+
+// What other kinds of file a spreadsheet saves begin with: each is no list to read, and is said
+// with how to save the list as one.
+struct ForeignFormat {
+  std::string_view start;  // the file's first bytes, ASCII case ignored
+  std::string_view kind;
+};
+constexpr ForeignFormat kForeignFormats[] = {
+    {"<!doctype html", "uma página HTML"},
+    {"<html", "uma página HTML"},
+    {"<table", "uma tabela HTML (como o Excel salva \"Página da Web\")"},
+    {"id;p", "uma planilha SYLK (.slk)"},
+    {"table\r\n0,1", "uma planilha DIF (.dif)"},
+    {"table\n0,1", "uma planilha DIF (.dif)"},
+    {"<?xml", "um arquivo XML (uma planilha .fods ou \"Planilha XML 2003\" do Excel)"},
+};
+
+bool StartsFolded(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != start[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view ForeignKind(std::string_view start) {
+  if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+  while (!start.empty() && (start.front() == ' ' || start.front() == '\t' ||
+                            start.front() == '\r' || start.front() == '\n')) {
+    start.remove_prefix(1);
+  }
+  for (const ForeignFormat& format : kForeignFormats) {
+    if (StartsFolded(start, format.start)) return format.kind;
   }
   return {};
 }

@@ -27,6 +27,9 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
 // What a workbook file begins with (its first 8 bytes): a ZIP (.xlsx, .ods), or an OLE2 compound
 // file (.xls, and an .xlsx encrypted with a password).
 bool IsZip(std::string_view head);
+// What another kind of file a spreadsheet saves (HTML, SYLK, DIF, flat XML) its first bytes show
+// it to be, in words; "" for a file that may be a CSV.
+std::string_view ForeignKind(std::string_view start);
 bool IsCompoundFile(std::string_view head);
 
 }  // namespace gerador::cli

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "cli/output/record_writer.h"
 #include "cli/system/usage_error.h"
 #include "cli/wording/fold.h"
 #include "cli/wording/text_wrap.h"
+#include "text/ascii_text.h"
 
 namespace gerador::cli {
 namespace {
@@ -45,15 +47,24 @@ std::string SheetCellName(std::string_view sheet, std::size_t column, long row) 
 }
 
 std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet) {
-  std::optional<SheetRow> header;
+  std::optional<SheetRow> header, first;
+  long rows = 0;
   try {
-    book.ReadSheet(sheet, [&header](const SheetRow& row) {
-      header = row;
-      throw HeaderFound{};
+    book.ReadSheet(sheet, [&](const SheetRow& row) {
+      if (!first) first = row;
+      // The header names the maker or the address; rows above it are the sheet's title.
+      for (const SheetCell& cell : row.cells) {
+        const std::string name = Fold(text::Trim(cell.text));
+        if (name == kColumns[kFabricante] || name == kColumns[kIp]) {
+          header = row;
+          throw HeaderFound{};
+        }
+      }
+      if (++rows == kMostRowsAboveHeader) throw HeaderFound{};
     });
   } catch (const HeaderFound&) {
   }
-  return header;
+  return header ? header : first;
 }
 
 SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,

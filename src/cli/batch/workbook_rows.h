@@ -21,7 +21,12 @@ std::size_t ChooseSheet(const Workbook& book, const std::optional<std::string>& 
 // a reference to another sheet.
 std::string SheetCellName(std::string_view sheet, std::size_t column, long row);
 
-// The sheet's first row that holds anything, or nullopt for an empty sheet.
+// How many rows may stand above the header (a title, a date, blank-looking rows of spaces).
+inline constexpr long kMostRowsAboveHeader = 50;
+
+// The header: the first row, among the first kMostRowsAboveHeader that hold anything, with a
+// fabricante or ip column; else the first row that holds anything (whose header is then said to
+// lack them); nullopt for an empty sheet.
 std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet);
 
 struct SheetRowsRead {

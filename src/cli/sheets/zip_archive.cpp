@@ -36,8 +36,10 @@ std::uint32_t U32(std::string_view b, std::uint64_t at) {
   return U16(b, at) | static_cast<std::uint32_t>(U16(b, at + 2)) << 16;
 }
 
+// "64 MiB", or in bytes where that would round (the bounds tests give).
 std::string Mib(std::uint64_t bytes) {
-  return std::to_string(bytes >> 20) + " MiB";
+  return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                : std::to_string(bytes) + " bytes";
 }
 
 ZipError Malformed(const std::string& what) {
@@ -58,10 +60,11 @@ std::uint64_t FindEnd(std::string_view b) {
 
 }  // namespace
 
-ZipArchive::ZipArchive(std::string bytes) : bytes_(std::move(bytes)) {
+ZipArchive::ZipArchive(std::string bytes, ZipBounds bounds)
+    : bytes_(std::move(bytes)), bounds_(bounds) {
   const std::string_view b = bytes_;
-  if (b.size() > kMostArchiveBytes) {
-    throw ZipError("a planilha tem mais de " + Mib(kMostArchiveBytes));
+  if (b.size() > bounds_.archive) {
+    throw ZipError("a planilha tem mais de " + Mib(bounds_.archive));
   }
   const std::uint64_t end = FindEnd(b);
   if (end >= kZip64LocatorSize && U32(b, end - kZip64LocatorSize) == kZip64Locator) {
@@ -76,8 +79,8 @@ ZipArchive::ZipArchive(std::string bytes) : bytes_(std::move(bytes)) {
   if (disk != 0 || directoryDisk != 0 || onDisk != count) {
     throw ZipError("o ZIP está dividido em partes: junte-as num arquivo só");
   }
-  if (count > kMostMembers) {
-    throw ZipError("o ZIP tem mais de " + std::to_string(kMostMembers) + " arquivos dentro");
+  if (count > bounds_.members) {
+    throw ZipError("o ZIP tem mais de " + std::to_string(bounds_.members) + " arquivos dentro");
   }
   if (std::uint64_t{directoryAt} + directorySize > end)
     throw Malformed("diretório fora do arquivo");
@@ -119,8 +122,8 @@ ZipArchive::ZipArchive(std::string bytes) : bytes_(std::move(bytes)) {
       throw ZipError("\"" + m.name + "\" está comprimido pelo método " + std::to_string(method) +
                      ", que não é lido (só sem compressão e deflate): salve a planilha de novo");
     }
-    if (m.size > kMostMemberBytes) {
-      throw ZipError("\"" + m.name + "\" tem mais de " + Mib(kMostMemberBytes) + " descomprimido");
+    if (m.size > bounds_.member) {
+      throw ZipError("\"" + m.name + "\" tem mais de " + Mib(bounds_.member) + " descomprimido");
     }
     if (method == kStored && m.compressedSize != m.size)
       throw Malformed("tamanhos de \"" + m.name + "\"");
@@ -183,8 +186,8 @@ std::string_view ZipArchive::Reader::Hand(const char* from, std::size_t size) {
   produced_ += size;
   archive_.inflated_ += size;
   if (produced_ > member_.size) throw Malformed("\"" + member_.name + "\" maior que o declarado");
-  if (archive_.inflated_ > kMostInflatedBytes) {
-    throw ZipError("a planilha passa de " + Mib(kMostInflatedBytes) + " descomprimida");
+  if (archive_.inflated_ > archive_.bounds_.inflated) {
+    throw ZipError("a planilha passa de " + Mib(archive_.bounds_.inflated) + " descomprimida");
   }
   crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(from), static_cast<uInt>(size));
   return std::string_view(from, size);

@@ -29,6 +29,14 @@ class ZipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The bounds one archive is read within; tests give smaller ones.
+struct ZipBounds {
+  std::uint64_t archive = kMostArchiveBytes;
+  std::uint64_t member = kMostMemberBytes;
+  std::uint64_t inflated = kMostInflatedBytes;
+  std::size_t members = kMostMembers;
+};
+
 struct ZipMember {
   std::string name;
   std::uint16_t method = 0;  // 0 stored, 8 deflated
@@ -43,7 +51,7 @@ class ZipArchive {
   // Reads the directory. Throws ZipError for an archive that is malformed, encrypted, ZIP64,
   // spans disks, uses another method, has members that overlap or repeat a name, or passes a
   // bound.
-  explicit ZipArchive(std::string bytes);
+  explicit ZipArchive(std::string bytes, ZipBounds bounds = {});
 
   const std::vector<ZipMember>& members() const { return members_; }
   // The member of this name, or nullptr.
@@ -80,6 +88,7 @@ class ZipArchive {
 
  private:
   std::string bytes_;
+  ZipBounds bounds_;
   std::vector<ZipMember> members_;
   std::uint64_t inflated_ = 0;
 };

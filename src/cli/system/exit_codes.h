@@ -25,8 +25,8 @@ inline constexpr ExitCodeRow kExitCodes[] = {
      "uma célula vazia sem opção que a preencha, um fabricante ou canal inválido, uma data no "
      "lugar do canal; um canal do gravador sem câmera"},
     {kExitUsage, "uso incorreto (também um CSV vazio ou só com o cabeçalho)",
-     "uma opção escrita errado, um campo que o endereço leva e não foi dado, uma planilha .xlsx "
-     "no lugar do CSV"},
+     "uma opção escrita errado, um campo que o endereço leva e não foi dado, uma planilha do Excel "
+     "antigo (.xls) ou protegida por senha"},
     {kExitRuntimeError,
      "não foi possível escrever a saída (disco cheio...; sem mensagem quando quem lê fecha o pipe, "
      "como | head) ou outro erro de execução",
