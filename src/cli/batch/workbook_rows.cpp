@@ -81,8 +81,11 @@ SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
     if (row.hidden) ++read.hidden;
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
       const SheetCell& cell = row.cells[i];
+      if (cell.kind == CellKind::kEmpty || cell.kind == CellKind::kText ||
+          cell.kind == CellKind::kNumber) {
+        if (i < width || cell.kind == CellKind::kEmpty) continue;  // most cells: said nothing of
+      }
       const std::string where = SheetCellName(sheetName, i, row.number);
-      if (cell.kind == CellKind::kEmpty) continue;
       if (i >= width) {
         handler.Skip("a célula " + where + " está fora das colunas do cabeçalho", row.number);
         return;

@@ -144,6 +144,11 @@ std::optional<std::string> SerialText(double serial, CellKind kind, bool date190
 }
 
 std::string NumberText(std::string_view stored) {
+  // Most cells of a device list: digits alone, shown as stored.
+  if (!stored.empty() && stored.size() < 16 && stored.front() != '0' &&
+      stored.find_first_not_of("0123456789") == std::string_view::npos) {
+    return std::string(stored);
+  }
   double value = 0;
   const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
   if (error != std::errc() || end != stored.data() + stored.size()) return std::string(stored);

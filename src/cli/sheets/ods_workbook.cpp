@@ -50,8 +50,11 @@ std::string TimeText(std::string_view duration) {
       number = 0;
     }
   }
-  char text[40];
-  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", parts[0], parts[1], parts[2]);
+  std::string text;
+  for (const long part : parts) {
+    const std::string digits = std::to_string(part);
+    text += (text.empty() ? "" : ":") + std::string(digits.size() < 2 ? "0" : "") + digits;
+  }
   return text;
 }
 
@@ -83,7 +86,8 @@ class TableRows : public xml::Handler {
   }
 
   void Text(std::string_view text) override {
-    if (!open_.empty() && open_.back() == Element::kParagraph) AppendCellText(text_, text, Here());
+    if (!open_.empty() && open_.back() == Element::kParagraph)
+      AppendCellText(text_, text, [this] { return Here(); });
   }
 
   void End() override {
@@ -130,17 +134,18 @@ class TableRows : public xml::Handler {
     }
     if (ns == kTextNs && !covered_) {
       if (local == "p" && around == Element::kCell) {
-        if (paragraphs_++ > 0) AppendCellText(text_, "\n", Here());
+        if (paragraphs_++ > 0) AppendCellText(text_, "\n", [this] { return Here(); });
         return Element::kParagraph;
       }
       if (around != Element::kParagraph) return Element::kOther;
       if (local == "s") {
         const std::size_t spaces = Repeats(AttributeOf(a, kTextNs, "c"), kMostCellBytes);
-        AppendCellText(text_, std::string(std::min(spaces, kMostCellBytes + 1), ' '), Here());
+        AppendCellText(text_, std::string(std::min(spaces, kMostCellBytes + 1), ' '),
+                       [this] { return Here(); });
       } else if (local == "tab") {
-        AppendCellText(text_, "\t", Here());
+        AppendCellText(text_, "\t", [this] { return Here(); });
       } else if (local == "line-break") {
-        AppendCellText(text_, "\n", Here());
+        AppendCellText(text_, "\n", [this] { return Here(); });
       }
       return Element::kParagraph;  // a span or a link: its text is the paragraph's
     }

@@ -82,12 +82,9 @@ std::size_t Count(std::string_view digits, std::size_t most) {
   return n;
 }
 
-void AppendCellText(std::string& to, std::string_view more, std::string_view where) {
-  if (to.size() + more.size() > kMostCellBytes * 4) {  // UTF-8: at most 4 bytes a character
-    throw WorkbookError("a célula " + std::string(where) + " tem mais de " +
-                        std::to_string(kMostCellBytes) + " caracteres");
-  }
-  to += more;
+void RefuseLongCell(const std::string& where) {
+  throw WorkbookError("a célula " + where + " tem mais de " + std::to_string(kMostCellBytes) +
+                      " caracteres");
 }
 
 std::string CellName(std::size_t column, long row) {

@@ -30,7 +30,14 @@ std::size_t ColumnOfRef(std::string_view ref, long& row);
 // value past most).
 std::size_t Count(std::string_view digits, std::size_t most);
 
-// Text that grows, bounded: a cell's text past kMostCellBytes refuses the workbook.
-void AppendCellText(std::string& to, std::string_view more, std::string_view where);
+// Text that grows, bounded: a cell's text past kMostCellBytes refuses the workbook, naming the
+// cell by where() (made only then: this runs for every piece of every cell).
+[[noreturn]] void RefuseLongCell(const std::string& where);
+template <typename Where>
+void AppendCellText(std::string& to, std::string_view more, const Where& where) {
+  if (to.size() + more.size() > kMostCellBytes * 4)
+    RefuseLongCell(where());  // UTF-8: 4 a character
+  to += more;
+}
 
 }  // namespace gerador::cli

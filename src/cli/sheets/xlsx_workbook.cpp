@@ -116,7 +116,8 @@ class SharedStrings : public Nested {
  public:
   std::vector<std::string> strings;
   void Text(std::string_view text) override {
-    if (inText_ && !Inside("rPh")) AppendCellText(current_, text, "de texto compartilhado");
+    if (inText_ && !Inside("rPh"))
+      AppendCellText(current_, text, [] { return std::string("de texto compartilhado"); });
   }
 
  protected:
@@ -169,7 +170,7 @@ class SheetPart : public Nested {
       : strings_(strings), styles_(styles), date1904_(date1904), hand_(row) {}
 
   void Text(std::string_view text) override {
-    if (into_ != nullptr && !Inside("rPh")) AppendCellText(*into_, text, Here());
+    if (into_ != nullptr && !Inside("rPh")) AppendCellText(*into_, text, [this] { return Here(); });
   }
 
  protected:
