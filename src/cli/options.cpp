@@ -33,7 +33,7 @@ struct KnownOption {
   std::string_view name;
   std::string_view placeholder;  // the value's name in --help; "" for a switch
   Section section;
-  std::string (*help)();
+  std::string (*help)();  // what --help (or, for kSynopsis ones, the manual) says of it
   void (*apply)(Options& o, const std::string& value);
 };
 
@@ -252,10 +252,15 @@ const KnownOption kOptions[] = {
      },
      [](O o, V v) { o.paralelo = v; }},
     {"transporte", "T", Section::kDevice, TransportHelp, SetTransport},
-    {"help", "", Section::kSynopsis, nullptr, [](O o, V) { o.help = true; }},
-    {"ajuda", "", Section::kSynopsis, nullptr, [](O o, V) { o.help = true; }},
-    {"version", "", Section::kSynopsis, nullptr, [](O o, V) { o.version = true; }},
-    {"versao", "", Section::kSynopsis, nullptr, [](O o, V) { o.version = true; }},
+    {"help", "", Section::kSynopsis,
+     [] { return S("mostra tudo o que o rtspurl faz (-h: o resumo e três exemplos)"); },
+     [](O o, V) { o.help = true; }},
+    {"ajuda", "", Section::kSynopsis, [] { return S("o mesmo que --help"); },
+     [](O o, V) { o.help = true; }},
+    {"version", "", Section::kSynopsis, [] { return S("mostra a versão"); },
+     [](O o, V) { o.version = true; }},
+    {"versao", "", Section::kSynopsis, [] { return S("o mesmo que --version"); },
+     [](O o, V) { o.version = true; }},
 };
 
 // What --transporte takes: one row a choice.
@@ -651,17 +656,10 @@ const OptionValues kOptionValues[] = {
     {"transporte", ValueKind::kWords, TransportWords},
 };
 
-// What --help and --version say of themselves (in --help, only the synopsis names them).
-std::string OwnHelp(std::string_view name) {
-  if (name == "help") return "mostra tudo o que o rtspurl faz (-h: o resumo e três exemplos)";
-  if (name == "version") return "mostra a versão";
-  return "o mesmo que --" + std::string(name == "ajuda" ? "help" : "version");
-}
-
 HelpOption Described(const KnownOption& option) {
   HelpOption described{std::string(option.name),
                        std::string(option.placeholder),
-                       option.help != nullptr ? option.help() : OwnHelp(option.name),
+                       option.help(),
                        option.placeholder.empty() ? ValueKind::kNone : ValueKind::kFree,
                        {}};
   for (const OptionValues& values : kOptionValues) {

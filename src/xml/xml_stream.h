@@ -20,6 +20,15 @@ struct Attribute {
   std::string_view value;
 };
 
+// The value of the attribute of this local name and namespace ("" for none), "" when absent.
+inline std::string_view AttributeOf(std::span<const Attribute> attributes, std::string_view local,
+                                    std::string_view ns = {}) {
+  for (const Attribute& a : attributes) {
+    if (a.local == local && a.ns == ns) return a.value;
+  }
+  return {};
+}
+
 class Handler {
  public:
   virtual ~Handler() = default;

@@ -18,14 +18,6 @@ constexpr std::string_view kCalcExtNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 constexpr std::string_view kContent = "content.xml";
 
-std::string_view AttributeOf(std::span<const xml::Attribute> attributes, std::string_view ns,
-                             std::string_view local) {
-  for (const xml::Attribute& a : attributes) {
-    if (a.local == local && a.ns == ns) return a.value;
-  }
-  return {};
-}
-
 // A repeat count: 1 when absent; most + 1 past most.
 std::size_t Repeats(std::string_view text, std::size_t most) {
   if (text.empty()) return 1;
@@ -68,7 +60,7 @@ class TableNames : public xml::Handler {
       if (names.size() >= kMostSheets) {
         throw WorkbookError("a planilha tem mais de " + std::to_string(kMostSheets) + " abas");
       }
-      names.emplace_back(AttributeOf(a, kTableNs, "name"));
+      names.emplace_back(xml::AttributeOf(a, "name", kTableNs));
     }
   }
   void Text(std::string_view) override {}
@@ -103,21 +95,20 @@ class TableRows : public xml::Handler {
   }
 
  private:
-  enum class Element { kOther, kSkipped, kTable, kRow, kCell, kParagraph };
+  enum class Element { kOther, kTable, kRow, kCell, kParagraph };
 
   Element Open(std::string_view ns, std::string_view local, std::span<const xml::Attribute> a) {
     const Element around = open_.empty() ? Element::kOther : open_.back();
-    if (around == Element::kSkipped) return Element::kSkipped;
-    if (ns == kOfficeNs && local == "annotation") return Element::kSkipped;  // a comment
+    // A comment (office:annotation) is no paragraph of its cell: its text:p are not read.
     if (ns == kTableNs && local == "table") {
       inTable_ = table_++ == wanted_;
       return Element::kTable;
     }
     if (!inTable_) return Element::kOther;
     if (ns == kTableNs && local == "table-row") {
-      rowRepeats_ = Repeats(AttributeOf(a, kTableNs, "number-rows-repeated"),
+      rowRepeats_ = Repeats(xml::AttributeOf(a, "number-rows-repeated", kTableNs),
                             static_cast<std::size_t>(kMostSheetRows));
-      const std::string_view visibility = AttributeOf(a, kTableNs, "visibility");
+      const std::string_view visibility = xml::AttributeOf(a, "visibility", kTableNs);
       row_.hidden = visibility == "collapse" || visibility == "filter";
       row_.cells.clear();
       column_ = 0;
@@ -127,7 +118,7 @@ class TableRows : public xml::Handler {
       paragraphs_ = 0;
       text_.clear();
       cellRepeats_ =
-          Repeats(AttributeOf(a, kTableNs, "number-columns-repeated"), kMostSheetColumns);
+          Repeats(xml::AttributeOf(a, "number-columns-repeated", kTableNs), kMostSheetColumns);
       cell_ = local == "covered-table-cell" ? SheetCell{} : Value(a);
       covered_ = local == "covered-table-cell";
       return Element::kCell;
@@ -139,7 +130,7 @@ class TableRows : public xml::Handler {
       }
       if (around != Element::kParagraph) return Element::kOther;
       if (local == "s") {
-        const std::size_t spaces = Repeats(AttributeOf(a, kTextNs, "c"), kMostCellBytes);
+        const std::size_t spaces = Repeats(xml::AttributeOf(a, "c", kTextNs), kMostCellBytes);
         AppendCellText(text_, std::string(std::min(spaces, kMostCellBytes + 1), ' '),
                        [this] { return Here(); });
       } else if (local == "tab") {
@@ -188,17 +179,17 @@ class TableRows : public xml::Handler {
   std::string Here() const { return CellName(column_, row_.number + 1); }
 
   static SheetCell Value(std::span<const xml::Attribute> a) {
-    const std::string_view type = AttributeOf(a, kOfficeNs, "value-type");
-    if (AttributeOf(a, kCalcExtNs, "value-type") == "error") return {"", CellKind::kError};
+    const std::string_view type = xml::AttributeOf(a, "value-type", kOfficeNs);
+    if (xml::AttributeOf(a, "value-type", kCalcExtNs) == "error") return {"", CellKind::kError};
     if (type.empty()) {
-      return AttributeOf(a, kTableNs, "formula").empty() ? SheetCell{"", CellKind::kText}
-                                                         : SheetCell{"", CellKind::kNoValue};
+      return xml::AttributeOf(a, "formula", kTableNs).empty() ? SheetCell{"", CellKind::kText}
+                                                              : SheetCell{"", CellKind::kNoValue};
     }
     if (type == "float" || type == "percentage" || type == "currency") {
-      return {NumberText(AttributeOf(a, kOfficeNs, "value")), CellKind::kNumber};
+      return {NumberText(xml::AttributeOf(a, "value", kOfficeNs)), CellKind::kNumber};
     }
     if (type == "date") {
-      std::string text(AttributeOf(a, kOfficeNs, "date-value"));
+      std::string text(xml::AttributeOf(a, "date-value", kOfficeNs));
       if (const std::size_t t = text.find('T'); t != std::string::npos) {
         text[t] = ' ';
         if (const std::size_t dot = text.find('.', t); dot != std::string::npos) text.erase(dot);
@@ -206,9 +197,10 @@ class TableRows : public xml::Handler {
       }
       return {text, CellKind::kDate};
     }
-    if (type == "time") return {TimeText(AttributeOf(a, kOfficeNs, "time-value")), CellKind::kTime};
+    if (type == "time")
+      return {TimeText(xml::AttributeOf(a, "time-value", kOfficeNs)), CellKind::kTime};
     if (type == "boolean") {
-      return {AttributeOf(a, kOfficeNs, "boolean-value") == "true" ? "VERDADEIRO" : "FALSO",
+      return {xml::AttributeOf(a, "boolean-value", kOfficeNs) == "true" ? "VERDADEIRO" : "FALSO",
               CellKind::kBoolean};
     }
     return {"", CellKind::kText};  // a string: its paragraphs

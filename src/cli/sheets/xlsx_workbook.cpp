@@ -15,17 +15,7 @@ namespace {
 constexpr std::string_view kRelationshipsNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-std::string_view AttributeOf(std::span<const xml::Attribute> attributes, std::string_view local,
-                             std::string_view ns = {}) {
-  for (const xml::Attribute& a : attributes) {
-    if (a.local == local && a.ns == ns) return a.value;
-  }
-  return {};
-}
+using xml::AttributeOf;
 
 bool True(std::string_view value) {
   return value == "1" || value == "true";
@@ -287,7 +277,7 @@ class XlsxWorkbook : public Workbook {
   explicit XlsxWorkbook(std::unique_ptr<ZipArchive> zip) : zip_(std::move(zip)) {
     const Relationships package = RelationshipsOf(*zip_, "");
     for (const auto& [id, r] : package.byId) {
-      if (EndsWith(r.type, "/officeDocument")) workbookPath_ = ResolvePart("", r.target);
+      if (r.type.ends_with("/officeDocument")) workbookPath_ = ResolvePart("", r.target);
     }
     if (workbookPath_.empty()) workbookPath_ = "xl/workbook.xml";
     WorkbookPart workbook;
@@ -296,12 +286,12 @@ class XlsxWorkbook : public Workbook {
     const Relationships parts = RelationshipsOf(*zip_, workbookPath_);
     std::string stringsPath, stylesPath;
     for (const auto& [id, r] : parts.byId) {
-      if (EndsWith(r.type, "/sharedStrings")) stringsPath = ResolvePart(workbookPath_, r.target);
-      if (EndsWith(r.type, "/styles")) stylesPath = ResolvePart(workbookPath_, r.target);
+      if (r.type.ends_with("/sharedStrings")) stringsPath = ResolvePart(workbookPath_, r.target);
+      if (r.type.ends_with("/styles")) stylesPath = ResolvePart(workbookPath_, r.target);
     }
     for (const SheetEntry& sheet : workbook.sheets) {
       const auto r = parts.byId.find(sheet.relationship);
-      if (r == parts.byId.end() || !EndsWith(r->second.type, "/worksheet")) continue;  // a chart
+      if (r == parts.byId.end() || !r->second.type.ends_with("/worksheet")) continue;  // a chart
       names_.push_back(sheet.name);
       paths_.push_back(ResolvePart(workbookPath_, r->second.target));
     }

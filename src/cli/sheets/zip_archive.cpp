@@ -137,7 +137,6 @@ ZipArchive::ZipArchive(std::string bytes, ZipBounds bounds)
         b.substr(local + kLocalHeaderSize, localName) != m.name) {
       throw Malformed("dados de \"" + m.name + "\"");
     }
-    if ((U16(b, local + 6) & (kEncrypted | kStrongEncryption)) != 0) throw ZipError(kProtected);
     if (Find(m.name) != nullptr) throw Malformed("\"" + m.name + "\" duas vezes");
     spans.push_back({local, m.dataOffset + m.compressedSize});
     members_.push_back(std::move(m));
