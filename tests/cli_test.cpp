@@ -25,6 +25,7 @@
 #include "cli/addresses/manufacturer_names.h"
 #include "cli/addresses/onvif_records.h"
 #include "cli/addresses/url_encoding.h"
+#include "cli/batch/list_header.h"
 #include "cli/options.h"
 #include "cli/output/config_writers.h"
 #include "cli/output/record_writer.h"
@@ -2325,6 +2326,45 @@ TEST(SystemTextTest, AnEnvironmentVariableIsReadAsUtf16AndNeverGuessed) {
   EXPECT_EQ(EnvironmentVariable("GERADOR_TESTE"), std::nullopt);
 }
 #endif
+
+}  // namespace
+}  // namespace gerador::cli
+
+namespace gerador::cli {
+namespace {
+
+// Title rows above a list's header (a sheet saved whole): the header is the first row below that
+// names the maker or the address, read with the separator its own line uses, within a bound; a
+// first row naming any column is the header itself.
+TEST(RtspurlTest, AHeaderBelowTitleRowsIsFoundWithinItsBound) {
+  const std::string rows = "fabricante;ip;usuario;canal\r\nhikvision;10.0.0.1;admin;1\r\n";
+  const std::map<std::string, std::string> password{{"SENHA", "s"}};
+  const std::vector<std::string> args = {"--csv", "-", "--senha-env", "SENHA"};
+  const std::string url = "rtsp://admin:s@10.0.0.1:554/h264/ch1/main/av_stream\n";
+
+  Outcome r = Rtspurl(args, "Inventário da obra\r\n\r\nData: 03/01,2027\r\n" + rows, password);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, url);
+  EXPECT_EQ(r.err,
+            "rtspurl: nota: o cabeçalho é a linha 4; as linhas acima dele ficaram de fora\n");
+
+  std::string titles;
+  for (long i = 1; i < kMostRowsAboveHeader; ++i) titles += "título " + std::to_string(i) + "\n";
+  r = Rtspurl(args, titles + rows, password);
+  EXPECT_EQ(r.out, url) << r.err;
+  r = Rtspurl(args, "um título a mais\n" + titles + rows, password);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "rtspurl: o cabeçalho não tem nenhuma das colunas fabricante, ip, porta, usuario, "
+            "senha, canal, stream: \"um título a mais\"");
+
+  // A header of other columns is the header: the options give the maker and the address.
+  r = Rtspurl(
+      {"--csv", "-", "--fabricante", "hikvision", "--ip", "10.0.0.1", "--senha-env", "SENHA"},
+      "usuario,canal\nadmin,1\nip,2\n", password);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), url) << r.err;
+  EXPECT_EQ(r.err.find("nota"), std::string::npos) << r.err;
+}
 
 }  // namespace
 }  // namespace gerador::cli

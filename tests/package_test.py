@@ -55,8 +55,9 @@ DEB_FILES = {
     "usr/share/doc/rtspurl/changelog.gz",
 }
 ZIP_TOP = f"GeradorURL-{ARGS.version}-windows-x64/"
-ZIP_FILES = {"GeradorURL.exe", "rtspurl.exe", "LEIA-ME.txt", "SHA256SUMS.txt",
-             "exemplos/aparelhos.csv"}
+# The programs, the README, the sums, and every example the source tree has.
+ZIP_FILES = {"GeradorURL.exe", "rtspurl.exe", "LEIA-ME.txt", "SHA256SUMS.txt"} | {
+    "exemplos/" + p.name for p in (ROOT / "exemplos").iterdir()}
 
 
 def run(*args, **kw):

@@ -538,6 +538,9 @@ TEST(WorkbookRowsTest, TheHeaderIsTheFirstRowNamingTheMakerOrTheAddress) {
   header = HeaderRow(*OpenWorkbook(Xlsx(SheetOf(rows))), 0);
   EXPECT_EQ(header->number, 1);
   EXPECT_FALSE(HeaderRow(*OpenWorkbook(Xlsx("")), 0));
+  // A first row of other columns is the header, whatever rows below it say.
+  header = HeaderRow(*OpenWorkbook(Xlsx(SheetOf({{"canal", "usuario"}, {"ip", "admin"}}))), 0);
+  EXPECT_EQ(header->number, 1);
 }
 
 TEST(WorkbookRowsTest, ReferencesQuoteTheSheetsThatNeedIt) {

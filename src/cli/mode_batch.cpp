@@ -243,7 +243,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
                      " é um CSV");
   }
   const char found = reader.DetectSeparator();
-  const char separator = o.inputSeparator.value_or(found);
+  char separator = o.inputSeparator.value_or(found);
   reader.SetSeparator(separator);
   // A header the separator given does not read says which one the header uses.
   const std::string hint = separator == found
@@ -263,6 +263,27 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
       break;
   }
   if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.line());
+  // A title above the header (a sheet's name, a date): the header is the first of the next rows
+  // that names the maker or the address, each read with the separator its own line uses.
+  std::vector<std::string> firstRow;
+  if (!NamesAnyColumn(fields)) {
+    firstRow.assign(fields.begin(), fields.end());
+    bool below = false;
+    for (long row = 1; row < kMostRowsAboveHeader && !below; ++row) {
+      if (!o.inputSeparator) reader.SetSeparator(separator = reader.DetectSeparator());
+      const CsvReader::Result result = reader.Next(fields);
+      if (result == CsvReader::Result::kEnd) break;
+      if (result == CsvReader::Result::kMalformed) continue;
+      if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.line());
+      below = NamesMakerOrAddress(fields);
+    }
+    if (below) {
+      env.err << "rtspurl: nota: o cabeçalho é a linha " << reader.line()
+              << "; as linhas acima dele ficaram de fora\n";
+    } else {
+      fields.assign(firstRow.begin(), firstRow.end());  // said to lack the columns
+    }
+  }
   Warnings headerNotes(env.err);
   Header header;
   if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {

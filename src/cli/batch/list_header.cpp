@@ -29,6 +29,29 @@ std::string Shown(std::string_view cell, std::size_t most) {
   return shown;
 }
 
+namespace {
+
+// The request's column a header cell names, or kColumnCount.
+std::size_t ColumnNamed(std::string_view cell) {
+  const std::string name = Fold(text::Trim(cell));
+  const auto it = std::find(std::begin(kColumns), std::end(kColumns), name);
+  return static_cast<std::size_t>(it - std::begin(kColumns));
+}
+
+}  // namespace
+
+bool NamesAnyColumn(std::span<const std::string_view> fields) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [](std::string_view f) { return ColumnNamed(f) < kColumnCount; });
+}
+
+bool NamesMakerOrAddress(std::span<const std::string_view> fields) {
+  return std::any_of(fields.begin(), fields.end(), [](std::string_view f) {
+    const std::size_t column = ColumnNamed(f);
+    return column == kFabricante || column == kIp;
+  });
+}
+
 std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
                        Header& header) {
   for (std::size_t i = 0; i < fields.size(); ++i) {

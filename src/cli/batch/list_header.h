@@ -3,6 +3,7 @@
 // A device list's header row: each field matched to a request's column, kept as it came, or
 // left alone; and what a file that is no list at all begins with.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,15 @@ struct Header {
 // does not know is kept.
 std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
                        Header& header);
+
+// How many rows may stand above the header (a title, a date, blank-looking rows of spaces).
+inline constexpr long kMostRowsAboveHeader = 50;
+
+// Whether a row names one of the request's columns, as a header does (case, accents and blanks
+// around ignored); and whether it names the maker's or the address's, as the header below a
+// sheet's title rows must.
+bool NamesAnyColumn(std::span<const std::string_view> fields);
+bool NamesMakerOrAddress(std::span<const std::string_view> fields);
 
 // What a workbook file begins with (its first 8 bytes): a ZIP (.xlsx, .ods), or an OLE2 compound
 // file (.xls, and an .xlsx encrypted with a password).

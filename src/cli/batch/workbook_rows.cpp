@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "cli/output/record_writer.h"
 #include "cli/system/usage_error.h"
 #include "cli/wording/fold.h"
 #include "cli/wording/text_wrap.h"
-#include "text/ascii_text.h"
 
 namespace gerador::cli {
 namespace {
@@ -51,14 +49,12 @@ std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet) {
   long rows = 0;
   try {
     book.ReadSheet(sheet, [&](const SheetRow& row) {
+      std::vector<std::string_view> fields;
+      for (const SheetCell& cell : row.cells) fields.emplace_back(cell.text);
       if (!first) first = row;
-      // The header names the maker or the address; rows above it are the sheet's title.
-      for (const SheetCell& cell : row.cells) {
-        const std::string name = Fold(text::Trim(cell.text));
-        if (name == kColumns[kFabricante] || name == kColumns[kIp]) {
-          header = row;
-          throw HeaderFound{};
-        }
+      if (rows == 0 ? NamesAnyColumn(fields) : NamesMakerOrAddress(fields)) {
+        header = row;
+        throw HeaderFound{};
       }
       if (++rows == kMostRowsAboveHeader) throw HeaderFound{};
     });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/batch/batch_rows.h"
+#include "cli/batch/list_header.h"
 #include "cli/sheets/workbook.h"
 
 namespace gerador::cli {
@@ -21,12 +22,10 @@ std::size_t ChooseSheet(const Workbook& book, const std::optional<std::string>& 
 // a reference to another sheet.
 std::string SheetCellName(std::string_view sheet, std::size_t column, long row);
 
-// How many rows may stand above the header (a title, a date, blank-looking rows of spaces).
-inline constexpr long kMostRowsAboveHeader = 50;
-
-// The header: the first row, among the first kMostRowsAboveHeader that hold anything, with a
-// fabricante or ip column; else the first row that holds anything (whose header is then said to
-// lack them); nullopt for an empty sheet.
+// The header: the first row that holds anything, when it names one of the request's columns;
+// else the first of the next rows, up to kMostRowsAboveHeader in all, that names the fabricante
+// or ip column (the rows above are the sheet's title); else the first row, whose header is then
+// said to lack them. nullopt for an empty sheet.
 std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet);
 
 struct SheetRowsRead {
