@@ -2056,7 +2056,10 @@ TEST(RtspurlTest, AFileGivesWhatTheSameRowsPipedInGive) {
   for (int i = 0; i < 3000; ++i) encodings += "1,h" + std::to_string(i) + ",s\xC3\xA9\n";
   encodings += "1,h,s\xE9nha\n1,h,\xC3\xA9\n";
   const std::string bigCell = "fabricante,ip,local\n5,a," + std::string(300000, 'x') + "\n5,b,y\n";
-  const std::string inputs[] = {mixed, encodings, bigCell, "fabricante,ip\n", "fabricante,ip\n5,a"};
+  std::string oldMac = mixed;  // every line ended by a CR alone
+  std::replace(oldMac.begin(), oldMac.end(), '\n', '\r');
+  const std::string inputs[] = {mixed, encodings, bigCell, "fabricante,ip\n", "fabricante,ip\n5,a",
+                                oldMac};
   // The formats that write each record alone, and configs, whose records wait for the end (the
   // site sheet waits too, but says the minute it was made).
   const std::vector<std::vector<std::string>> formats = {{},
@@ -2364,6 +2367,40 @@ TEST(RtspurlTest, AHeaderBelowTitleRowsIsFoundWithinItsBound) {
       "usuario,canal\nadmin,1\nip,2\n", password);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), url) << r.err;
   EXPECT_EQ(r.err.find("nota"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace gerador::cli
+
+namespace gerador::cli {
+namespace {
+
+// Lines ended by a CR alone, as old Macs save a CSV: each is a row, numbered as such, a quoted
+// cell's CR a line break of its own; a file whose first line ends in CR LF keeps a lone CR as
+// the cell's.
+TEST(RtspurlTest, LinesEndedByACrAloneAreRows) {
+  const std::map<std::string, std::string> password{{"SENHA", "s"}};
+  const std::vector<std::string> args = {"--csv",       "-",     "--usuario", "a",
+                                         "--senha-env", "SENHA", "--formato", "csv"};
+  Outcome r = Rtspurl(args,
+                      "fabricante,ip,canal,nome\rhikvision,10.0.0.1,1,\"Portão\rFrente\"\r"
+                      "hikvision,10.0.0.02,1,\rintelbras,10.0.0.3,2,\r",
+                      password);
+  EXPECT_EQ(r.code, 1) << r.err;
+  // A header, two rows, and the line break inside the quoted cell.
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4) << r.out;
+  EXPECT_NE(r.out.find("\"Portão\nFrente\""), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("rtspurl: linha 4: "), std::string::npos) << r.err;
+  // Past the reader's first buffer: every read after it is read the same way.
+  std::string many = "fabricante,ip,canal\r";
+  for (int i = 0; i < 5000; ++i)
+    many += "hikvision,10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) + ",1\r";
+  r = Rtspurl({"--csv", "-", "--usuario", "a", "--senha-env", "SENHA"}, many, password);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5000);
+  r = Rtspurl(args, "fabricante,ip,canal,nome\r\nhikvision,10.0.0.1,1,a\rb\r\n", password);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("a\rb"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   CsvReader* rows = &reader;
   std::optional<CsvReader> rest;
   const std::streamoff readSoFar = readAhead ? std::streamoff(file.tellg()) : -1;
-  if (readSoFar >= 0 && run.MadeInPieces() && !reader.readsUtf16()) {
+  if (readSoFar >= 0 && run.MadeInPieces() && !reader.readsUtf16() && !reader.crLineEnds()) {
     const PieceWiring wiring{
         [&run](std::ostream& out) { return run.WriterInto(out); },
         [&run](Environment& pieceEnv, AddressSink& sink) { return run.MakerInto(pieceEnv, sink); }};

@@ -67,6 +67,7 @@ char CsvReader::DetectSeparator() {
   // UTF-16 stops filling the buffer up to 5 bytes short of its end, where a character might not
   // fit, and how short depends on the reads.
   const char* const limit = buffer_.data() + buffer_.size() - 6;
+  if (!crLineEnds_) FindLineEnds(limit);
   std::size_t commas = 0, semicolons = 0, tabs = 0;
   bool quoted = false;
   const char* p = next_;
@@ -85,6 +86,27 @@ char CsvReader::DetectSeparator() {
   if (semicolons > commas && semicolons >= tabs) return ';';
   if (tabs > commas && tabs > semicolons) return '\t';
   return ',';
+}
+
+void CsvReader::FindLineEnds(const char* limit) {
+  // The first line break outside quotes, and the byte after it.
+  bool quoted = false;
+  const char* p = next_;
+  for (;;) {
+    for (const char* stop = std::min<const char*>(end_, limit); p < stop; ++p) {
+      if (*p == '"') quoted = !quoted;
+      if (!quoted && (*p == '\r' || *p == '\n')) break;
+    }
+    if (p < end_ && (*p == '\n' || p + 1 < end_)) break;
+    if (p >= limit || !ReadMore()) break;
+  }
+  // A CR alone ends the line (a Mac's old saves): every CR is read as an LF from here on. Told
+  // only by bytes before the limit, which are the same however the input came in pieces.
+  if (p + 1 < std::min<const char*>(end_, limit) && *p == '\r' && p[1] != '\n') {
+    crLineEnds_ = true;
+    std::replace(next_, end_, '\r', '\n');
+    ForgetBlock();
+  }
 }
 
 std::size_t CsvReader::ReadSome(char* to, std::size_t most) {
@@ -107,6 +129,7 @@ bool CsvReader::ReadMore() {
   const auto room = static_cast<std::size_t>(buffer_.data() + buffer_.size() - end_);
   if (utf16_ == Utf16::kNo) {
     const std::size_t n = ReadSome(end_, room);
+    if (crLineEnds_) std::replace(end_, end_ + n, '\r', '\n');
     end_ += n;
     return n > 0;
   }
@@ -122,7 +145,9 @@ bool CsvReader::ReadMore() {
     if (take > 0 && highSurrogateAt(take - 2)) take -= 2;
     if (take > 0) {
       const std::string text = Utf8FromUtf16(std::string_view(raw_).substr(0, take), big);
+      char* const from = end_;
       end_ = std::copy(text.begin(), text.end(), end_);
+      if (crLineEnds_) std::replace(from, end_, '\r', '\n');
       raw_.erase(0, take);
       return true;
     }

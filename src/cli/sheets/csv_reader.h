@@ -42,8 +42,11 @@ class CsvReader {
   void SetSeparator(char separator);
   // The separator the first line uses most, outside quotes: ';' or a tab, else ','. Reads ahead
   // up to the end of the first line, a line break outside quotes (at most the buffer's size),
-  // and consumes nothing.
+  // and consumes nothing. A first line ended by a CR alone (as old Macs save) makes every CR a
+  // line end from there on.
   char DetectSeparator();
+  // Whether the lines end in a CR alone: read as if each were an LF.
+  bool crLineEnds() const { return crLineEnds_; }
 
   // Reads the next record into fields, views that hold until the next call. kMalformed: the
   // record broke the format (error() says how) and was skipped up to the end of its line, with no
@@ -117,6 +120,9 @@ class CsvReader {
   bool ReadMore();
   // Reads what the stream has, at most `most` bytes, into `to`: at least one, 0 at the end.
   std::size_t ReadSome(char* to, std::size_t most);
+  // Reads on up to the first line break outside quotes and the byte after it (at most to
+  // `limit`), and sets crLineEnds_ when it is a CR alone.
+  void FindLineEnds(const char* limit);
   // Skips from the record's offset `at` to the next line, which ends the record.
   void SkipRestOfLine(std::size_t at);
   // The scan's block no longer shows the buffer (moved, refilled, another separator).
@@ -144,6 +150,7 @@ class CsvReader {
   long currentLine_ = 1;
   long recordLine_ = 0;
   bool endedInsideQuotes_ = false;
+  bool crLineEnds_ = false;
   std::string error_;
 };
 
