@@ -41,8 +41,8 @@ def complete(words, *, script=None, cwd=None, env=None):
     program = f"""
 source {BASH_COMPLETION}
 {load}
-spec=$(complete -p rtspurl) || exit 3
-function=${{spec#*-F }}; function=${{function%% *}}
+registered=$(complete -p rtspurl) || exit 3
+function=${{registered#*-F }}; function=${{function%% *}}
 COMP_WORDS=({words_text}); COMP_CWORD=$(( ${{#COMP_WORDS[@]}} - 1 ))
 COMP_LINE="${{COMP_WORDS[*]}}"; COMP_POINT=${{#COMP_LINE}}
 "$function" rtspurl "${{COMP_WORDS[-1]}}" "${{COMP_WORDS[-2]}}"
