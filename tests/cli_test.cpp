@@ -2361,6 +2361,12 @@ TEST(RtspurlTest, AHeaderBelowTitleRowsIsFoundWithinItsBound) {
             "rtspurl: o cabeçalho não tem nenhuma das colunas fabricante, ip, porta, usuario, "
             "senha, canal, stream: \"um título a mais\"");
 
+  // The header's own notes name its line.
+  r = Rtspurl(args, "Obra\nFabricante;ip;usuario;canal\nhikvision;10.0.0.1;admin;1\n", password);
+  EXPECT_NE(r.err.find("rtspurl: aviso: linha 2: coluna \"Fabricante\" lida como fabricante"),
+            std::string::npos)
+      << r.err;
+
   // A header of other columns is the header: the options give the maker and the address.
   r = Rtspurl(
       {"--csv", "-", "--fabricante", "hikvision", "--ip", "10.0.0.1", "--senha-env", "SENHA"},

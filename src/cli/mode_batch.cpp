@@ -153,7 +153,8 @@ int WorkbookBatch(const Options& o, Environment& env, const std::string& passwor
     }
     Warnings headerNotes(env.err);
     Header header;
-    if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
+    if (const std::string error = ReadHeader(fields, headerNotes, header, first->number);
+        !error.empty()) {
       throw UsageError(error + " (linha " + std::to_string(first->number) + " da aba \"" +
                        sheetName + "\")");
     }
@@ -286,7 +287,8 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   }
   Warnings headerNotes(env.err);
   Header header;
-  if (const std::string error = ReadHeader(fields, headerNotes, header); !error.empty()) {
+  if (const std::string error = ReadHeader(fields, headerNotes, header, reader.line());
+      !error.empty()) {
     throw UsageError(error + hint);
   }
   const std::vector<std::size_t>& columns = header.columns;

@@ -53,7 +53,7 @@ bool NamesMakerOrAddress(std::span<const std::string_view> fields) {
 }
 
 std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
-                       Header& header) {
+                       Header& header, long line) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string name(fields[i]);
     const std::string_view trimmed = text::Trim(name);
@@ -61,9 +61,10 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
     std::size_t column = kSkippedColumn;
     if (it != std::end(kColumns)) {
       column = static_cast<std::size_t>(it - std::begin(kColumns));
-      if (name != *it) warnings.Say("coluna \"" + name + "\" lida como " + *it, 1);
+      if (name != *it) warnings.Say("coluna \"" + name + "\" lida como " + *it, line);
     } else if (trimmed.empty()) {
-      warnings.Say("a coluna " + std::to_string(i + 1) + " do cabeçalho não tem nome: ignorada", 1);
+      warnings.Say("a coluna " + std::to_string(i + 1) + " do cabeçalho não tem nome: ignorada",
+                   line);
     } else {
       const auto same = std::find(header.extraNames.begin(), header.extraNames.end(), trimmed);
       if (same == header.extraNames.end()) {

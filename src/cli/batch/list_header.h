@@ -21,9 +21,9 @@ struct Header {
 
 // The header, or an error message when it repeats a column or has none of the request's. A
 // known column written another way ("Usuário", " IP") is matched with a note; a column rtspurl
-// does not know is kept.
+// does not know is kept. `line`: the header's, for the notes.
 std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& warnings,
-                       Header& header);
+                       Header& header, long line);
 
 // How many rows may stand above the header (a title, a date, blank-looking rows of spaces).
 inline constexpr long kMostRowsAboveHeader = 50;
