@@ -13,14 +13,7 @@ rtspurl=$PWD/build/release/rtspurl
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-measure() {  # measure OUT COMMAND...: prints "seconds peak-KiB"
-  local out=$1 start end
-  shift
-  start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/time" "$@" >"$out"
-  end=$EPOCHREALTIME
-  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$work/time")"
-}
+. bench/measure.sh
 
 # The layout of each short name, for mawk.
 layouts=$(python3 -c 'import sys; sys.path.insert(0, "tests"); import listed_entries

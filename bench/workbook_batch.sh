@@ -17,13 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SENHA=s3nha
 
-measure() {  # measure COMMAND...: prints "seconds peak-KiB", output discarded
-  local start end
-  start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1
-  end=$EPOCHREALTIME
-  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$work/time")"
-}
+. bench/measure.sh
 
 /usr/bin/python3 - "$work" "$rows" <<'PY'
 import csv, sys, openpyxl
@@ -53,10 +47,10 @@ declare -A seconds memory
 for what in csv xlsx lo.xlsx calc; do
   for _ in $(seq "$rounds"); do
     case $what in
-      calc) measure soffice --convert-to csv --outdir "$work/calc" "$work/lista.xlsx" ;;
-      *) measure "$rtspurl" --csv "$work/lista.$what" --senha-env SENHA ;;
+      calc) measure /dev/null soffice --convert-to csv --outdir "$work/calc" "$work/lista.xlsx" ;;
+      *) measure /dev/null "$rtspurl" --csv "$work/lista.$what" --senha-env SENHA ;;
     esac
-  done >"$work/$what.times"
+  done >"$work/$what.times" 2>/dev/null
   read -r seconds[$what] memory[$what] < <(best <"$work/$what.times")
   printf '%-8s %8.3f s %8d KiB peak\n' "$what" "${seconds[$what]}" "${memory[$what]}"
 done

@@ -42,6 +42,7 @@
 #include "rtsp/verdicts.h"
 #include "text/char_classes.h"
 #include "url/compose_url.h"
+#include "zip_builder.h"
 
 namespace gerador::cli {
 namespace {
@@ -2407,6 +2408,60 @@ TEST(RtspurlTest, LinesEndedByACrAloneAreRows) {
   r = Rtspurl(args, "fabricante,ip,canal,nome\r\nhikvision,10.0.0.1,1,a\rb\r\n", password);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("a\rb"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace gerador::cli
+
+namespace gerador::cli {
+namespace {
+
+// What a workbook names (its sheets, its cells' errors) reaches the terminal without a control
+// character: XML lets a line break and the C1 controls (U+0085, U+009B, a terminal's CSI) in.
+TEST(RtspurlTest, AWorkbooksOwnNamesReachNoTerminalAsControls) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const std::string sheet =
+      "<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>ip</t></is></c></row>"
+      "<row r=\"2\"><c t=\"e\"><v>#N/A\xC2\x9B"
+      "31m</v></c></row></sheetData></worksheet>";
+  const std::string book = testing::BuildZip({
+      {.name = "[Content_Types].xml", .data = "<Types/>"},
+      {.name = "_rels/.rels",
+       .data = "<Relationships><Relationship Id=\"r1\" Type=\"" + rel +
+               "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+      {.name = "xl/workbook.xml",
+       .data = "<workbook xmlns:r=\"" + rel +
+               "\"><sheets><sheet name=\"A&#10;rtspurl: falso\xC2\x9B\" r:id=\"a\"/>"
+               "<sheet name=\"B&#13;\" r:id=\"a\"/></sheets></workbook>"},
+      {.name = "xl/_rels/workbook.xml.rels",
+       .data = "<Relationships><Relationship Id=\"a\" Type=\"" + rel +
+               "/worksheet\" Target=\"s.xml\"/></Relationships>"},
+      {.name = "xl/s.xml", .data = sheet},
+  });
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--csv", "-", "--fabricante", "hikvision"},
+        std::vector<std::string>{"--csv", "-", "--planilha", "C"}}) {
+    const Outcome r = Rtspurl(args, book);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find("rtspurl: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\xC2\x9B"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\nrtspurl: falso"), std::string::npos) << r.err;
+  }
+  // A header's, read from a CSV or a sheet alike.
+  const Outcome header = Rtspurl({"--csv", "-"},
+                                 "fabricante,ip,x\xC2\x9B"
+                                 "31m,x\xC2\x9B"
+                                 "31m\nhikvision,h,1,2\n");
+  EXPECT_EQ(header.code, 2);
+  EXPECT_NE(header.err.find("coluna repetida no cabeçalho: \"x 31m\""), std::string::npos)
+      << header.err;
+  // A member's name in the archive's own refusal.
+  const Outcome r =
+      Rtspurl({"--csv", "-"}, testing::BuildZip({{.name = "x\x1b]0;t\x07", .method = 12}}));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("pelo método 12"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
 }
 
 }  // namespace

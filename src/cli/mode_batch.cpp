@@ -21,6 +21,7 @@
 #include "cli/wording/text_wrap.h"
 #include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
+#include "text/utf8.h"
 
 namespace gerador::cli {
 namespace {
@@ -116,67 +117,70 @@ std::string InputName(const Options& o) {
 }
 
 // A workbook's sheet as the list: its first row the header, each row after it a request.
-int WorkbookBatch(const Options& o, Environment& env, const std::string& password,
-                  std::string bytes) {
-  std::unique_ptr<Workbook> book;
-  try {
-    book = OpenWorkbook(std::move(bytes));
-  } catch (const WorkbookError& e) {
-    throw UsageError(InputName(o) + ": " + e.what());
-  }
+// Throws WorkbookError for a workbook that cannot be read.
+int WorkbookRun(const Options& o, Environment& env, const std::string& password,
+                std::string bytes) {
+  const std::unique_ptr<Workbook> book = OpenWorkbook(std::move(bytes));
   const std::size_t sheet = ChooseSheet(*book, o.planilha);
   const std::vector<std::string>& names = book->sheetNames();
-  const std::string& sheetName = names[sheet];
+  // The workbook's own names, fit for the terminal: no control character reaches it.
+  const std::string sheetName = text::Displayable(names[sheet]);
   if (names.size() > 1) {
     std::vector<std::string> others;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i != sheet) others.push_back("\"" + names[i] + "\"");
+      if (i != sheet) others.push_back("\"" + text::Displayable(names[i]) + "\"");
     }
     env.err << "rtspurl: aba \"" << sheetName << "\" lida; "
             << (others.size() > 1 ? "as outras, " : "a outra, ") << JoinAlternatives(others, "e")
             << ", " << (others.size() > 1 ? "ficaram" : "ficou")
             << " de fora (--planilha NOME lê outra)\n";
   }
+  const std::optional<SheetRow> first = HeaderRow(*book, sheet);
+  if (!first) {
+    throw UsageError("a aba \"" + sheetName +
+                     "\" está vazia: a primeira linha deve ser o "
+                     "cabeçalho, com as colunas " +
+                     ColumnNames());
+  }
+  std::vector<std::string_view> fields;
+  for (const SheetCell& cell : first->cells) fields.emplace_back(cell.text);
+  if (first->number > 1) {
+    env.err << "rtspurl: nota: o cabeçalho é a linha " << first->number << " da aba \"" << sheetName
+            << "\"; as linhas acima dele ficaram de fora\n";
+  }
+  Warnings headerNotes(env.err);
+  Header header;
+  if (const std::string error = ReadHeader(fields, headerNotes, header, first->number);
+      !error.empty()) {
+    throw UsageError(error + " (linha " + std::to_string(first->number) + " da aba \"" + sheetName +
+                     "\")");
+  }
+  AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
+  const Request defaults = RequestFromOptions(o, password);
+  const RowLayout layout{header.columns, header.extraNames.size(), &defaults};
+  MakeAddresses make(run.maker(), env);
+  const SheetRowsRead read = ReadSheetRows(*book, sheet, first->number, layout, make);
+  if (!read.anyRow) {
+    throw UsageError("a aba \"" + sheetName +
+                     "\" só tem o cabeçalho: nenhuma linha de "
+                     "aparelho para gerar endereços");
+  }
+  if (read.hidden > 0) {
+    env.err << "rtspurl: nota: " << read.hidden
+            << (read.hidden > 1 ? " linhas ocultas na aba foram lidas"
+                                : " linha oculta na aba foi lida")
+            << " como as outras\n";
+  }
+  return std::max(make.exitCode(), run.Finish());
+}
+
+int WorkbookBatch(const Options& o, Environment& env, const std::string& password,
+                  std::string bytes) {
   try {
-    const std::optional<SheetRow> first = HeaderRow(*book, sheet);
-    if (!first) {
-      throw UsageError("a aba \"" + sheetName +
-                       "\" está vazia: a primeira linha deve ser o "
-                       "cabeçalho, com as colunas " +
-                       ColumnNames());
-    }
-    std::vector<std::string_view> fields;
-    for (const SheetCell& cell : first->cells) fields.emplace_back(cell.text);
-    if (first->number > 1) {
-      env.err << "rtspurl: nota: o cabeçalho é a linha " << first->number << " da aba \""
-              << sheetName << "\"; as linhas acima dele ficaram de fora\n";
-    }
-    Warnings headerNotes(env.err);
-    Header header;
-    if (const std::string error = ReadHeader(fields, headerNotes, header, first->number);
-        !error.empty()) {
-      throw UsageError(error + " (linha " + std::to_string(first->number) + " da aba \"" +
-                       sheetName + "\")");
-    }
-    AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
-    const Request defaults = RequestFromOptions(o, password);
-    const RowLayout layout{header.columns, header.extraNames.size(), &defaults};
-    MakeAddresses make(run.maker(), env);
-    const SheetRowsRead read = ReadSheetRows(*book, sheet, first->number, layout, make);
-    if (!read.anyRow) {
-      throw UsageError("a aba \"" + sheetName +
-                       "\" só tem o cabeçalho: nenhuma linha de "
-                       "aparelho para gerar endereços");
-    }
-    if (read.hidden > 0) {
-      env.err << "rtspurl: nota: " << read.hidden
-              << (read.hidden > 1 ? " linhas ocultas na aba foram lidas"
-                                  : " linha oculta na aba foi lida")
-              << " como as outras\n";
-    }
-    return std::max(make.exitCode(), run.Finish());
+    return WorkbookRun(o, env, password, std::move(bytes));
   } catch (const WorkbookError& e) {
-    throw UsageError(InputName(o) + ": " + e.what());
+    // The workbook's own names in the message, fit for the terminal.
+    throw UsageError(InputName(o) + ": " + text::Displayable(e.what()));
   }
 }
 

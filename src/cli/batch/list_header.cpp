@@ -6,30 +6,25 @@
 #include "cli/addresses/request.h"
 #include "cli/batch/batch_rows.h"
 #include "cli/wording/fold.h"
-#include "rtsp/reply_parser.h"
 #include "text/ascii_text.h"
 #include "text/utf8.h"
 
 namespace gerador::cli {
 
-// A cell as written, its accents too ("Inventário"), cut at `most` characters; a control
-// character as '?', and text that is not UTF-8 as rtsp::Printable shows it.
+namespace {
+
+// A cell as written, its accents too ("Inventário"), fit for a terminal (text::Displayable), cut
+// at `most` characters.
 std::string Shown(std::string_view cell, std::size_t most) {
-  if (!text::IsUtf8(cell)) return rtsp::Printable(cell, most);
-  std::string shown;
+  const std::string shown = text::Displayable(cell);
   std::size_t characters = 0;
-  for (const char c : cell) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u & 0xC0) != 0x80 && characters++ == most) {
-      shown += "...";
-      break;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if ((static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80 && characters++ == most) {
+      return shown.substr(0, i) + "...";
     }
-    shown += u < 0x20 || u == 0x7F ? '?' : c;
   }
   return shown;
 }
-
-namespace {
 
 // The request's column a header cell names, or kColumnCount.
 std::size_t ColumnNamed(std::string_view cell) {
@@ -76,7 +71,7 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
     }
     if (column != kSkippedColumn &&
         std::find(header.columns.begin(), header.columns.end(), column) != header.columns.end()) {
-      return "coluna repetida no cabeçalho: \"" + name + "\"";
+      return "coluna repetida no cabeçalho: \"" + Shown(name, 40) + "\"";
     }
     header.columns.push_back(column);
   }
@@ -109,9 +104,7 @@ constexpr ForeignFormat kForeignFormats[] = {
 bool StartsFolded(std::string_view text, std::string_view start) {
   if (text.size() < start.size()) return false;
   for (std::size_t i = 0; i < start.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != start[i]) return false;
+    if (text::LowerAscii(text[i]) != start[i]) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include "cli/system/usage_error.h"
 #include "cli/wording/fold.h"
 #include "cli/wording/text_wrap.h"
+#include "text/utf8.h"
 
 namespace gerador::cli {
 namespace {
@@ -23,22 +24,20 @@ std::size_t ChooseSheet(const Workbook& book, const std::optional<std::string>& 
     }
   }
   std::vector<std::string> quoted;
-  for (const std::string& name : names) quoted.push_back("\"" + name + "\"");
+  for (const std::string& name : names) quoted.push_back("\"" + text::Displayable(name) + "\"");
   throw UsageError("a planilha não tem a aba \"" + *wanted + "\"; as abas são " +
                    JoinAlternatives(quoted, "e"));
 }
 
 std::string SheetCellName(std::string_view sheet, std::size_t column, long row) {
-  const bool plain = !sheet.empty() && std::all_of(sheet.begin(), sheet.end(), [](char c) {
+  const std::string shown = text::Displayable(sheet);  // the workbook's name, fit for a terminal
+  const bool plain = !shown.empty() && std::all_of(shown.begin(), shown.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
   });
-  std::string name;
-  if (plain) {
-    name = sheet;
-  } else {
-    name = "'";
-    for (const char c : sheet) name += c == '\'' ? std::string("''") : std::string(1, c);
+  std::string name = plain ? shown : "'";
+  if (!plain) {
+    for (const char c : shown) name += c == '\'' ? std::string("''") : std::string(1, c);
     name += "'";
   }
   return name + "!" + CellName(column, row);
@@ -87,7 +86,7 @@ SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
         return;
       }
       if (cell.kind == CellKind::kError) {
-        handler.Skip("a célula " + where + " tem o erro " + cell.text +
+        handler.Skip("a célula " + where + " tem o erro " + text::Displayable(cell.text) +
                          " da planilha; corrija a fórmula ou o valor dela",
                      row.number);
         return;

@@ -3,27 +3,19 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "text/utf8.h"
+
 namespace gerador::cli {
 
 namespace {
 
 // One UTF-8 character at `i` as its code point; `i` moves past it.
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+  const std::size_t length = text::Utf8Length(text, i);
+  if (length == 0) throw std::invalid_argument("texto da ajuda fora de UTF-8");
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  const std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-  if (length == 0 || i + length > text.size()) {
-    throw std::invalid_argument("texto da ajuda fora de UTF-8");
-  }
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) throw std::invalid_argument("texto da ajuda fora de UTF-8");
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
+  char32_t cp = length == 1 ? byte(i) : byte(i) & (0xFFu >> (length + 1));
+  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
   i += length;
   return cp;
 }

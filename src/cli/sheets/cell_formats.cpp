@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/ascii_text.h"
+
 namespace gerador::cli {
 namespace {
 
@@ -22,19 +24,14 @@ constexpr BuiltInFormat kBuiltInFormats[] = {
 constexpr int kLastBuiltInId = 163;
 
 bool Lower(char c, char letter) {
-  return c == letter || c == letter - 'a' + 'A';
+  return text::LowerAscii(c) == letter;
 }
 
-// Whether `word` is at `at` in the code, case ignored.
+// Whether `word` (lower case) is at `at` in the code, case ignored.
 bool Word(std::string_view code, std::size_t at, std::string_view word) {
   if (code.size() - at < word.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k) {
-    const char c = code[at + k];
-    const char w = word[k];
-    if (c != w && !(w >= 'A' && w <= 'Z' && c == w - 'A' + 'a') &&
-        !(w >= 'a' && w <= 'z' && c == w - 'a' + 'A')) {
-      return false;
-    }
+    if (text::LowerAscii(code[at + k]) != word[k]) return false;
   }
   return true;
 }
@@ -84,9 +81,9 @@ CellKind FormatKind(int id, std::string_view code) {
         time = true;
       }
       i = close;
-    } else if (Word(code, i, "General")) {
+    } else if (Word(code, i, "general")) {
       i += 6;
-    } else if (Word(code, i, "AM/PM") || Word(code, i, "A/P")) {
+    } else if (Word(code, i, "am/pm") || Word(code, i, "a/p")) {
       time = true;
       i += code[i + 1] == '/' ? 2 : 4;
     } else if (Lower(c, 'e') && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
@@ -145,8 +142,7 @@ std::optional<std::string> SerialText(double serial, CellKind kind, bool date190
 
 std::string NumberText(std::string_view stored) {
   // Most cells of a device list: digits alone, shown as stored.
-  if (!stored.empty() && stored.size() < 16 && stored.front() != '0' &&
-      stored.find_first_not_of("0123456789") == std::string_view::npos) {
+  if (!stored.empty() && stored.size() < 16 && stored.front() != '0' && text::AllDigits(stored)) {
     return std::string(stored);
   }
   double value = 0;

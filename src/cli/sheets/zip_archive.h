@@ -8,7 +8,6 @@
 // and against a bound before a byte is inflated.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
