@@ -2134,6 +2134,16 @@ TEST(RtspurlTest, AWorkbookPipedInIsNamedWithHowToSaveIt) {
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
             "rtspurl: a entrada é uma planilha do Excel antigo (.xls), que não é lida: salve-a "
             "como .xlsx (Arquivo > Salvar como > Pasta de Trabalho do Excel) ou como CSV UTF-8");
+  // The same kind of file holds an .xlsx encrypted with a password, as its stream
+  // "EncryptedPackage".
+  std::string encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  encrypted += std::string(600, '\0');
+  for (const char c : std::string("EncryptedPackage")) encrypted += std::string{c, '\0'};
+  const Outcome e = Rtspurl({"--csv", "-"}, encrypted);
+  EXPECT_EQ(e.code, 2);
+  EXPECT_EQ(e.err.substr(0, e.err.find('\n')),
+            "rtspurl: a entrada é uma planilha protegida por senha: abra-a, salve uma cópia sem "
+            "senha e dê essa cópia a --csv");
 }
 
 // What spreadsheets and hurried typing leave in a cell: each slip refuses its row (or, for a
@@ -2462,6 +2472,49 @@ TEST(RtspurlTest, AWorkbooksOwnNamesReachNoTerminalAsControls) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("pelo método 12"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace gerador::cli
+
+namespace gerador::cli {
+namespace {
+
+// The other files a spreadsheet saves are no list: each is named, with how to save the list.
+TEST(RtspurlTest, WhatASpreadsheetSavesThatIsNoListIsNamed) {
+  const struct {
+    const char* start;
+    const char* kind;
+  } cases[] = {
+      {"<!DOCTYPE html><html>", "uma página HTML"},
+      {"\xEF\xBB\xBF  <HTML><body>", "uma página HTML"},
+      {"<table><tr><td>ip", "uma tabela HTML (como o Excel salva \"Página da Web\")"},
+      {"ID;PWXL;N;E\r\n", "uma planilha SYLK (.slk)"},
+      {"TABLE\r\n0,1\r\n\"EXCEL\"\r\n", "uma planilha DIF (.dif)"},
+      {"<?xml version=\"1.0\"?><office:document",
+       "um arquivo XML (uma planilha .fods ou "
+       "\"Planilha XML 2003\" do Excel)"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = Rtspurl({"--csv", "-"}, c.start);
+    EXPECT_EQ(r.code, 2) << c.start;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "rtspurl: a entrada é " + std::string(c.kind) +
+                  ", não uma lista: abra-o na planilha e salve como .xlsx, .ods ou CSV UTF-8")
+        << c.start;
+  }
+  // A list that only begins like one of them is read as a list.
+  const Outcome list = Rtspurl({"--csv", "-"}, "ID;fabricante;ip\n1;motorola-cam-ip;h\n");
+  EXPECT_EQ(list.code, 0) << list.err;
+  // A sheet is a workbook's: asked of a CSV, or with no list at all, it is a usage error.
+  const Outcome sheetOfCsv = Rtspurl({"--csv", "-", "--planilha", "A"}, "ip\nh\n");
+  EXPECT_EQ(sheetOfCsv.code, 2);
+  EXPECT_EQ(sheetOfCsv.err.substr(0, sheetOfCsv.err.find('\n')),
+            "rtspurl: --planilha é a aba de uma planilha .xlsx ou .ods, e a entrada é um CSV");
+  const Outcome sheetAlone = Rtspurl({"--fabricante", "hikvision", "--ip", "h", "--planilha", "A"});
+  EXPECT_EQ(sheetAlone.code, 2);
+  EXPECT_EQ(sheetAlone.err.substr(0, sheetAlone.err.find('\n')),
+            "rtspurl: --planilha só vale com --csv");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // past a bound.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cli/sheets/workbook.h"
 #include "cli/sheets/workbook_parts.h"
 #include "cli/sheets/zip_archive.h"
+#include "cli/system/usage_error.h"
 #include "zip_builder.h"
 
 namespace gerador::cli {
@@ -541,6 +543,30 @@ TEST(WorkbookRowsTest, TheHeaderIsTheFirstRowNamingTheMakerOrTheAddress) {
   // A first row of other columns is the header, whatever rows below it say.
   header = HeaderRow(*OpenWorkbook(Xlsx(SheetOf({{"canal", "usuario"}, {"ip", "admin"}}))), 0);
   EXPECT_EQ(header->number, 1);
+}
+
+TEST(WorkbookRowsTest, AStreamIsReadUpToItsBoundAndOnePast) {
+  for (const auto& [size, read] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {100, 100}, {101, 101}, {200000, 101}, {0, 0}}) {
+    std::istringstream in(std::string(size, 'x'));
+    EXPECT_EQ(RestOf(in, "", 100).size(), read) << size;
+  }
+  std::istringstream rest("cd");
+  EXPECT_EQ(RestOf(rest, "ab", 100), "abcd");
+}
+
+TEST(WorkbookRowsTest, TheSheetIsChosenByItsNameAsWrittenElseFolded) {
+  const std::unique_ptr<Workbook> book = OpenWorkbook(Xlsx(""));  // "Aparelhos" and "Notas"
+  EXPECT_EQ(ChooseSheet(*book, std::nullopt), 0u);
+  EXPECT_EQ(ChooseSheet(*book, "Notas"), 1u);
+  EXPECT_EQ(ChooseSheet(*book, "NOTAS"), 1u);
+  try {
+    ChooseSheet(*book, "Gráfico");  // a chart sheet holds no cells
+    ADD_FAILURE();
+  } catch (const UsageError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "a planilha não tem a aba \"Gráfico\"; as abas são \"Aparelhos\" e \"Notas\"");
+  }
 }
 
 TEST(WorkbookRowsTest, ReferencesQuoteTheSheetsThatNeedIt) {

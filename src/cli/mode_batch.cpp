@@ -184,17 +184,6 @@ int WorkbookBatch(const Options& o, Environment& env, const std::string& passwor
   }
 }
 
-// The rest of a stream whose first bytes were read, up to a workbook's bound.
-std::string RestOf(std::istream& in, std::string_view start) {
-  std::string bytes(start);
-  char piece[1 << 16];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-    bytes.append(piece, static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMostArchiveBytes) break;  // the archive says it is too large
-  }
-  return bytes;
-}
-
 }  // namespace
 
 // One request a CSV row; a bad row is skipped with its reason and the run goes on.
@@ -223,11 +212,12 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   const unsigned processors = UsableProcessors();
   const bool readAhead = regularFile && processors != 1;
   CsvReader reader(*in, readAhead ? nullptr : &env.out);
-  if (IsZip(reader.head())) return WorkbookBatch(o, env, password, RestOf(*in, reader.BytesRead()));
+  if (IsZip(reader.head()))
+    return WorkbookBatch(o, env, password, RestOf(*in, reader.BytesRead(), kMostArchiveBytes));
   if (IsCompoundFile(reader.head())) {
     // Excel keeps a workbook encrypted with a password in a compound file too, as the stream
     // "EncryptedPackage" (MS-OFFCRYPTO 2.3.4.4).
-    const std::string bytes = RestOf(*in, reader.BytesRead());
+    const std::string bytes = RestOf(*in, reader.BytesRead(), kMostArchiveBytes);
     const std::u16string_view mark = u"EncryptedPackage";
     const std::string_view markBytes(reinterpret_cast<const char*>(mark.data()), mark.size() * 2);
     if (bytes.find(markBytes) != std::string::npos) {

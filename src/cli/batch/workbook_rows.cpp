@@ -15,6 +15,19 @@ struct HeaderFound {};
 
 }  // namespace
 
+std::string RestOf(std::istream& in, std::string_view start, std::uint64_t most) {
+  std::string bytes(start);
+  char piece[1 << 16];
+  while (bytes.size() <= most) {
+    const auto want = static_cast<std::streamsize>(
+        std::min<std::uint64_t>(sizeof piece, most + 1 - bytes.size()));
+    in.read(piece, want);
+    if (in.gcount() == 0) break;
+    bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
+}
+
 std::size_t ChooseSheet(const Workbook& book, const std::optional<std::string>& wanted) {
   const std::vector<std::string>& names = book.sheetNames();
   if (!wanted) return 0;

@@ -4,6 +4,8 @@
 // anything) and the rows after it, each cell checked for what the sheet shows before it is one
 // of a request's fields.
 
+#include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,10 @@
 #include "cli/sheets/workbook.h"
 
 namespace gerador::cli {
+
+// The bytes `start` begins with and the rest of `in` after them, up to `most` and one past it
+// (for the bound's own message): a pipe that never ends is read no further.
+std::string RestOf(std::istream& in, std::string_view start, std::uint64_t most);
 
 // The sheet --planilha names (exactly, or with case and accents ignored), or the first. Throws
 // UsageError naming the sheets there are.
