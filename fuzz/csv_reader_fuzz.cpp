@@ -30,7 +30,7 @@ std::vector<Read> ReadAll(std::istream& in, char& separator, std::size_t buffer)
   std::vector<Read> out;
   std::vector<std::string_view> fields;
   for (CsvReader::Result r; (r = reader.Next(fields)) != CsvReader::Result::kEnd;) {
-    out.push_back({r, reader.line(), {fields.begin(), fields.end()}});
+    out.push_back({r, reader.row(), {fields.begin(), fields.end()}});
   }
   return out;
 }

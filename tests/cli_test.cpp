@@ -179,7 +179,7 @@ CsvReader::Result NextStrings(CsvReader& reader, std::vector<std::string>& field
 
 struct Read {
   CsvReader::Result result;
-  long line;
+  long row;
   std::vector<std::string> fields;
 };
 
@@ -191,7 +191,7 @@ std::vector<Read> ReadAll(const std::string& text) {
   for (;;) {
     const auto result = NextStrings(reader, fields);
     if (result == CsvReader::Result::kEnd) return out;
-    out.push_back({result, reader.line(), fields});
+    out.push_back({result, reader.row(), fields});
   }
 }
 
@@ -245,12 +245,12 @@ TEST(CsvReaderTest, ReadsRfc4180) {
   EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"x,y", "di\"z"}));
   EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"two\nlines", ""}));
-  EXPECT_EQ(rows[3].line, 4);
+  EXPECT_EQ(rows[3].row, 4);
   EXPECT_EQ(rows[4].fields, (std::vector<std::string>{"", ""}));
-  EXPECT_EQ(rows[4].line, 6);
+  EXPECT_EQ(rows[4].row, 5);  // the sheet's row: the cell before holds a line break
   EXPECT_EQ(rows[5].fields, (std::vector<std::string>{"a\rb", "c"}));
   EXPECT_EQ(rows[6].fields, (std::vector<std::string>{"last", "row\r"}));
-  EXPECT_EQ(rows[6].line, 8);
+  EXPECT_EQ(rows[6].row, 7);
   for (const Read& r : rows) EXPECT_EQ(r.result, R::kRecord);
 }
 
@@ -287,14 +287,14 @@ TEST(CsvReaderTest, GivesTheSameRecordsWhateverTheReadSizes) {
       std::vector<Read> pieces;
       std::vector<std::string> fields;
       for (CsvReader::Result r; (r = NextStrings(reader, fields)) != CsvReader::Result::kEnd;) {
-        pieces.push_back({r, reader.line(), fields});
+        pieces.push_back({r, reader.row(), fields});
       }
       const std::string how = text + " in reads of " + std::to_string(chunk) + ", buffer " +
                               std::to_string(buffer) + ", record ";
       ASSERT_EQ(pieces.size(), whole.size()) << how;
       for (std::size_t i = 0; i < whole.size(); ++i) {
         EXPECT_EQ(pieces[i].result, whole[i].result) << how << i;
-        EXPECT_EQ(pieces[i].line, whole[i].line) << how << i;
+        EXPECT_EQ(pieces[i].row, whole[i].row) << how << i;
         EXPECT_EQ(pieces[i].fields, whole[i].fields) << how << i;
       }
     }
@@ -414,19 +414,20 @@ TEST(CsvReaderTest, ReadsUtf16AsUtf8) {
 }
 
 TEST(CsvReaderTest, SkipsAMalformedRecordAndGoesOn) {
-  // A quote just before the line's end sits where a CR could: it is no CR.
-  const auto rows = ReadAll("a\"b,c\nok,1\n\"x\"y,2\nok,3\nz,y\"\nok,4\n\"open,5\n");
+  // A quote just before the line's end sits where a CR could: it is no CR. A malformed record
+  // whose quoted text holds a line break is one row all the same.
+  const auto rows = ReadAll("a\"b,c\nok,1\n\"x\ny\"z,2\nok,3\nz,y\"\nok,4\n\"open,5\n");
   using R = CsvReader::Result;
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[0].result, R::kMalformed);
   EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"ok", "1"}));
-  EXPECT_EQ(rows[1].line, 2);
+  EXPECT_EQ(rows[1].row, 2);
   EXPECT_EQ(rows[2].result, R::kMalformed);
   EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"ok", "3"}));
   EXPECT_EQ(rows[4].result, R::kMalformed);
   EXPECT_EQ(rows[5].fields, (std::vector<std::string>{"ok", "4"}));
   EXPECT_EQ(rows[6].result, R::kMalformed);
-  EXPECT_EQ(rows[6].line, 7);
+  EXPECT_EQ(rows[6].row, 7);
 }
 
 TEST(CsvReaderTest, WritesFieldsItCanReadBack) {

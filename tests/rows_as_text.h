@@ -119,7 +119,7 @@ inline Made MakeRows(const std::string& path, unsigned threads, std::uint64_t pi
   std::vector<std::string_view> fields;
   reader.Next(fields);
   FileText text;
-  if (text.Decode(fields, reader.record())) rows.EncodingChanged(reader.line());
+  if (text.Decode(fields, reader.record())) rows.EncodingChanged(reader.row());
   Made made;
   CsvReader* rest = &reader;
   std::optional<CsvReader> after;
@@ -129,7 +129,7 @@ inline Made MakeRows(const std::string& path, unsigned threads, std::uint64_t pi
     RowsInPieces pieces({path, ',', &kLayout, threads,
                          [] { return std::make_unique<PieceAsText>(); }, pieceSize, shareEncoding});
     const RowsPlace from{static_cast<std::uint64_t>(file.tellg()) - reader.unread(),
-                         reader.nextLine(), text.windows1252()};
+                         reader.nextRow(), text.windows1252()};
     const RowsInPieces::Outcome outcome = pieces.Run(from, rows, warnings, env);
     made.anyRow = outcome.anyRow;
     if (!outcome.rest) {
@@ -141,7 +141,7 @@ inline Made MakeRows(const std::string& path, unsigned threads, std::uint64_t pi
     made.inTurnAfter = true;
     file.clear();
     file.seekg(static_cast<std::streamoff>(outcome.rest->at));
-    rest = &after.emplace(file, ',', outcome.rest->line);
+    rest = &after.emplace(file, ',', outcome.rest->row);
     text = FileText(outcome.rest->windows1252);
   }
   made.anyRow = ReadRows(*rest, kLayout, text, rows) || made.anyRow;

@@ -257,7 +257,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     case CsvReader::Result::kRecord:
       break;
   }
-  if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.line());
+  if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.row());
   // A title above the header (a sheet's name, a date): the header is the first of the next rows
   // that names the maker or the address, each read with the separator its own line uses.
   std::vector<std::string> firstRow;
@@ -269,11 +269,11 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
       const CsvReader::Result result = reader.Next(fields);
       if (result == CsvReader::Result::kEnd) break;
       if (result == CsvReader::Result::kMalformed) continue;
-      if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.line());
+      if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.row());
       below = NamesMakerOrAddress(fields);
     }
     if (below) {
-      env.err << "rtspurl: nota: o cabeçalho é a linha " << reader.line()
+      env.err << "rtspurl: nota: o cabeçalho é a linha " << reader.row()
               << "; as linhas acima dele ficaram de fora\n";
     } else {
       fields.assign(firstRow.begin(), firstRow.end());  // said to lack the columns
@@ -281,7 +281,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   }
   Warnings headerNotes(env.err);
   Header header;
-  if (const std::string error = ReadHeader(fields, headerNotes, header, reader.line());
+  if (const std::string error = ReadHeader(fields, headerNotes, header, reader.row());
       !error.empty()) {
     throw UsageError(error + hint);
   }
@@ -303,7 +303,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
         [&run](Environment& pieceEnv, AddressSink& sink) { return run.MakerInto(pieceEnv, sink); }};
     RowsInPieces pieces({*o.csvFile, separator, &layout, std::min(processors, kMostPieceThreads),
                          [&wiring] { return std::make_unique<PieceAddresses>(wiring); }});
-    const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - reader.unread(), reader.nextLine(),
+    const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - reader.unread(), reader.nextRow(),
                          fileText.windows1252()};
     const RowsInPieces::Outcome made = pieces.Run(from, make, run.maker().warnings(), env);
     anyRow = made.anyRow;
@@ -311,7 +311,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
     if (rowsLeft) {
       file.clear();
       file.seekg(static_cast<std::streamoff>(made.rest->at));
-      rows = &rest.emplace(file, separator, made.rest->line);
+      rows = &rest.emplace(file, separator, made.rest->row);
       fileText = FileText(made.rest->windows1252);
     }
   }

@@ -109,7 +109,7 @@ bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHan
   for (;;) {
     const CsvReader::Result result = reader.Next(fields);
     if (result == CsvReader::Result::kEnd) break;
-    const long line = reader.line();
+    const long line = reader.row();
     if (result == CsvReader::Result::kMalformed) {
       anyRow = true;
       handler.Skip(reader.error(), line);

@@ -23,10 +23,10 @@ struct Stopped {};
 constexpr std::uint64_t kMostRunOn = 16;
 constexpr std::uint64_t kAnyLength = static_cast<std::uint64_t>(-1);
 
-// Says a piece's log: its lines are moved to where the piece begins.
-void Say(const PieceLog& log, long firstLine, RowHandler& handler, Warnings& warnings,
+// Says a piece's log: its rows are moved to where the piece begins.
+void Say(const PieceLog& log, long firstRow, RowHandler& handler, Warnings& warnings,
          Environment& env) {
-  const long moved = firstLine - 1;
+  const long moved = firstRow - 1;
   const char* out = log.out.data();
   for (const PieceLog::Event& e : log.events) {
     switch (e.kind) {
@@ -110,7 +110,7 @@ struct RowsInPieces::Piece {
   std::uint64_t to = 0;
   bool atEnd = false;              // what it was made from ends where the file does
   bool endedInsideQuotes = false;  // its last row runs on past what it was made from
-  long lines = 0;                  // the line breaks it holds
+  long rows = 0;                   // the rows it holds
   bool anyRow = false;
   // What its text was read as at its start, whether it holds text outside ASCII, and what its
   // text was at its end.
@@ -121,7 +121,7 @@ struct RowsInPieces::Piece {
   void Clear(std::uint64_t i) {
     index = i;
     from = end = to = 0;
-    lines = 0;
+    rows = 0;
     last = atEnd = endedInsideQuotes = anyRow = false;
     startedWindows1252 = sawNonAscii = endedWindows1252 = false;
     error = nullptr;
@@ -168,7 +168,7 @@ void RowsInPieces::MakePiece(PieceMaker& maker, std::istream& file, std::string&
     maker.Into(piece.log);
     piece.anyRow = ReadRows(reader, *read_.layout, text, maker);
     maker.Done();
-    piece.lines = reader.nextLine() - 1;
+    piece.rows = reader.nextRow() - 1;
     piece.endedInsideQuotes = reader.endedInsideQuotes();
     piece.sawNonAscii = text.sawNonAscii();
     piece.endedWindows1252 = text.windows1252();
@@ -294,12 +294,12 @@ RowsInPieces::Outcome RowsInPieces::Run(const RowsPlace& from, RowHandler& handl
         outcome.rest = at;
         return outcome;
       }
-      Say(made->log, at.line, handler, warnings, env);
+      Say(made->log, at.row, handler, warnings, env);
       outcome.anyRow |= made->anyRow;
       // Only text outside ASCII tells the encoding: a piece without any ends as it began, whatever
       // it was made as.
       if (made->sawNonAscii) at.windows1252 = made->endedWindows1252;
-      at.line += made->lines;
+      at.row += made->rows;
       at.at = made->to;
       end = made->atEnd;
     }

@@ -29,7 +29,7 @@
 namespace gerador::cli {
 
 // What one piece's rows gave, in order: the text of each record written, skipped rows,
-// warnings and the encoding's change, with lines counted from the piece's first.
+// warnings and the encoding's change, with rows counted from the piece's first.
 struct PieceLog {
   enum class Kind : unsigned char { kOutput, kSkip, kWarn, kEncoding };
   struct Event {
@@ -68,11 +68,11 @@ class PieceMaker : public RowHandler {
   virtual void Done() = 0;
 };
 
-// Where rows begin in a file: the byte, its line, and whether the text before was found to be
+// Where rows begin in a file: the byte, its row, and whether the text before was found to be
 // Windows-1252.
 struct RowsPlace {
   std::uint64_t at = 0;
-  long line = 1;
+  long row = 1;
   bool windows1252 = false;
 };
 

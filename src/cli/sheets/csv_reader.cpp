@@ -33,14 +33,14 @@ CsvReader::CsvReader(std::istream& in, std::ostream* flushBeforeWaiting, std::si
   }
 }
 
-CsvReader::CsvReader(std::istream& in, char separator, long line)
-    : in_(&in), flushBeforeWaiting_(nullptr), buffer_(kBufferSize, '\0'), currentLine_(line) {
+CsvReader::CsvReader(std::istream& in, char separator, long row)
+    : in_(&in), flushBeforeWaiting_(nullptr), buffer_(kBufferSize, '\0'), currentRow_(row) {
   SetSeparator(separator);
   record_ = next_ = end_ = buffer_.data();
 }
 
-CsvReader::CsvReader(std::string bytes, std::size_t from, std::size_t to, char separator, long line)
-    : in_(nullptr), flushBeforeWaiting_(nullptr), buffer_(std::move(bytes)), currentLine_(line) {
+CsvReader::CsvReader(std::string bytes, std::size_t from, std::size_t to, char separator, long row)
+    : in_(nullptr), flushBeforeWaiting_(nullptr), buffer_(std::move(bytes)), currentRow_(row) {
   SetSeparator(separator);
   record_ = next_ = buffer_.data() + from;
   end_ = buffer_.data() + to;
@@ -185,7 +185,7 @@ void CsvReader::SkipRestOfLine(std::size_t at) {
   const char* p = record_ + at;
   for (;;) {
     if (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p))) {
-      ++currentLine_;
+      ++currentRow_;
       next_ = static_cast<char*>(const_cast<void*>(lf)) + 1;
       return;
     }
@@ -226,7 +226,6 @@ bool CsvReader::TakeQuoted(std::size_t& at) {
   const std::size_t start = at + 1;
   std::size_t from = start, to = start;
   const auto keep = [&](std::size_t until) {  // the text from `from` up to `until`
-    currentLine_ += std::count(record_ + from, record_ + until, '\n');
     if (to != from) std::memmove(record_ + to, record_ + from, until - from);
     to += until - from;
     from = until;
@@ -263,7 +262,7 @@ bool CsvReader::TakeQuoted(std::size_t& at) {
 CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
   fields.clear();
   error_.clear();
-  recordLine_ = currentLine_;
+  recordRow_ = currentRow_;
   // Most records are unquoted fields wholly in the buffer, read here a block at a time: its
   // separators up to the first LF end the fields. A quote, or a CR other than the LF's, sends the
   // record to the whole rules, read again from its start (nothing was changed or counted yet).
@@ -286,7 +285,7 @@ CsvReader::Result CsvReader::Next(std::vector<std::string_view>& fields) {
       const char* p = block + std::countr_zero(lf);
       if (crLf != 0 && p[-1] != '\r') break;  // a quote right before the LF
       fields.emplace_back(field, static_cast<std::size_t>(p - (crLf != 0) - field));
-      ++currentLine_;
+      ++currentRow_;
       next_ = const_cast<char*>(p) + 1;
       return Result::kRecord;
     }
@@ -314,7 +313,7 @@ CsvReader::Result CsvReader::ReadRecord(std::vector<std::string_view>& fields) {
     }
     if (!Have(at)) break;
     if (record_[at++] == separator_) continue;
-    ++currentLine_;  // the LF
+    ++currentRow_;  // the LF
     break;
   }
   next_ = record_ + at;

@@ -29,11 +29,11 @@ class CsvReader {
   static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
   explicit CsvReader(std::istream& in, std::ostream* flushBeforeWaiting = nullptr,
                      std::size_t bufferSize = kBufferSize);
-  // Rows that go on from a place in an input read before, from its line `line`, with the
+  // Rows that go on from a place in an input read before, from its row `row`, with the
   // separator found there: no byte order mark is looked for. From a stream, or the whole of them
   // in bytes [from, to), read in place (and the bytes given back by TakeBytes).
-  CsvReader(std::istream& in, char separator, long line);
-  CsvReader(std::string bytes, std::size_t from, std::size_t to, char separator, long line);
+  CsvReader(std::istream& in, char separator, long row);
+  CsvReader(std::string bytes, std::size_t from, std::size_t to, char separator, long row);
   std::string TakeBytes() && { return std::move(buffer_); }
 
   enum class Result { kRecord, kMalformed, kEnd };
@@ -67,10 +67,11 @@ class CsvReader {
     return {buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data())};
   }
 
-  // The line the last record started on, counted from 1.
-  long line() const { return recordLine_; }
-  // The line the next record starts on.
-  long nextLine() const { return currentLine_; }
+  // The row the last record is, counted from 1 as a spreadsheet shows the file: a record whose
+  // quoted cells hold line breaks is one row, and so is a blank line.
+  long row() const { return recordRow_; }
+  // The row of the next record.
+  long nextRow() const { return currentRow_; }
   // Bytes read from the stream that no record has taken yet: the stream's place less these is
   // where the next record starts (UTF-8 input only).
   std::size_t unread() const { return static_cast<std::size_t>(end_ - next_); }
@@ -147,8 +148,8 @@ class CsvReader {
   char* end_ = nullptr;     // the end of what the buffer holds
   // Where each field of the record being read is: offset from record_, and size.
   std::vector<std::pair<std::size_t, std::size_t>> spans_;
-  long currentLine_ = 1;
-  long recordLine_ = 0;
+  long currentRow_ = 1;
+  long recordRow_ = 0;
   bool endedInsideQuotes_ = false;
   bool crLineEnds_ = false;
   std::string error_;
