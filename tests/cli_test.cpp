@@ -2393,6 +2393,56 @@ TEST(RtspurlTest, AHeaderBelowTitleRowsIsFoundWithinItsBound) {
 namespace gerador::cli {
 namespace {
 
+// A refused row's reason is said with its row the first time of its kind; at the end, each kind
+// more than one row had, with their rows: up to ten named, then how many more.
+TEST(RtspurlTest, ARefusedRowsReasonIsSaidOncePerKindWithItsRowsAtTheEnd) {
+  struct Case {
+    const char* name;
+    std::string csv;
+    std::string out, err;
+  };
+  const std::string hik = "rtsp://u:p@h:554/h264/ch1/main/av_stream\n";
+  const auto number = [](const std::string& line, const std::string& ip) {
+    return "rtspurl: linha " + line + ": o IP \"" + ip +
+           "\" é um número, não um IP: a planilha tirou os pontos ao ler o IP como número; "
+           "formate a coluna como texto e digite os IPs de novo; linha ignorada\n";
+  };
+  const Case cases[] = {
+      {"Kinds whose words name the value, and one row of a kind",
+       "fabricante,ip\nacme,h\nhikvision,\nacmi,h\nhikvision,h\nhikvision,192168\n"
+       "hikvision,3232\n",
+       hik,
+       "rtspurl: linha 2: fabricante desconhecido: \"acme\"; os válidos são: " +
+           ManufacturerNames() +
+           "; linha ignorada\n"
+           "rtspurl: linha 3: falta o IP, e não há --ip para valer no lugar; linha ignorada\n" +
+           number("6", "192168") +
+           "rtspurl: fabricante desconhecido: 2 linhas ignoradas (2 e 4)\n"
+           "rtspurl: o IP é um número, não um IP: 2 linhas ignoradas (6 e 7)\n"},
+      {"Ten rows, all named",
+       "fabricante,ip\nhikvision,1\nhikvision,2\nhikvision,3\nhikvision,4\nhikvision,5\nhikvision,"
+       "6\nhikvision,7\nhikvision,8\nhikvision,9\nhikvision,10\n",
+       "",
+       number("2", "1") +
+           "rtspurl: o IP é um número, não um IP: 10 linhas ignoradas (2, 3, 4, 5, 6, 7, 8, 9, 10 "
+           "e 11)\n"},
+      {"Eleven rows, one past the names",
+       "fabricante,ip\nhikvision,1\nhikvision,2\nhikvision,3\nhikvision,4\nhikvision,5\nhikvision,"
+       "6\nhikvision,7\nhikvision,8\nhikvision,9\nhikvision,10\nhikvision,11\n",
+       "",
+       number("2", "1") +
+           "rtspurl: o IP é um número, não um IP: 11 linhas ignoradas (2, 3, 4, 5, 6, 7, 8, 9, 10, "
+           "11 e mais 1)\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Rtspurl({"--csv", "-", "--usuario", "u", "--canal", "1", "--senha-env", "S"},
+                              c.csv, {{"S", "p"}});
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+}
+
 // Lines ended by a CR alone, as old Macs save a CSV: each is a row, numbered as such, a quoted
 // cell's CR a line break of its own; a file whose first line ends in CR LF keeps a lone CR as
 // the cell's.
@@ -2405,10 +2455,11 @@ TEST(RtspurlTest, LinesEndedByACrAloneAreRows) {
                       "hikvision,10.0.0.02,1,\rintelbras,10.0.0.3,2,\r",
                       password);
   EXPECT_EQ(r.code, 1) << r.err;
-  // A header, two rows, and the line break inside the quoted cell.
+  // A header, two rows, and the line break inside the quoted cell; the row after that cell is
+  // the sheet's third.
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4) << r.out;
   EXPECT_NE(r.out.find("\"Portão\nFrente\""), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("rtspurl: linha 4: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("rtspurl: linha 3: "), std::string::npos) << r.err;
   // Past the reader's first buffer: every read after it is read the same way.
   std::string many = "fabricante,ip,canal\r";
   for (int i = 0; i < 5000; ++i)

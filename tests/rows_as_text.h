@@ -34,6 +34,22 @@ inline std::string RowText(const RequestView& values, std::span<const std::strin
   return text + "\n";
 }
 
+// A place with the cell it names, if any: "c2 f1" (its column, its field), or "" for a row.
+inline std::string CellOf(const Place& place) {
+  std::string cell;
+  if (place.column != kWholeRow) cell += "c" + std::to_string(place.column);
+  if (place.field != kWholeRow) cell += (cell.empty() ? "f" : " f") + std::to_string(place.field);
+  return cell;
+}
+
+// Places named with their cells, so that what is said shows them.
+class PlacesAsText : public PlaceNames {
+ public:
+  std::string Name(const Place& place) const override {
+    return PlaceNames::Name(place) + " " + CellOf(place);
+  }
+};
+
 // What reading in turn gives, every event into one stream so that their order shows.
 class RowsAsText : public RowHandler {
  public:
@@ -44,10 +60,10 @@ class RowsAsText : public RowHandler {
     if (values[kCanal] == "uma vez")
       warnings_.SayOnce(0, "uma vez", "uma vez: " + RowText(values, extra), line);
   }
-  void Skip(const std::string& why, long line) override {
-    out_ << "ignorada " << line << ": " << why << "\n";
+  void Skip(const std::string& kind, const std::string& why, const Place& place) override {
+    out_ << "ignorada " << place.row << " " << CellOf(place) << ": " << kind << ": " << why << "\n";
   }
-  void Warn(const std::string& kind, long line) override { warnings_.Say(kind, line); }
+  void Warn(const std::string& kind, const Place& place) override { warnings_.Say(kind, place); }
   void EncodingChanged(long line) override { out_ << "Windows-1252 desde " << line << "\n"; }
 
  private:
@@ -75,11 +91,11 @@ class PieceAsText : public PieceMaker, private WarningsKeeper {
     pending_ += text.size();
     if (values[kCanal] == "uma vez") warnings_.SayOnce(0, "uma vez", "uma vez: " + text, line);
   }
-  void Skip(const std::string& why, long line) override {
+  void Skip(const std::string& kind, const std::string& why, const Place& place) override {
     Done();
-    log_->Skip(why, line);
+    log_->Skip(kind, why, place);
   }
-  void Warn(const std::string& kind, long line) override { warnings_.Say(kind, line); }
+  void Warn(const std::string& kind, const Place& place) override { warnings_.Say(kind, place); }
   void EncodingChanged(long line) override {
     Done();
     log_->EncodingChanged(line);
@@ -90,10 +106,10 @@ class PieceAsText : public PieceMaker, private WarningsKeeper {
   }
 
  private:
-  void Keep(const std::string& kind, const std::string& text, long line,
+  void Keep(const std::string& kind, const std::string& text, const Place& place,
             std::size_t onceKey) override {
     Done();
-    log_->Warn(kind, text, line, onceKey);
+    log_->Warn(kind, text, place, onceKey);
   }
 
   Warnings warnings_;
@@ -114,6 +130,8 @@ inline Made MakeRows(const std::string& path, unsigned threads, std::uint64_t pi
   std::ifstream file(path, std::ios::binary);
   std::ostringstream out, err;
   Warnings warnings(err);
+  const PlacesAsText places;
+  warnings.NameBy(&places);
   RowsAsText rows(out, warnings);
   CsvReader reader(file);
   std::vector<std::string_view> fields;

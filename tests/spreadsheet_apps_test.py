@@ -10,6 +10,7 @@ Usage: spreadsheet_apps_test.py [EMULATOR...] RTSPURL
 import datetime
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -19,6 +20,8 @@ import unittest
 import openpyxl
 
 COMMAND = sys.argv[1:]
+# A cell as a message names it, "Aparelhos!E3: " or "'Lista 2'!E3: ": its row in group 1.
+CELL_NAME = re.compile(rb"(?:[\w\x80-\xff]+|'(?:[^']|'')*')![A-Z]+([0-9]+): ")
 SOFFICE = shutil.which("soffice") or "/usr/bin/soffice"
 
 # LibreOffice's CSV filter tokens: field separator, text delimiter, character set, first line.
@@ -144,7 +147,10 @@ class SpreadsheetAppsTest(unittest.TestCase):
                     done = rtspurl(*args, "--formato", "json", stdin=stdin)
                     self.assertEqual(done.returncode, 1, done.stderr)
                     self.assertEqual(done.stdout, expected.stdout)
-                    self.assertEqual(done.stderr, expected.stderr)
+                    # The same words, the workbook's naming the cell where the CSV's name the
+                    # row.
+                    self.assertIn(b"rtspurl: Sheet!E3: o canal", done.stderr)
+                    self.assertEqual(CELL_NAME.sub(rb"linha \1: ", done.stderr), expected.stderr)
 
     def test_what_openpyxl_writes_gives_the_records_calc_saves_of_it(self):
         # Dates in the channel column by Excel's own formats, a Mac's 1904 dates, a hidden row,
@@ -185,14 +191,15 @@ class SpreadsheetAppsTest(unittest.TestCase):
                 self.assertEqual([r["nome"] for r in records], ["Frente", "Oculta", "Junta"])
                 err = from_book.stderr.decode("utf-8")
                 self.assertIn("o cabeçalho é a linha 2 da aba \"Câmeras da obra\"", err)
-                self.assertIn("linha 4: o canal \"2026-01-16\"", err)
+                self.assertIn("'Câmeras da obra'!E4: o canal \"2026-01-16\"", err)
                 self.assertIn("intervalo \"1-16\"", err)
-                self.assertIn("linha 5: o canal \"2026-04-01\"", err)
-                self.assertIn("intervalo \"1-4\"", err)
                 self.assertIn("1 linha oculta", err)
-                # Calc's CSV says the same rows were dates, in its own words.
-                self.assertEqual(err.count("linha ignorada"),
-                                 from_csv.stderr.decode("utf-8").count("linha ignorada"))
+                # The second such row only counted, with the first, at the end; Calc's CSV says
+                # the same rows were dates, one row up without the title.
+                self.assertIn("\nrtspurl: o canal é uma data que a planilha fez de um intervalo: "
+                              "2 linhas ignoradas (4 e 5)\n", err)
+                self.assertIn("\nrtspurl: o canal é uma data que a planilha fez de um intervalo: "
+                              "2 linhas ignoradas (3 e 4)\n", from_csv.stderr.decode("utf-8"))
 
     def test_the_example_workbooks_hold_the_example_list(self):
         examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "exemplos")

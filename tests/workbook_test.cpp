@@ -576,21 +576,26 @@ TEST(WorkbookRowsTest, ReferencesQuoteTheSheetsThatNeedIt) {
   EXPECT_EQ(SheetCellName("D'Ávila", 0, 1), "'D''Ávila'!A1");
 }
 
+// Each event with its place as the run names it.
 class Recorded : public RowHandler {
  public:
+  explicit Recorded(const PlaceNames& places) : places_(places) {}
   std::vector<std::string> said;
   void Request(const RequestView& values, std::span<const std::string_view>, std::string_view,
                long line) override {
     said.push_back(std::to_string(line) + " " + std::string(values[kIp]) + " " +
                    std::string(values[kCanal]));
   }
-  void Skip(const std::string& why, long line) override {
-    said.push_back(std::to_string(line) + " " + why);
+  void Skip(const std::string&, const std::string& why, const Place& place) override {
+    said.push_back(places_.Name(place) + ": " + why);
   }
-  void Warn(const std::string& kind, long line) override {
-    said.push_back(std::to_string(line) + " aviso " + kind);
+  void Warn(const std::string& kind, const Place& place) override {
+    said.push_back(places_.Name(place) + ": aviso " + kind);
   }
   void EncodingChanged(long) override { said.push_back("encoding"); }
+
+ private:
+  const PlaceNames& places_;
 };
 
 TEST(WorkbookRowsTest, ACellThatIsNotWhatItSeemsRefusesItsRowByName) {
@@ -608,23 +613,28 @@ TEST(WorkbookRowsTest, ACellThatIsNotWhatItSeemsRefusesItsRowByName) {
   Request defaults{};
   defaults[kCanal] = "9";
   const RowLayout layout{{kIp, kCanal}, 0, &defaults};
-  Recorded handler;
+  const SheetPlaces places("Aparelhos", layout.columns);
+  Recorded handler(places);
   const SheetRowsRead read = ReadSheetRows(*book, 0, 1, layout, handler);
   EXPECT_TRUE(read.anyRow);
   EXPECT_EQ(read.hidden, 1);
   EXPECT_EQ(handler.said,
             (std::vector<std::string>{
                 "2 10.0.0.1 3",
-                "3 a célula Aparelhos!B3 tem o erro #REF! da planilha; corrija a fórmula ou o "
+                "Aparelhos!B3: a célula tem o erro #REF! da planilha; corrija a fórmula ou o "
                 "valor dela",
-                "4 a célula Aparelhos!B4 é uma fórmula salva sem o valor dela: abra a planilha, "
+                "Aparelhos!B4: a célula é uma fórmula salva sem o valor dela: abra a planilha, "
                 "recalcule (F9) e salve",
-                "5 a célula Aparelhos!D5 está fora das colunas do cabeçalho",
-                "6 aviso espaços em volta de IP removidos",
-                "6 o canal \"2024-01-16\" é uma data que a planilha fez do intervalo \"1-16\"; na "
-                "planilha, formate a coluna canal como texto ou escreva o intervalo com um "
-                "apóstrofo antes ('1-16)",
+                "Aparelhos!D5: a célula está fora das colunas do cabeçalho",
+                "Aparelhos!A6: aviso espaços em volta de IP removidos",
+                "Aparelhos!B6: o canal \"2024-01-16\" é uma data que a planilha fez do intervalo "
+                "\"1-16\"; na planilha, formate a coluna canal como texto ou escreva o intervalo "
+                "com um apóstrofo antes ('1-16)",
                 "7 10.0.0.6 9"}));
+  // A row as a whole, and a column the sheet does not have.
+  EXPECT_EQ(places.Name(Place(7)), "linha 7 da aba \"Aparelhos\"");
+  EXPECT_EQ(places.Name(Place(7, kUsuario)), "linha 7 da aba \"Aparelhos\"");
+  EXPECT_EQ(places.First(Place(7, kCanal)), "a primeira em Aparelhos!B7");
 }
 
 }  // namespace

@@ -44,14 +44,16 @@ class MakeAddresses : public RowHandler {
     try {
       maker_.Make(values, line, extra);
     } catch (const RequestError& e) {
-      Skip(e.what(), line);
+      Skip(e.kind(), e.what(), Place(line, e.column()));
     }
   }
-  void Skip(const std::string& why, long line) override {
-    env_.err << "rtspurl: linha " << line << ": " << why << "; linha ignorada\n";
+  void Skip(const std::string& kind, const std::string& why, const Place& place) override {
+    maker_.warnings().Refuse(kind, why, place);
     exitCode_ = kExitRowsSkipped;
   }
-  void Warn(const std::string& kind, long line) override { maker_.warnings().Say(kind, line); }
+  void Warn(const std::string& kind, const Place& place) override {
+    maker_.warnings().Say(kind, place);
+  }
   void EncodingChanged(long line) override { env_.err << Windows1252Notice(line); }
   int exitCode() const { return exitCode_; }
 
@@ -148,14 +150,19 @@ int WorkbookRun(const Options& o, Environment& env, const std::string& password,
     env.err << "rtspurl: nota: o cabeçalho é a linha " << first->number << " da aba \"" << sheetName
             << "\"; as linhas acima dele ficaram de fora\n";
   }
+  // The header's own cells named as the rest are, by the sheet's columns.
+  SheetPlaces headerPlaces(names[sheet], {});
   Warnings headerNotes(env.err);
+  headerNotes.NameBy(&headerPlaces);
   Header header;
   if (const std::string error = ReadHeader(fields, headerNotes, header, first->number);
       !error.empty()) {
     throw UsageError(error + " (linha " + std::to_string(first->number) + " da aba \"" + sheetName +
                      "\")");
   }
+  const SheetPlaces places(names[sheet], header.columns);
   AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
+  run.maker().warnings().NameBy(&places);
   const Request defaults = RequestFromOptions(o, password);
   const RowLayout layout{header.columns, header.extraNames.size(), &defaults};
   MakeAddresses make(run.maker(), env);

@@ -99,7 +99,7 @@ void AddressMaker::WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::st
   Say("o canal " + repeats,
       "o canal \"" + std::string(channel) + "\" " + repeats + ": use " +
           (line > 0 ? "só " : "--canal ") + std::string(channel.substr(word.size())),
-      line);
+      Place(line, kCanal));
 }
 
 namespace {
@@ -126,35 +126,40 @@ void AddressMaker::CheckNeededFields(const ManufacturerEntry& entry, std::span<c
                               (f.column == kSenha ? "a " : "o ") +
                               std::string(ColumnLabel(f.column));
     if (!(given_.*f.given)) {
-      throw RequestError(needs + (line > 0
-                                      ? ", e a célula " + std::string(kColumns[f.column]) +
-                                            " está vazia, sem " + f.options + " para valer no lugar"
-                                      : ": falta " + std::string(f.options)));
+      throw RequestError(
+          needs + (line > 0 ? ", e a célula " + std::string(kColumns[f.column]) +
+                                  " está vazia, sem " + f.options + " para valer no lugar"
+                            : ": falta " + std::string(f.options)),
+          f.column);
     }
     // Given empty on purpose; an empty password is said where it was read.
     if (f.column != kSenha) {
       Say("o " + std::string(ColumnLabel(f.column)) + " veio vazio: " + needs + " e fica sem ele",
-          line);
+          Place(line, f.column));
     }
   }
 }
 
 void AddressMaker::Make(const RequestView& values, long line,
                         std::span<const std::string_view> extra) {
-  if (values[kFabricante].empty()) throw RequestError("falta o fabricante");
+  if (values[kFabricante].empty()) throw RequestError("falta o fabricante", kFabricante);
   // No host, no address: "rtsp://u:p@:554/..." would be written as one.
-  if (values[kIp].empty()) throw RequestError("falta o IP, e não há --ip para valer no lugar");
+  if (values[kIp].empty()) {
+    throw RequestError("falta o IP, e não há --ip para valer no lugar", kIp);
+  }
   const std::optional<std::int32_t> position = FindManufacturer(values[kFabricante]);
   if (!position) {
     const std::string nearest = NearestManufacturer(values[kFabricante]);
     throw RequestError("fabricante desconhecido: \"" + std::string(values[kFabricante]) + "\"" +
-                       (nearest.empty() ? "" : " (quis dizer " + nearest + "?)") +
-                       "; os válidos são: " + ManufacturerNames());
+                           (nearest.empty() ? "" : " (quis dizer " + nearest + "?)") +
+                           "; os válidos são: " + ManufacturerNames(),
+                       kFabricante, "fabricante desconhecido");
   }
   const auto streams = FindStreams(values[kStream].empty() ? kDefaultStream : values[kStream]);
   if (!streams) {
     throw RequestError("stream desconhecido: \"" + std::string(values[kStream]) + "\" (" +
-                       StreamChoiceNames() + ")");
+                           StreamChoiceNames() + ")",
+                       kStream, "stream desconhecido");
   }
   // The texts the address is composed from, as typed and where they lie, with their classes of
   // characters, which decide which checks have anything to look at.
@@ -163,7 +168,9 @@ void AddressMaker::Make(const RequestView& values, long line,
   FieldClasses classes = ClassesOf(*position, texts);
   if (classes[kTextIp] & kPastedHostMarks) {
     if (const std::optional<PastedHost> pasted = SplitPastedHost(values[kIp])) {
-      throw RequestError(PastedHostRemedy(values[kIp], *pasted, line));
+      throw RequestError(
+          PastedHostRemedy(values[kIp], *pasted, line), kIp,
+          "o IP traz o que o endereço já escreve (o esquema, a porta ou um caminho)");
     }
   }
   const ManufacturerEntry& entry = kManufacturers[static_cast<std::size_t>(*position)];
@@ -173,8 +180,9 @@ void AddressMaker::Make(const RequestView& values, long line,
     if (check.field == SlipField::kChannel && !plan.hasChannel) continue;
     if (const std::optional<Slip> slip = FieldSlip(check.field, values[check.column])) {
       const std::string said = check.label + (" " + slip->text);
-      if (slip->refused) throw RequestError(said);
-      Say(said, line);
+      const std::string kind = check.label + (" " + slip->kind);
+      if (slip->refused) throw RequestError(said, check.column, kind);
+      Say(kind, said, Place(line, check.column));
     }
   }
   const std::optional<std::string> inWords = classes[kTextCanal] & kRangeInWordsMarks
@@ -183,7 +191,8 @@ void AddressMaker::Make(const RequestView& values, long line,
   const std::string_view channel = inWords ? std::string_view(*inWords) : values[kCanal];
   if (inWords) {
     Say("canal com intervalo por extenso lido como intervalo",
-        "canal \"" + std::string(values[kCanal]) + "\" lido como \"" + *inWords + "\"", line);
+        "canal \"" + std::string(values[kCanal]) + "\" lido como \"" + *inWords + "\"",
+        Place(line, kCanal));
     texts[kTextCanal] = channel;  // a list now
     classes[kTextCanal] = text::ClassesOf(channel);
   }
@@ -192,7 +201,7 @@ void AddressMaker::Make(const RequestView& values, long line,
     try {
       channels_ = ExpandChannels(channel);
     } catch (const ChannelListError& e) {
-      throw RequestError(e.what());
+      throw RequestError(e.what(), kCanal, "lista de canais inválida");
     }
   } else {
     WarnOfARepeatedPrefix(entry, plan.channelWord, channel, line);
@@ -286,12 +295,12 @@ void AddressMaker::Make(const RequestView& values, long line,
   }
 }
 
-void AddressMaker::Say(const std::string& problem, long line) {
-  warnings_.Say(problem, line);
+void AddressMaker::Say(const std::string& problem, const Place& place) {
+  warnings_.Say(problem, place);
 }
 
-void AddressMaker::Say(const std::string& kind, const std::string& text, long line) {
-  warnings_.Say(kind, text, line);
+void AddressMaker::Say(const std::string& kind, const std::string& text, const Place& place) {
+  warnings_.Say(kind, text, place);
 }
 
 }  // namespace gerador::cli

@@ -52,8 +52,8 @@ class AddressMaker {
   void ForConfig() { forConfig_ = true; }
 
  private:
-  void Say(const std::string& problem, long line);
-  void Say(const std::string& kind, const std::string& text, long line);
+  void Say(const std::string& problem, const Place& place);
+  void Say(const std::string& kind, const std::string& text, const Place& place);
   // A channel typed with the letters the address writes before it (`word`).
   void WarnOfARepeatedPrefix(const ManufacturerEntry& entry, std::string_view word,
                              std::string_view channel, long line);

@@ -66,8 +66,17 @@ std::string WithoutMark(std::string_view t) {
   return out;
 }
 
+// A slip whose words hold no value: its own kind.
 std::optional<Slip> Refused(std::string text) {
-  return Slip{true, std::move(text)};
+  std::string kind = text;
+  return Slip{true, std::move(text), std::move(kind)};
+}
+
+// "\"1.500\" tem casas decimais: ...": the value quoted before what is wrong (`kind`) and what
+// to do.
+std::optional<Slip> ValueSlip(std::string_view value, const std::string& kind,
+                              const std::string& remedy, bool refused = true) {
+  return Slip{refused, "\"" + std::string(value) + "\" " + kind + remedy, kind};
 }
 
 // What any of the three may hold that a spreadsheet left there.
@@ -97,9 +106,8 @@ std::optional<Slip> SpreadsheetSlip(std::string_view t) {
     const std::string folded = Fold(t);
     for (const std::string_view error : kErrorValues) {
       if (folded == error) {
-        return Refused("\"" + std::string(t) +
-                       "\" é um erro da planilha, não um valor: corrija a fórmula da célula ou "
-                       "digite o valor");
+        return ValueSlip(t, "é um erro da planilha, não um valor",
+                         ": corrija a fórmula da célula ou digite o valor");
       }
     }
   }
@@ -123,20 +131,18 @@ std::optional<Slip> NameSlip(std::string_view t) {
     if (end == std::string_view::npos) end = name.size();
     const std::string_view label = name.substr(start, end - start);
     if (label.empty()) {
-      return Refused("\"" + std::string(t) +
-                     "\" tem um ponto a mais (uma parte vazia entre pontos): não é um nome de "
-                     "host");
+      return ValueSlip(
+          t, "tem um ponto a mais (uma parte vazia entre pontos): não é um nome de host", "");
     }
     if (label.front() == '-' || label.back() == '-') {
-      return Refused("\"" + std::string(t) +
-                     "\" tem uma parte que começa ou acaba em '-': não é um nome de host");
+      return ValueSlip(t, "tem uma parte que começa ou acaba em '-': não é um nome de host", "");
     }
     tooLong = tooLong || label.size() > 63;
     start = end + 1;
   }
   if (tooLong) {
-    return Refused("\"" + std::string(t).substr(0, 60) +
-                   "...\" é longo demais para um nome de host (63 letras uma parte, 253 ao todo)");
+    return ValueSlip(std::string(t).substr(0, 60) + "...",
+                     "é longo demais para um nome de host (63 letras uma parte, 253 ao todo)", "");
   }
   return std::nullopt;
 }
@@ -147,18 +153,20 @@ std::optional<Slip> HostSlip(std::string_view t) {
   if (AllDigits(t)) {
     // The resolver reads a plain number as an IPv4 ("3232235777" is 192.168.1.1): never
     // what a list meant.
-    return Refused("\"" + std::string(t) +
-                   "\" é um número, não um IP: a planilha tirou os pontos ao ler o IP como "
-                   "número; formate a coluna como texto e digite os IPs de novo");
+    return ValueSlip(t, "é um número, não um IP",
+                     ": a planilha tirou os pontos ao ler o IP como número; formate a coluna como "
+                     "texto e digite os IPs de novo");
   }
-  if (std::optional<std::string> slip = Ipv4Slip(t)) return Refused(std::move(*slip));
+  if (std::optional<std::string> slip = Ipv4Slip(t)) {
+    return Slip{true, std::move(*slip), "não é um IPv4 como os aparelhos o leem"};
+  }
   // An IPv4 with a blank inside, as a pasted value split at a line's end.
   std::string joined;
   for (char c : t) {
     if (c != ' ' && c != '\t') joined += c;
   }
   if (joined.size() != t.size() && text::DottedIpv4(joined)) {
-    return Refused("\"" + std::string(t) + "\" tem espaço no meio: use " + joined);
+    return ValueSlip(t, "tem espaço no meio", ": use " + joined);
   }
   return NameSlip(t);
 }
@@ -166,35 +174,35 @@ std::optional<Slip> HostSlip(std::string_view t) {
 std::optional<Slip> PortSlip(std::string_view t) {
   if (text::PortNumber(t)) return std::nullopt;
   if (std::optional<Slip> slip = SpreadsheetSlip(t)) return slip;
-  const std::string typed = "\"" + std::string(t) + "\"";
   if (WithThousands(t)) {
-    return Refused(typed +
-                   " tem separador de milhar: a planilha formatou a porta como número; use " +
-                   WithoutMark(t));
+    return ValueSlip(t, "tem separador de milhar",
+                     ": a planilha formatou a porta como número; use " + WithoutMark(t));
   }
   if (WholeWithDecimals(t)) {
-    return Refused(typed + " tem casas decimais: a planilha formatou a porta como número; use " +
-                   std::string(t.substr(0, t.find_first_of(".,"))));
+    return ValueSlip(t, "tem casas decimais",
+                     ": a planilha formatou a porta como número; use " +
+                         std::string(t.substr(0, t.find_first_of(".,"))));
   }
-  return Refused(typed + " não é um número de 1 a 65535");
+  return ValueSlip(t, "não é um número de 1 a 65535", "");
 }
 
 std::optional<Slip> ChannelSlip(std::string_view t) {
   if (AllDigits(t) && t[0] != '0') return std::nullopt;  // the common case, at once
   if (std::optional<Slip> slip = SpreadsheetSlip(t)) return slip;
   if (WholeWithDecimals(t)) {
-    return Refused("\"" + std::string(t) +
-                   "\" tem casas decimais: a planilha formatou o canal como número; use " +
-                   std::string(t.substr(0, t.find_first_of(".,"))));
+    return ValueSlip(t, "tem casas decimais",
+                     ": a planilha formatou o canal como número; use " +
+                         std::string(t.substr(0, t.find_first_of(".,"))));
   }
   if (AllDigits(t)) {
     std::string_view meant = t;
     while (meant.size() > 1 && meant[0] == '0') meant.remove_prefix(1);
     if (meant == "0") {
-      return Slip{false, "0: os aparelhos contam os canais a partir de 1"};
+      const std::string text = "0: os aparelhos contam os canais a partir de 1";
+      return Slip{false, text, text};
     }
-    return Slip{false, "\"" + std::string(t) + "\" tem zero à esquerda: os aparelhos esperam " +
-                           std::string(meant)};
+    return ValueSlip(t, "tem zero à esquerda", ": os aparelhos esperam " + std::string(meant),
+                     false);
   }
   return std::nullopt;
 }

@@ -18,6 +18,7 @@ enum class SlipField { kHost, kPort, kChannel };
 struct Slip {
   bool refused;      // false: a warning, and the address is written as typed
   std::string text;  // after the field's name ("a porta ..."): what is wrong and what to do
+  std::string kind;  // what is wrong in words that fit every value wrong so, after the name too
 };
 
 // The first slip of the text of that field; nullopt for a text without one (and for an empty

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/output/record_writer.h"
+#include "cli/system/warnings.h"
 
 namespace gerador::cli {
 
@@ -27,7 +28,17 @@ inline RequestView ViewOf(const Request& request) {
 // A bad value in a request: with --csv its row is skipped, on its own it is a usage error.
 class RequestError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // column: the request's column the value is in (kWholeRow: none); kind: what() in words that
+  // fit every row refused so, for the count at the end (empty: what() fits them).
+  explicit RequestError(const std::string& what, std::size_t column = kWholeRow,
+                        std::string kind = {})
+      : std::runtime_error(what), column_(column), kind_(std::move(kind)) {}
+  std::size_t column() const { return column_; }
+  std::string kind() const { return kind_.empty() ? std::string(what()) : kind_; }
+
+ private:
+  std::size_t column_;
+  std::string kind_;
 };
 
 }  // namespace gerador::cli

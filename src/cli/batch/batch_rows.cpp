@@ -67,7 +67,8 @@ void RowsToRequests::Row(std::vector<std::string_view>& fields, std::string_view
   // that a row leaves empty, takes the option's value or the default.
   const Request& defaults = *layout_.defaults;
   if (fields.size() != layout_.columns.size()) {
-    handler_.Skip(std::to_string(fields.size()) + " campos, o cabeçalho tem " +
+    handler_.Skip("campos a mais ou a menos que o cabeçalho",
+                  std::to_string(fields.size()) + " campos, o cabeçalho tem " +
                       std::to_string(layout_.columns.size()),
                   line);
     return;
@@ -78,25 +79,27 @@ void RowsToRequests::Row(std::vector<std::string_view>& fields, std::string_view
     std::string_view cell = fields[field];
     const std::string_view trimmed = text::Trim(cell);
     if (trimmed.size() != cell.size()) {
-      handler_.Warn("espaços em volta de " + std::string(ColumnLabel(column)) + " removidos", line);
+      handler_.Warn("espaços em volta de " + std::string(ColumnLabel(column)) + " removidos",
+                    Place(line, column, field));
       cell = trimmed;
     }
     if (IsTextMark(cell)) {
       handler_.Warn("apóstrofo do começo de " + std::string(ColumnLabel(column)) +
                         " removido: a planilha o usa para marcar a célula como texto",
-                    line);
+                    Place(line, column, field));
       cell.remove_prefix(1);
     }
     values_[column] = cell.empty() ? std::string_view(defaults[column]) : cell;
   }
   // A date is no channel anyone meant: the row goes, with the range it likely was.
   if (const std::optional<std::string> range = RangeBehindDate(values_[kCanal])) {
-    handler_.Skip("o canal \"" + std::string(values_[kCanal]) +
+    handler_.Skip("o canal é uma data que a planilha fez de um intervalo",
+                  "o canal \"" + std::string(values_[kCanal]) +
                       "\" é uma data que a planilha fez do intervalo \"" + *range +
                       "\"; na planilha, formate a coluna canal como texto ou escreva o intervalo "
                       "com um apóstrofo antes ('" +
                       *range + ")",
-                  line);
+                  Place(line, kCanal));
     return;
   }
   handler_.Request(values_, extra_, record, line);
@@ -112,7 +115,7 @@ bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHan
     const long line = reader.row();
     if (result == CsvReader::Result::kMalformed) {
       anyRow = true;
-      handler.Skip(reader.error(), line);
+      handler.Skip(reader.error(), reader.error(), line);
       continue;
     }
     if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns

@@ -12,6 +12,7 @@
 
 #include "cli/addresses/request.h"
 #include "cli/sheets/csv_reader.h"
+#include "cli/system/warnings.h"
 
 namespace gerador::cli {
 
@@ -22,10 +23,11 @@ class RowHandler {
   // the row's bytes as read, which a handler that keeps them can copy at once.
   virtual void Request(const RequestView& values, std::span<const std::string_view> extra,
                        std::string_view row, long line) = 0;
-  // A row that gives no address, and why.
-  virtual void Skip(const std::string& why, long line) = 0;
+  // A row that gives no address, and why; `kind` in words that fit every row refused so
+  // (Warnings::Refuse).
+  virtual void Skip(const std::string& kind, const std::string& why, const Place& place) = 0;
   // A warning of its kind (Warnings).
-  virtual void Warn(const std::string& kind, long line) = 0;
+  virtual void Warn(const std::string& kind, const Place& place) = 0;
   // The file turned out not to be UTF-8 at this line: from here on it is read as Windows-1252
   // (Windows1252Notice).
   virtual void EncodingChanged(long line) = 0;

@@ -56,10 +56,12 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
     std::size_t column = kSkippedColumn;
     if (it != std::end(kColumns)) {
       column = static_cast<std::size_t>(it - std::begin(kColumns));
-      if (name != *it) warnings.Say("coluna \"" + name + "\" lida como " + *it, line);
+      if (name != *it) {
+        warnings.Say("coluna \"" + name + "\" lida como " + *it, Place(line, kWholeRow, i));
+      }
     } else if (trimmed.empty()) {
       warnings.Say("a coluna " + std::to_string(i + 1) + " do cabeçalho não tem nome: ignorada",
-                   line);
+                   Place(line, kWholeRow, i));
     } else {
       const auto same = std::find(header.extraNames.begin(), header.extraNames.end(), trimmed);
       if (same == header.extraNames.end()) {

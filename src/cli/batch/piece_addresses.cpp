@@ -43,7 +43,7 @@ void PieceAddresses::Request(const RequestView& values, std::span<const std::str
   try {
     maker_.Make(values, line, extra);
   } catch (const RequestError& e) {
-    Skip(e.what(), line);
+    Skip(e.kind(), e.what(), Place(line, e.column()));
   }
 }
 

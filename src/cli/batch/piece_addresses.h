@@ -30,11 +30,13 @@ class PieceAddresses : public PieceMaker, private WarningsKeeper {
   void Into(PieceLog& log) override;
   void Request(const RequestView& values, std::span<const std::string_view> extra, std::string_view,
                long line) override;
-  void Skip(const std::string& why, long line) override {
+  void Skip(const std::string& kind, const std::string& why, const Place& place) override {
     Written();
-    log_->Skip(why, line);
+    log_->Skip(kind, why, place);
   }
-  void Warn(const std::string& kind, long line) override { maker_.warnings().Say(kind, line); }
+  void Warn(const std::string& kind, const Place& place) override {
+    maker_.warnings().Say(kind, place);
+  }
   void EncodingChanged(long line) override {
     Written();
     log_->EncodingChanged(line);
@@ -54,10 +56,10 @@ class PieceAddresses : public PieceMaker, private WarningsKeeper {
    private:
     std::string* to_ = nullptr;
   };
-  void Keep(const std::string& kind, const std::string& text, long line,
+  void Keep(const std::string& kind, const std::string& text, const Place& place,
             std::size_t onceKey) override {
     Written();
-    log_->Warn(kind, text, line, onceKey);
+    log_->Warn(kind, text, place, onceKey);
   }
   // The records written since the last event go into the log as one, before the next event.
   void Written() {

@@ -25,8 +25,9 @@ struct RowsAhead::Chunk {
   // 32 bits, a chunk going before its bytes would pass them.
   struct Event {
     Kind kind;
-    std::uint32_t count;  // kRequest: its cells, the request's values then the extra ones
-    std::uint32_t first;  // kRequest: its first cell; otherwise its text
+    std::uint32_t count;  // kRequest: its cells, the request's values then the extra ones;
+                          // kSkip, kWarn: its place in `places`
+    std::uint32_t first;  // kRequest: its first cell; otherwise its kind, then its text
     long line;
   };
   struct Cell {
@@ -35,12 +36,14 @@ struct RowsAhead::Chunk {
   std::string bytes;  // every cell's text, one after another
   std::vector<Cell> cells;
   std::vector<std::string> texts;
+  std::vector<Place> places;
   std::vector<Event> events;
 
   void Clear() {
     bytes.clear();
     cells.clear();
     texts.clear();
+    places.clear();
     events.clear();
   }
   std::string_view Text(std::size_t i) const { return {bytes.data() + cells[i].at, cells[i].size}; }
@@ -85,8 +88,12 @@ class RowsAhead::Keeper : public RowHandler {
     for (std::string_view v : extra) keep(v);
     if (chunk_->events.size() >= kChunkRows || chunk_->bytes.size() >= kChunkBytes) Hand();
   }
-  void Skip(const std::string& why, long line) override { Text(Chunk::Kind::kSkip, why, line); }
-  void Warn(const std::string& kind, long line) override { Text(Chunk::Kind::kWarn, kind, line); }
+  void Skip(const std::string& kind, const std::string& why, const Place& place) override {
+    Text(Chunk::Kind::kSkip, kind, why, place);
+  }
+  void Warn(const std::string& kind, const Place& place) override {
+    Text(Chunk::Kind::kWarn, kind, kind, place);
+  }
   void EncodingChanged(long line) override {
     chunk_->events.push_back({Chunk::Kind::kEncoding, 0, 0, line});
   }
@@ -97,9 +104,14 @@ class RowsAhead::Keeper : public RowHandler {
   }
 
  private:
-  void Text(Chunk::Kind kind, const std::string& text, long line) {
-    chunk_->events.push_back({kind, 0, static_cast<std::uint32_t>(chunk_->texts.size()), line});
-    chunk_->texts.push_back(text);
+  void Text(Chunk::Kind kind, const std::string& words, const std::string& text,
+            const Place& place) {
+    Chunk& c = *chunk_;
+    c.events.push_back({kind, static_cast<std::uint32_t>(c.places.size()),
+                        static_cast<std::uint32_t>(c.texts.size()), place.row});
+    c.texts.push_back(words);
+    c.texts.push_back(text);
+    c.places.push_back(place);
   }
 
   RowsAhead& ahead_;
@@ -185,10 +197,10 @@ bool RowsAhead::ReplayInto(RowHandler& handler) {
           handler.Request(values, extra, {}, e.line);
           break;
         case Chunk::Kind::kSkip:
-          handler.Skip(chunk->texts[e.first], e.line);
+          handler.Skip(chunk->texts[e.first], chunk->texts[e.first + 1], chunk->places[e.count]);
           break;
         case Chunk::Kind::kWarn:
-          handler.Warn(chunk->texts[e.first], e.line);
+          handler.Warn(chunk->texts[e.first], chunk->places[e.count]);
           break;
         case Chunk::Kind::kEncoding:
           handler.EncodingChanged(e.line);

@@ -40,13 +40,13 @@ void Say(const PieceLog& log, long firstRow, RowHandler& handler, Warnings& warn
         break;
       }
       case PieceLog::Kind::kSkip:
-        handler.Skip(log.texts[e.text], e.line + moved);
+        handler.Skip(log.texts[e.text], log.texts[e.text + 1], e.place.Moved(moved));
         break;
       case PieceLog::Kind::kWarn:
-        warnings.SayKept(log.texts[e.text], log.texts[e.text + 1], e.line + moved, e.onceKey);
+        warnings.SayKept(log.texts[e.text], log.texts[e.text + 1], e.place.Moved(moved), e.onceKey);
         break;
       case PieceLog::Kind::kEncoding:
-        handler.EncodingChanged(e.line + moved);
+        handler.EncodingChanged(e.place.row + moved);
         break;
     }
   }
@@ -88,14 +88,15 @@ void ReadBytes(std::istream& file, std::uint64_t from, std::uint64_t to, std::st
 
 }  // namespace
 
-void PieceLog::Skip(const std::string& why, long line) {
-  events.push_back({Kind::kSkip, 0, texts.size(), line});
+void PieceLog::Skip(const std::string& kind, const std::string& why, const Place& place) {
+  events.push_back({Kind::kSkip, 0, texts.size(), place});
+  texts.push_back(kind);
   texts.push_back(why);
 }
 
-void PieceLog::Warn(const std::string& kind, const std::string& text, long line,
+void PieceLog::Warn(const std::string& kind, const std::string& text, const Place& place,
                     std::size_t onceKey) {
-  events.push_back({Kind::kWarn, 0, texts.size(), line, onceKey});
+  events.push_back({Kind::kWarn, 0, texts.size(), place, onceKey});
   texts.push_back(kind);
   texts.push_back(text);
 }

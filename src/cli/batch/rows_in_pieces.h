@@ -35,8 +35,8 @@ struct PieceLog {
   struct Event {
     Kind kind;
     std::size_t size = 0;  // kOutput: the records' bytes in `out`
-    std::size_t text = 0;  // kSkip, kWarn: its first in `texts`
-    long line = 0;
+    std::size_t text = 0;  // kSkip, kWarn: its kind in `texts`, then its text
+    Place place;
     std::size_t onceKey = WarningsKeeper::kNotOnce;  // kWarn: Warnings' once key, if it has one
   };
   // The records' text one after another, grown as it fills and never cleared, so that it is not
@@ -49,12 +49,13 @@ struct PieceLog {
     texts.clear();
     events.clear();
   }
-  void Skip(const std::string& why, long line);
-  void Warn(const std::string& kind, const std::string& text, long line, std::size_t onceKey);
+  void Skip(const std::string& kind, const std::string& why, const Place& place);
+  void Warn(const std::string& kind, const std::string& text, const Place& place,
+            std::size_t onceKey);
   void EncodingChanged(long line) { events.push_back({Kind::kEncoding, 0, 0, line}); }
   // The text of records, `size` bytes of `out` after those before.
   void Output(std::size_t size) {
-    if (size != 0) events.push_back({Kind::kOutput, size});
+    if (size != 0) events.push_back({Kind::kOutput, size, 0, {}});
   }
 };
 

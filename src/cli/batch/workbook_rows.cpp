@@ -56,6 +56,22 @@ std::string SheetCellName(std::string_view sheet, std::size_t column, long row) 
   return name + "!" + CellName(column, row);
 }
 
+std::size_t SheetPlaces::FieldOf(const Place& place) const {
+  if (place.field != kWholeRow || place.column == kWholeRow) return place.field;
+  const auto it = std::find(columns_.begin(), columns_.end(), place.column);
+  return it == columns_.end() ? kWholeRow : static_cast<std::size_t>(it - columns_.begin());
+}
+
+std::string SheetPlaces::Name(const Place& place) const {
+  const std::size_t field = FieldOf(place);
+  if (field != kWholeRow) return SheetCellName(sheet_, field, place.row);
+  return "linha " + std::to_string(place.row) + " da aba \"" + text::Displayable(sheet_) + "\"";
+}
+
+std::string SheetPlaces::First(const Place& place) const {
+  return (FieldOf(place) != kWholeRow ? "a primeira em " : "a primeira a ") + Name(place);
+}
+
 std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet) {
   std::optional<SheetRow> header, first;
   long rows = 0;
@@ -77,7 +93,6 @@ std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet) {
 
 SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
                             const RowLayout& layout, RowHandler& handler) {
-  const std::string& sheetName = book.sheetNames().at(sheet);
   FileText text;  // a workbook's text is UTF-8 throughout
   RowsToRequests requests(layout, text, handler);
   const std::size_t width = layout.columns.size();
@@ -93,22 +108,24 @@ SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
           cell.kind == CellKind::kNumber) {
         if (i < width || cell.kind == CellKind::kEmpty) continue;  // most cells: said nothing of
       }
-      const std::string where = SheetCellName(sheetName, i, row.number);
+      const Place where(row.number, kWholeRow, i);
       if (i >= width) {
-        handler.Skip("a célula " + where + " está fora das colunas do cabeçalho", row.number);
+        const std::string outside = "a célula está fora das colunas do cabeçalho";
+        handler.Skip(outside, outside, where);
         return;
       }
       if (cell.kind == CellKind::kError) {
-        handler.Skip("a célula " + where + " tem o erro " + text::Displayable(cell.text) +
+        handler.Skip("a célula tem um erro da planilha",
+                     "a célula tem o erro " + text::Displayable(cell.text) +
                          " da planilha; corrija a fórmula ou o valor dela",
-                     row.number);
+                     where);
         return;
       }
       if (cell.kind == CellKind::kNoValue) {
-        handler.Skip("a célula " + where +
-                         " é uma fórmula salva sem o valor dela: abra a planilha, recalcule "
-                         "(F9) e salve",
-                     row.number);
+        const std::string noValue =
+            "a célula é uma fórmula salva sem o valor dela: abra a planilha, recalcule (F9) e "
+            "salve";
+        handler.Skip(noValue, noValue, where);
         return;
       }
     }

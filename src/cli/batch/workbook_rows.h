@@ -34,6 +34,22 @@ std::string SheetCellName(std::string_view sheet, std::size_t column, long row);
 // said to lack them. nullopt for an empty sheet.
 std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet);
 
+// How messages name a place in the sheet: a cell as "Aparelhos!F3", by its place in the row or
+// by the request's column (a column of the layout's); a row as "linha 5 da aba \"Aparelhos\"".
+class SheetPlaces : public PlaceNames {
+ public:
+  SheetPlaces(std::string sheet, std::vector<std::size_t> columns)
+      : sheet_(std::move(sheet)), columns_(std::move(columns)) {}
+  std::string Name(const Place& place) const override;
+  std::string First(const Place& place) const override;
+
+ private:
+  // The cell's place in the row; kWholeRow for none.
+  std::size_t FieldOf(const Place& place) const;
+  std::string sheet_;
+  std::vector<std::size_t> columns_;  // the layout's: what each field is
+};
+
 struct SheetRowsRead {
   bool anyRow = false;
   long hidden = 0;  // rows hidden in the sheet, read all the same
