@@ -8,6 +8,7 @@
 
 #include "cli/batch/workbook_rows.h"
 #include "cli/sheets/cell_formats.h"
+#include "cli/sheets/sheet_rows.h"
 #include "cli/sheets/workbook.h"
 #include "cli/sheets/workbook_parts.h"
 #include "cli/sheets/zip_archive.h"
@@ -521,28 +522,38 @@ std::string SheetOf(const std::vector<std::vector<std::string>>& rows) {
   return xml;
 }
 
+// The header a workbook of this sheet has, found as a run finds it.
+std::optional<FoundHeader> HeaderOf(const std::string& sheet) {
+  const std::unique_ptr<Workbook> book = OpenWorkbook(Xlsx(sheet));
+  SheetRows rows(*book, 0);
+  FileText text;
+  std::ostringstream err;
+  return FindHeader(rows, text, err);
+}
+
 TEST(WorkbookRowsTest, TheHeaderIsTheFirstRowNamingTheMakerOrTheAddress) {
   std::vector<std::vector<std::string>> rows = {{"Inventário da obra"},
                                                 {""},
                                                 {"", "Data: hoje"},
                                                 {"Nome", " IP ", "porta"},
                                                 {"a", "10.0.0.1"}};
-  std::optional<SheetRow> header = HeaderRow(*OpenWorkbook(Xlsx(SheetOf(rows))), 0);
+  std::optional<FoundHeader> header = HeaderOf(SheetOf(rows));
   ASSERT_TRUE(header);
-  EXPECT_EQ(header->number, 4);
+  EXPECT_EQ(header->row, 4);
+  EXPECT_EQ(header->cells, (std::vector<std::string>{"Nome", " IP ", "porta"}));
   // Within the bound of rows above it, and not one past: then the first row is the header, and
   // is said to lack the columns.
   rows.assign(kMostRowsAboveHeader - 1, {"título"});
   rows.push_back({"fabricante"});
-  header = HeaderRow(*OpenWorkbook(Xlsx(SheetOf(rows))), 0);
-  EXPECT_EQ(header->number, kMostRowsAboveHeader);
+  header = HeaderOf(SheetOf(rows));
+  EXPECT_EQ(header->row, kMostRowsAboveHeader);
   rows.insert(rows.begin(), {"título"});
-  header = HeaderRow(*OpenWorkbook(Xlsx(SheetOf(rows))), 0);
-  EXPECT_EQ(header->number, 1);
-  EXPECT_FALSE(HeaderRow(*OpenWorkbook(Xlsx("")), 0));
+  header = HeaderOf(SheetOf(rows));
+  EXPECT_EQ(header->row, 1);
+  EXPECT_FALSE(HeaderOf(""));
   // A first row of other columns is the header, whatever rows below it say.
-  header = HeaderRow(*OpenWorkbook(Xlsx(SheetOf({{"canal", "usuario"}, {"ip", "admin"}}))), 0);
-  EXPECT_EQ(header->number, 1);
+  header = HeaderOf(SheetOf({{"canal", "usuario"}, {"ip", "admin"}}));
+  EXPECT_EQ(header->row, 1);
 }
 
 TEST(WorkbookRowsTest, AStreamIsReadUpToItsBoundAndOnePast) {
@@ -615,9 +626,13 @@ TEST(WorkbookRowsTest, ACellThatIsNotWhatItSeemsRefusesItsRowByName) {
   const RowLayout layout{{kIp, kCanal}, 0, &defaults};
   const SheetPlaces places("Aparelhos", layout.columns);
   Recorded handler(places);
-  const SheetRowsRead read = ReadSheetRows(*book, 0, 1, layout, handler);
-  EXPECT_TRUE(read.anyRow);
-  EXPECT_EQ(read.hidden, 1);
+  SheetRows rows(*book, 0);
+  FileText text;
+  std::ostringstream err;
+  ASSERT_EQ(FindHeader(rows, text, err)->row, 1);
+  // The rows after it, read on from there.
+  EXPECT_TRUE(ReadRows(rows, layout, text, handler));
+  EXPECT_EQ(rows.hidden(), 1);
   EXPECT_EQ(handler.said,
             (std::vector<std::string>{
                 "2 10.0.0.1 3",

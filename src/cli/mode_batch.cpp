@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -14,6 +15,8 @@
 #include "cli/batch/workbook_rows.h"
 #include "cli/modes.h"
 #include "cli/sheets/csv_reader.h"
+#include "cli/sheets/csv_rows.h"
+#include "cli/sheets/sheet_rows.h"
 #include "cli/sheets/workbook.h"
 #include "cli/sheets/zip_archive.h"
 #include "cli/system/system_io.h"
@@ -30,8 +33,6 @@ std::string SeparatorName(char separator) {
   return separator == '\t' ? "tab" : "'" + std::string(1, separator) + "'";
 }
 
-constexpr const char* kHeaderOnly =
-    "o CSV só tem o cabeçalho: nenhuma linha de aparelho para gerar endereços";
 // Threads that make a file's pieces at most: past a few, writing the output is what waits.
 constexpr unsigned kMostPieceThreads = 4;
 
@@ -118,8 +119,114 @@ std::string InputName(const Options& o) {
   return *o.csvFile == "-" ? std::string("a entrada") : "\"" + *o.csvFile + "\"";
 }
 
-// A workbook's sheet as the list: its first row the header, each row after it a request.
-// Throws WorkbookError for a workbook that cannot be read.
+// How the messages name a list: a CSV, or a workbook's sheet.
+struct ListWords {
+  std::string empty;       // "o CSV está vazio"
+  std::string onlyHeader;  // "o CSV só tem o cabeçalho"
+  std::string ofList;      // after "a linha N": "" or " da aba \"Aparelhos\""
+  // After a CSV header's error: what may have gone wrong reading it (its separator). A sheet's
+  // is followed by the header's row.
+  std::string headerHint;
+  std::optional<std::string> sheet;  // the sheet's name, as the workbook has it
+};
+
+// A CSV file's rows, which may be made in pieces on several threads: where they lie.
+struct CsvFile {
+  std::ifstream& file;
+  CsvReader& reader;
+  bool readsAhead;  // a regular file, on more than one processor
+};
+
+// A list's header, then each row after it a request.
+int ListRun(const Options& o, Environment& env, const std::string& password, ListRows& rows,
+            const ListWords& words, CsvFile* csv, bool readAhead,
+            const std::function<void()>& rowsRead) {
+  FileText fileText;
+  const std::optional<FoundHeader> found = FindHeader(rows, fileText, env.err);
+  if (!found) {
+    throw UsageError(words.empty + ": a primeira linha deve ser o cabeçalho, com as colunas " +
+                     ColumnNames());
+  }
+  if (!found->malformed.empty()) {
+    throw UsageError("o cabeçalho do CSV não pôde ser lido: " + found->malformed +
+                     words.headerHint);
+  }
+  if (found->row > 1) {
+    env.err << "rtspurl: nota: o cabeçalho é a linha " << found->row << words.ofList
+            << "; as linhas acima dele ficaram de fora\n";
+  }
+  // The header's own cells named as the rest are.
+  const std::optional<SheetPlaces> headerPlaces =
+      words.sheet
+          ? std::optional<SheetPlaces>(std::in_place, *words.sheet, std::vector<std::size_t>())
+          : std::nullopt;
+  Warnings headerNotes(env.err);
+  if (headerPlaces) headerNotes.NameBy(&*headerPlaces);
+  const std::vector<std::string_view> fields(found->cells.begin(), found->cells.end());
+  Header header;
+  if (const std::string error = ReadHeader(fields, headerNotes, header, found->row);
+      !error.empty()) {
+    throw UsageError(error + (words.sheet
+                                  ? " (linha " + std::to_string(found->row) + words.ofList + ")"
+                                  : words.headerHint));
+  }
+  const std::optional<SheetPlaces> places =
+      words.sheet ? std::optional<SheetPlaces>(std::in_place, *words.sheet, header.columns)
+                  : std::nullopt;
+  AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
+  if (places) run.maker().warnings().NameBy(&*places);
+  const Request defaults = RequestFromOptions(o, password);
+  const RowLayout layout{header.columns, header.extraNames.size(), &defaults};
+  MakeAddresses make(run.maker(), env);
+  bool anyRow = false, rowsLeft = true;
+  ListRows* rest = &rows;
+  std::optional<CsvReader> restReader;
+  std::optional<CsvRows> restRows;
+  // A file's rows are made in pieces on as many threads as may run at once, where the output
+  // allows; from where the pieces stop (a failure), the rest is read as below.
+  const unsigned processors = UsableProcessors();
+  CsvReader* reader = csv != nullptr ? &csv->reader : nullptr;
+  if (csv != nullptr && csv->readsAhead && run.MadeInPieces() && !reader->readsUtf16() &&
+      !reader->crLineEnds()) {
+    const char separator = reader->separator();
+    const PieceWiring wiring{
+        [&run](std::ostream& out) { return run.WriterInto(out); },
+        [&run](Environment& pieceEnv, AddressSink& sink) { return run.MakerInto(pieceEnv, sink); }};
+    RowsInPieces pieces({*o.csvFile, separator, &layout, std::min(processors, kMostPieceThreads),
+                         [&wiring] { return std::make_unique<PieceAddresses>(wiring); }});
+    const std::streamoff readSoFar = csv->file.tellg();
+    const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - reader->unread(),
+                         reader->nextRow(), fileText.windows1252()};
+    const RowsInPieces::Outcome made = pieces.Run(from, make, run.maker().warnings(), env);
+    anyRow = made.anyRow;
+    rowsLeft = made.rest.has_value();
+    if (rowsLeft) {
+      csv->file.clear();
+      csv->file.seekg(static_cast<std::streamoff>(made.rest->at));
+      rest = &restRows.emplace(restReader.emplace(csv->file, separator, made.rest->row), true);
+      fileText = FileText(made.rest->windows1252);
+    }
+  }
+  if (rowsLeft) {
+    const auto read = [&](RowHandler& handler) {
+      return ReadRows(*rest, layout, fileText, handler);
+    };
+    std::optional<RowsAhead> ahead;
+    if (readAhead) {
+      try {
+        ahead.emplace(read);
+      } catch (const std::system_error&) {  // no thread to be had: the rows are read in turn
+      }
+    }
+    anyRow = (ahead ? ahead->ReplayInto(make) : read(make)) || anyRow;
+  }
+  if (!anyRow)
+    throw UsageError(words.onlyHeader + ": nenhuma linha de aparelho para gerar endereços");
+  if (rowsRead) rowsRead();
+  return std::max(make.exitCode(), run.Finish());
+}
+
+// A workbook's sheet as the list. Throws WorkbookError for a workbook that cannot be read.
 int WorkbookRun(const Options& o, Environment& env, const std::string& password,
                 std::string bytes) {
   const std::unique_ptr<Workbook> book = OpenWorkbook(std::move(bytes));
@@ -137,48 +244,19 @@ int WorkbookRun(const Options& o, Environment& env, const std::string& password,
             << ", " << (others.size() > 1 ? "ficaram" : "ficou")
             << " de fora (--planilha NOME lê outra)\n";
   }
-  const std::optional<SheetRow> first = HeaderRow(*book, sheet);
-  if (!first) {
-    throw UsageError("a aba \"" + sheetName +
-                     "\" está vazia: a primeira linha deve ser o "
-                     "cabeçalho, com as colunas " +
-                     ColumnNames());
-  }
-  std::vector<std::string_view> fields;
-  for (const SheetCell& cell : first->cells) fields.emplace_back(cell.text);
-  if (first->number > 1) {
-    env.err << "rtspurl: nota: o cabeçalho é a linha " << first->number << " da aba \"" << sheetName
-            << "\"; as linhas acima dele ficaram de fora\n";
-  }
-  // The header's own cells named as the rest are, by the sheet's columns.
-  SheetPlaces headerPlaces(names[sheet], {});
-  Warnings headerNotes(env.err);
-  headerNotes.NameBy(&headerPlaces);
-  Header header;
-  if (const std::string error = ReadHeader(fields, headerNotes, header, first->number);
-      !error.empty()) {
-    throw UsageError(error + " (linha " + std::to_string(first->number) + " da aba \"" + sheetName +
-                     "\")");
-  }
-  const SheetPlaces places(names[sheet], header.columns);
-  AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
-  run.maker().warnings().NameBy(&places);
-  const Request defaults = RequestFromOptions(o, password);
-  const RowLayout layout{header.columns, header.extraNames.size(), &defaults};
-  MakeAddresses make(run.maker(), env);
-  const SheetRowsRead read = ReadSheetRows(*book, sheet, first->number, layout, make);
-  if (!read.anyRow) {
-    throw UsageError("a aba \"" + sheetName +
-                     "\" só tem o cabeçalho: nenhuma linha de "
-                     "aparelho para gerar endereços");
-  }
-  if (read.hidden > 0) {
-    env.err << "rtspurl: nota: " << read.hidden
-            << (read.hidden > 1 ? " linhas ocultas na aba foram lidas"
-                                : " linha oculta na aba foi lida")
-            << " como as outras\n";
-  }
-  return std::max(make.exitCode(), run.Finish());
+  const std::string quoted = "a aba \"" + sheetName + "\"";
+  const ListWords words{quoted + " está vazia", quoted + " só tem o cabeçalho",
+                        " da aba \"" + sheetName + "\"", "", names[sheet]};
+  SheetRows rows(*book, sheet);
+  // Its bytes are all in memory: reading them ahead never waits.
+  return ListRun(o, env, password, rows, words, nullptr, UsableProcessors() != 1, [&] {
+    if (rows.hidden() > 0) {
+      env.err << "rtspurl: nota: " << rows.hidden()
+              << (rows.hidden() > 1 ? " linhas ocultas na aba foram lidas"
+                                    : " linha oculta na aba foi lida")
+              << " como as outras\n";
+    }
+  });
 }
 
 int WorkbookBatch(const Options& o, Environment& env, const std::string& password,
@@ -216,8 +294,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
   // A file's rows are read ahead on a thread of their own, while the addresses of the rows
   // before are made (not where the process may run on one processor only, where the two would
   // take turns); a pipe's are read in turn, each as it comes.
-  const unsigned processors = UsableProcessors();
-  const bool readAhead = regularFile && processors != 1;
+  const bool readAhead = regularFile && UsableProcessors() != 1;
   CsvReader reader(*in, readAhead ? nullptr : &env.out);
   if (IsZip(reader.head()))
     return WorkbookBatch(o, env, password, RestOf(*in, reader.BytesRead(), kMostArchiveBytes));
@@ -245,7 +322,7 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
                      " é um CSV");
   }
   const char found = reader.DetectSeparator();
-  char separator = o.inputSeparator.value_or(found);
+  const char separator = o.inputSeparator.value_or(found);
   reader.SetSeparator(separator);
   // A header the separator given does not read says which one the header uses.
   const std::string hint = separator == found
@@ -253,90 +330,10 @@ int Batch(const Options& o, Environment& env, const std::string& password) {
                                : "; o separador lido é " + SeparatorName(separator) +
                                      ", mas o cabeçalho usa " + SeparatorName(found) +
                                      ": use --separador-entrada " + SeparatorName(found);
-  FileText fileText;
-  std::vector<std::string_view> fields;
-  switch (reader.Next(fields)) {
-    case CsvReader::Result::kEnd:
-      throw UsageError("o CSV está vazio: a primeira linha deve ser o cabeçalho, com as colunas " +
-                       ColumnNames());
-    case CsvReader::Result::kMalformed:
-      throw UsageError("o cabeçalho do CSV não pôde ser lido: " + reader.error() + hint);
-    case CsvReader::Result::kRecord:
-      break;
-  }
-  if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.row());
-  // A title above the header (a sheet's name, a date): the header is the first of the next rows
-  // that names the maker or the address, each read with the separator its own line uses.
-  std::vector<std::string> firstRow;
-  if (!NamesAnyColumn(fields)) {
-    firstRow.assign(fields.begin(), fields.end());
-    bool below = false;
-    for (long row = 1; row < kMostRowsAboveHeader && !below; ++row) {
-      if (!o.inputSeparator) reader.SetSeparator(separator = reader.DetectSeparator());
-      const CsvReader::Result result = reader.Next(fields);
-      if (result == CsvReader::Result::kEnd) break;
-      if (result == CsvReader::Result::kMalformed) continue;
-      if (fileText.Decode(fields, reader.record())) env.err << Windows1252Notice(reader.row());
-      below = NamesMakerOrAddress(fields);
-    }
-    if (below) {
-      env.err << "rtspurl: nota: o cabeçalho é a linha " << reader.row()
-              << "; as linhas acima dele ficaram de fora\n";
-    } else {
-      fields.assign(firstRow.begin(), firstRow.end());  // said to lack the columns
-    }
-  }
-  Warnings headerNotes(env.err);
-  Header header;
-  if (const std::string error = ReadHeader(fields, headerNotes, header, reader.row());
-      !error.empty()) {
-    throw UsageError(error + hint);
-  }
-  const std::vector<std::size_t>& columns = header.columns;
-  AddressRun run(o, env, ListShape(header), o.testar ? Testing::kInputOrder : Testing::kNo);
-
-  const Request defaults = RequestFromOptions(o, password);
-  const RowLayout layout{columns, header.extraNames.size(), &defaults};
-  MakeAddresses make(run.maker(), env);
-  bool anyRow = false, rowsLeft = true;
-  // A file's rows are made in pieces on as many threads as may run at once, where the output
-  // allows; from where the pieces stop (a failure), the rest is read as below.
-  CsvReader* rows = &reader;
-  std::optional<CsvReader> rest;
-  const std::streamoff readSoFar = readAhead ? std::streamoff(file.tellg()) : -1;
-  if (readSoFar >= 0 && run.MadeInPieces() && !reader.readsUtf16() && !reader.crLineEnds()) {
-    const PieceWiring wiring{
-        [&run](std::ostream& out) { return run.WriterInto(out); },
-        [&run](Environment& pieceEnv, AddressSink& sink) { return run.MakerInto(pieceEnv, sink); }};
-    RowsInPieces pieces({*o.csvFile, separator, &layout, std::min(processors, kMostPieceThreads),
-                         [&wiring] { return std::make_unique<PieceAddresses>(wiring); }});
-    const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - reader.unread(), reader.nextRow(),
-                         fileText.windows1252()};
-    const RowsInPieces::Outcome made = pieces.Run(from, make, run.maker().warnings(), env);
-    anyRow = made.anyRow;
-    rowsLeft = made.rest.has_value();
-    if (rowsLeft) {
-      file.clear();
-      file.seekg(static_cast<std::streamoff>(made.rest->at));
-      rows = &rest.emplace(file, separator, made.rest->row);
-      fileText = FileText(made.rest->windows1252);
-    }
-  }
-  if (rowsLeft) {
-    const auto read = [&](RowHandler& handler) {
-      return ReadRows(*rows, layout, fileText, handler);
-    };
-    std::optional<RowsAhead> ahead;
-    if (readAhead) {
-      try {
-        ahead.emplace(read);
-      } catch (const std::system_error&) {  // no thread to be had: the rows are read in turn
-      }
-    }
-    anyRow = (ahead ? ahead->ReplayInto(make) : read(make)) || anyRow;
-  }
-  if (!anyRow) throw UsageError(kHeaderOnly);
-  return std::max(make.exitCode(), run.Finish());
+  const ListWords words{"o CSV está vazio", "o CSV só tem o cabeçalho", "", hint, std::nullopt};
+  CsvRows rows(reader, o.inputSeparator.has_value());
+  CsvFile csv{file, reader, readAhead};
+  return ListRun(o, env, password, rows, words, &csv, readAhead, nullptr);
 }
 
 }  // namespace gerador::cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/sheets/csv_rows.h"
 #include "cli/sheets/spreadsheet_dates.h"
 #include "cli/sheets/windows_1252.h"
 #include "text/ascii_text.h"
@@ -105,24 +106,75 @@ void RowsToRequests::Row(std::vector<std::string_view>& fields, std::string_view
   handler_.Request(values_, extra_, record, line);
 }
 
-bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler) {
-  RowsToRequests rows(layout, text, handler);
+namespace {
+
+// Why a sheet's cell refuses its row, if it does: what it holds is no value, or it lies past the
+// header's columns.
+std::optional<std::string> CellRefusal(CellKind kind, std::string_view text, bool inHeader,
+                                       std::string& kindWords) {
+  if (kind == CellKind::kEmpty) return std::nullopt;
+  if (!inHeader) {
+    kindWords = "a célula está fora das colunas do cabeçalho";
+    return kindWords;
+  }
+  if (kind == CellKind::kError) {
+    kindWords = "a célula tem um erro da planilha";
+    return "a célula tem o erro " + text::Displayable(text) +
+           " da planilha; corrija a fórmula ou o valor dela";
+  }
+  if (kind == CellKind::kNoValue) {
+    kindWords =
+        "a célula é uma fórmula salva sem o valor dela: abra a planilha, recalcule (F9) e salve";
+    return kindWords;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ReadRows(ListRows& rows, const RowLayout& layout, FileText& text, RowHandler& handler) {
+  RowsToRequests requests(layout, text, handler);
+  const std::size_t width = layout.columns.size();
   std::vector<std::string_view> fields;
   bool anyRow = false;
-  for (;;) {
-    const CsvReader::Result result = reader.Next(fields);
-    if (result == CsvReader::Result::kEnd) break;
-    const long line = reader.row();
-    if (result == CsvReader::Result::kMalformed) {
+  rows.Read([&](const ListRow& row) {
+    if (!row.malformed.empty()) {
       anyRow = true;
-      handler.Skip(reader.error(), reader.error(), line);
-      continue;
+      const std::string why(row.malformed);
+      handler.Skip(why, why, row.number);
+      return true;
     }
-    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line, whatever the columns
+    if (!row.fromSheet) {
+      // A blank line, whatever the columns.
+      if (row.cells.size() == 1 && row.cells[0].empty()) return true;
+      anyRow = true;
+      fields.assign(row.cells.begin(), row.cells.end());
+      requests.Row(fields, row.bytes, row.number);
+      return true;
+    }
     anyRow = true;
-    rows.Row(fields, reader.record(), line);
-  }
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      const CellKind kind = row.kinds[i];
+      // Most cells: said nothing of.
+      if (i < width && (kind == CellKind::kText || kind == CellKind::kNumber)) continue;
+      std::string kindWords;
+      if (const std::optional<std::string> why =
+              CellRefusal(kind, row.cells[i], i < width, kindWords)) {
+        handler.Skip(kindWords, *why, Place(row.number, kWholeRow, i));
+        return true;
+      }
+    }
+    fields.assign(width, std::string_view());
+    std::copy_n(row.cells.begin(), std::min(width, row.cells.size()), fields.begin());
+    requests.Row(fields, {}, row.number);
+    return true;
+  });
   return anyRow;
+}
+
+bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler) {
+  CsvRows rows(reader, true);
+  return ReadRows(rows, layout, text, handler);
 }
 
 }  // namespace gerador::cli

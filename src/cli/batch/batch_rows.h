@@ -12,6 +12,7 @@
 
 #include "cli/addresses/request.h"
 #include "cli/sheets/csv_reader.h"
+#include "cli/sheets/list_rows.h"
 #include "cli/system/warnings.h"
 
 namespace gerador::cli {
@@ -83,7 +84,10 @@ class RowsToRequests {
   std::vector<std::pair<std::size_t, std::size_t>> known_, kept_;
 };
 
-// Every row up to the end of the input; whether there was any row (a blank line is none).
+// Every row up to the end of the list; whether there was any row (a blank line is none). A
+// sheet's cell holding a spreadsheet's error, a formula saved without its value, or anything
+// past the header's columns refuses its row, naming the cell.
+bool ReadRows(ListRows& rows, const RowLayout& layout, FileText& text, RowHandler& handler);
 bool ReadRows(CsvReader& reader, const RowLayout& layout, FileText& text, RowHandler& handler);
 
 }  // namespace gerador::cli

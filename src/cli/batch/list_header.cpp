@@ -85,6 +85,36 @@ std::string ReadHeader(const std::vector<std::string_view>& fields, Warnings& wa
   return {};
 }
 
+std::optional<FoundHeader> FindHeader(ListRows& rows, FileText& text, std::ostream& err) {
+  std::optional<FoundHeader> first, below;
+  long looked = 0;
+  std::vector<std::string_view> fields;
+  rows.Read([&](const ListRow& row) {
+    if (!first) {
+      first.emplace().row = row.number;
+      if (!row.malformed.empty()) {
+        first->malformed = row.malformed;
+        return false;
+      }
+    } else if (!row.malformed.empty()) {
+      return ++looked < kMostRowsAboveHeader;  // a title's row of its own make
+    }
+    fields.assign(row.cells.begin(), row.cells.end());
+    if (text.Decode(fields, row.bytes)) err << Windows1252Notice(row.number);
+    if (looked == 0) {
+      first->cells.assign(fields.begin(), fields.end());
+      if (NamesAnyColumn(fields)) return false;
+      rows.LookingForHeader(true);
+    } else if (NamesMakerOrAddress(fields)) {
+      below.emplace(FoundHeader{row.number, {fields.begin(), fields.end()}, {}});
+      return false;
+    }
+    return ++looked < kMostRowsAboveHeader;
+  });
+  rows.LookingForHeader(false);
+  return below ? below : first;
+}
+
 namespace {
 
 // What other kinds of file a spreadsheet saves begin with: each is no list to read, and is said

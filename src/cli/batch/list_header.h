@@ -3,11 +3,15 @@
 // A device list's header row: each field matched to a request's column, kept as it came, or
 // left alone; and what a file that is no list at all begins with.
 
+#include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/batch/batch_rows.h"
+#include "cli/sheets/list_rows.h"
 #include "cli/system/warnings.h"
 
 namespace gerador::cli {
@@ -33,6 +37,19 @@ inline constexpr long kMostRowsAboveHeader = 50;
 // sheet's title rows must.
 bool NamesAnyColumn(std::span<const std::string_view> fields);
 bool NamesMakerOrAddress(std::span<const std::string_view> fields);
+
+// The header found among a list's first rows, and where.
+struct FoundHeader {
+  long row = 0;
+  std::vector<std::string> cells;
+  std::string malformed;  // the first row broke the file's format: why (and no header)
+};
+
+// The header: the first row, when it names one of the request's columns; else the first of the
+// next rows, up to kMostRowsAboveHeader in all, that names the fabricante or ip column (the rows
+// above are the sheet's title); else the first row, whose header is then said to lack them.
+// nullopt for a list without a row. Each row's text as `text` finds it, a change said on `err`.
+std::optional<FoundHeader> FindHeader(ListRows& rows, FileText& text, std::ostream& err);
 
 // What a workbook file begins with (its first 8 bytes): a ZIP (.xlsx, .ods), or an OLE2 compound
 // file (.xls, and an .xlsx encrypted with a password).

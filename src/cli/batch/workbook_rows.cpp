@@ -8,13 +8,6 @@
 #include "text/utf8.h"
 
 namespace gerador::cli {
-namespace {
-
-// Thrown by the first row's handler: the header is all the first reading wants.
-struct HeaderFound {};
-
-}  // namespace
-
 std::string RestOf(std::istream& in, std::string_view start, std::uint64_t most) {
   std::string bytes(start);
   char piece[1 << 16];
@@ -70,71 +63,6 @@ std::string SheetPlaces::Name(const Place& place) const {
 
 std::string SheetPlaces::First(const Place& place) const {
   return (FieldOf(place) != kWholeRow ? "a primeira em " : "a primeira a ") + Name(place);
-}
-
-std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet) {
-  std::optional<SheetRow> header, first;
-  long rows = 0;
-  try {
-    book.ReadSheet(sheet, [&](const SheetRow& row) {
-      std::vector<std::string_view> fields;
-      for (const SheetCell& cell : row.cells) fields.emplace_back(cell.text);
-      if (!first) first = row;
-      if (rows == 0 ? NamesAnyColumn(fields) : NamesMakerOrAddress(fields)) {
-        header = row;
-        throw HeaderFound{};
-      }
-      if (++rows == kMostRowsAboveHeader) throw HeaderFound{};
-    });
-  } catch (const HeaderFound&) {
-  }
-  return header ? header : first;
-}
-
-SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
-                            const RowLayout& layout, RowHandler& handler) {
-  FileText text;  // a workbook's text is UTF-8 throughout
-  RowsToRequests requests(layout, text, handler);
-  const std::size_t width = layout.columns.size();
-  std::vector<std::string_view> fields(width);
-  SheetRowsRead read;
-  book.ReadSheet(sheet, [&](const SheetRow& row) {
-    if (row.number <= headerRow) return;
-    read.anyRow = true;
-    if (row.hidden) ++read.hidden;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-      const SheetCell& cell = row.cells[i];
-      if (cell.kind == CellKind::kEmpty || cell.kind == CellKind::kText ||
-          cell.kind == CellKind::kNumber) {
-        if (i < width || cell.kind == CellKind::kEmpty) continue;  // most cells: said nothing of
-      }
-      const Place where(row.number, kWholeRow, i);
-      if (i >= width) {
-        const std::string outside = "a célula está fora das colunas do cabeçalho";
-        handler.Skip(outside, outside, where);
-        return;
-      }
-      if (cell.kind == CellKind::kError) {
-        handler.Skip("a célula tem um erro da planilha",
-                     "a célula tem o erro " + text::Displayable(cell.text) +
-                         " da planilha; corrija a fórmula ou o valor dela",
-                     where);
-        return;
-      }
-      if (cell.kind == CellKind::kNoValue) {
-        const std::string noValue =
-            "a célula é uma fórmula salva sem o valor dela: abra a planilha, recalcule (F9) e "
-            "salve";
-        handler.Skip(noValue, noValue, where);
-        return;
-      }
-    }
-    for (std::size_t i = 0; i < width; ++i) {
-      fields[i] = i < row.cells.size() ? std::string_view(row.cells[i].text) : std::string_view();
-    }
-    requests.Row(fields, {}, row.number);
-  });
-  return read;
 }
 
 }  // namespace gerador::cli

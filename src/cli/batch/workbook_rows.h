@@ -1,8 +1,7 @@
 #pragma once
 
-// A device list kept as a workbook: the sheet to read, its header (the first row that holds
-// anything) and the rows after it, each cell checked for what the sheet shows before it is one
-// of a request's fields.
+// A device list kept as a workbook: its bytes, the sheet to read, and how messages name the
+// sheet's cells.
 
 #include <cstdint>
 #include <istream>
@@ -28,12 +27,6 @@ std::size_t ChooseSheet(const Workbook& book, const std::optional<std::string>& 
 // a reference to another sheet.
 std::string SheetCellName(std::string_view sheet, std::size_t column, long row);
 
-// The header: the first row that holds anything, when it names one of the request's columns;
-// else the first of the next rows, up to kMostRowsAboveHeader in all, that names the fabricante
-// or ip column (the rows above are the sheet's title); else the first row, whose header is then
-// said to lack them. nullopt for an empty sheet.
-std::optional<SheetRow> HeaderRow(Workbook& book, std::size_t sheet);
-
 // How messages name a place in the sheet: a cell as "Aparelhos!F3", by its place in the row or
 // by the request's column (a column of the layout's); a row as "linha 5 da aba \"Aparelhos\"".
 class SheetPlaces : public PlaceNames {
@@ -49,16 +42,5 @@ class SheetPlaces : public PlaceNames {
   std::string sheet_;
   std::vector<std::size_t> columns_;  // the layout's: what each field is
 };
-
-struct SheetRowsRead {
-  bool anyRow = false;
-  long hidden = 0;  // rows hidden in the sheet, read all the same
-};
-
-// The rows after the header, by the layout, into the handler. A cell holding a spreadsheet's
-// error, a formula saved without its value, or anything past the header's columns refuses its
-// row, naming the cell.
-SheetRowsRead ReadSheetRows(Workbook& book, std::size_t sheet, long headerRow,
-                            const RowLayout& layout, RowHandler& handler);
 
 }  // namespace gerador::cli

@@ -40,6 +40,7 @@ class CsvReader {
 
   // The separator of the fields from here on; ',' unless set.
   void SetSeparator(char separator);
+  char separator() const { return separator_; }
   // The separator the first line uses most, outside quotes: ';' or a tab, else ','. Reads ahead
   // up to the end of the first line, a line break outside quotes (at most the buffer's size),
   // and consumes nothing. A first line ended by a CR alone (as old Macs save) makes every CR a
