@@ -8,6 +8,7 @@
 
 #include "cli/batch/workbook_rows.h"
 #include "cli/sheets/cell_formats.h"
+#include "cli/sheets/inflate_ahead.h"
 #include "cli/sheets/sheet_rows.h"
 #include "cli/sheets/workbook.h"
 #include "cli/sheets/workbook_parts.h"
@@ -22,11 +23,19 @@ using testing::BuildZip;
 using testing::ZipEntry;
 using testing::ZipLayout;
 
-std::string ReadMember(ZipArchive& zip, std::string_view name) {
+// A member's bytes, inflated in turn or, `ahead`, on a thread of their own.
+std::string ReadMember(ZipArchive& zip, std::string_view name, bool ahead = false) {
   const ZipMember* member = zip.Find(name);
   if (member == nullptr) throw std::logic_error("no member " + std::string(name));
-  ZipArchive::Reader reader(zip, *member);
   std::string all;
+  if (ahead) {
+    InflateAhead reader(zip, *member);
+    for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) {
+      all += piece;
+    }
+    return all;
+  }
+  ZipArchive::Reader reader(zip, *member);
   for (std::string_view piece = reader.Next(); !piece.empty(); piece = reader.Next()) all += piece;
   return all;
 }
@@ -49,10 +58,25 @@ TEST(ZipArchiveTest, ReadsStoredDeflatedAndDescribedLaterMembers) {
                            {.name = "c.xml", .data = "como o LibreOffice", .descriptor = true}},
                           {.comment = "comentário"}));
   ASSERT_EQ(zip.members().size(), 3u);
-  EXPECT_EQ(ReadMember(zip, "a.xml"), "<a/>");
-  EXPECT_EQ(ReadMember(zip, "b/big.xml"), big);
-  EXPECT_EQ(ReadMember(zip, "c.xml"), "como o LibreOffice");
+  for (const bool ahead : {false, true}) {
+    EXPECT_EQ(ReadMember(zip, "a.xml", ahead), "<a/>");
+    EXPECT_EQ(ReadMember(zip, "b/big.xml", ahead), big);
+    EXPECT_EQ(ReadMember(zip, "c.xml", ahead), "como o LibreOffice");
+  }
   EXPECT_EQ(zip.Find("d.xml"), nullptr);
+}
+
+// Inflated ahead, a member of many pieces comes whole and in order; a reading that gives up
+// before the end stops the inflating, however much of it waits.
+TEST(ZipArchiveTest, InflatedAheadAMemberComesWholeAndAReadingMayStopEarly) {
+  std::string big;
+  for (int i = 0; big.size() < 8 * kInflateAheadBytes; ++i) big += std::to_string(i) + ",";
+  ZipArchive zip(BuildZip({{.name = "big", .data = big}}));
+  EXPECT_EQ(ReadMember(zip, "big", true), big);
+  for (int pieces : {0, 1, 2}) {
+    InflateAhead reader(zip, *zip.Find("big"));
+    for (int i = 0; i < pieces; ++i) EXPECT_FALSE(reader.Next().empty());
+  }
 }
 
 TEST(ZipArchiveTest, RefusesWhatIsNoWorkbookArchive) {
@@ -125,9 +149,11 @@ TEST(ZipArchiveTest, DataThatIsNotWhatTheDirectorySaysIsRefusedAsItIsRead) {
       {"deflate cut short", {.name = "a", .data = data, .compressedCut = 3}, "\"a\""},
   };
   for (const auto& c : cases) {
-    ZipArchive zip(BuildZip({c.entry}));
-    const std::string said = ZipRefusal([&] { ReadMember(zip, "a"); });
-    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    for (const bool ahead : {false, true}) {
+      ZipArchive zip(BuildZip({c.entry}));
+      const std::string said = ZipRefusal([&] { ReadMember(zip, "a", ahead); });
+      EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    }
   }
   // Bytes that are no deflate stream at all.
   ZipArchive zip(

@@ -1,7 +1,11 @@
 #include "cli/sheets/workbook_parts.h"
 
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "cli/sheets/inflate_ahead.h"
 #include "text/ascii_text.h"
 
 namespace gerador::cli {
@@ -13,8 +17,21 @@ bool ReadPart(ZipArchive& zip, std::string_view path, xml::Handler& handler, boo
     throw WorkbookError("falta \"" + std::string(path) + "\" dentro da planilha: salve-a de novo");
   }
   try {
-    ZipArchive::Reader reader(zip, *member);
-    xml::ReadXml([&reader] { return reader.Next(); }, handler);
+    // A large part is inflated on a thread of its own as its XML is read, where two may run at
+    // once; else, or with no thread to be had, in turn.
+    std::optional<InflateAhead> ahead;
+    if (member->size >= kInflateAheadBytes && std::thread::hardware_concurrency() != 1) {
+      try {
+        ahead.emplace(zip, *member);
+      } catch (const std::system_error&) {
+      }
+    }
+    if (ahead) {
+      xml::ReadXml([&ahead] { return ahead->Next(); }, handler);
+    } else {
+      ZipArchive::Reader reader(zip, *member);
+      xml::ReadXml([&reader] { return reader.Next(); }, handler);
+    }
   } catch (const ZipError& e) {
     throw WorkbookError(e.what());
   } catch (const xml::XmlError& e) {
