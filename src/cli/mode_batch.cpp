@@ -137,6 +137,22 @@ struct CsvFile {
   bool readsAhead;  // a regular file, on more than one processor
 };
 
+// A CSV file's rows after the header made in pieces on as many threads as may run at once.
+RowsInPieces::Outcome InPieces(const Options& o, Environment& env, AddressRun& run,
+                               const RowLayout& layout, MakeAddresses& make, CsvFile& csv,
+                               const FileText& text) {
+  const PieceWiring wiring{
+      [&run](std::ostream& out) { return run.WriterInto(out); },
+      [&run](Environment& pieceEnv, AddressSink& sink) { return run.MakerInto(pieceEnv, sink); }};
+  RowsInPieces pieces({*o.csvFile, csv.reader.separator(), &layout,
+                       std::min(UsableProcessors(), kMostPieceThreads),
+                       [&wiring] { return std::make_unique<PieceAddresses>(wiring); }});
+  const std::streamoff readSoFar = csv.file.tellg();
+  const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - csv.reader.unread(),
+                       csv.reader.nextRow(), text.windows1252()};
+  return pieces.Run(from, make, run.maker().warnings(), env);
+}
+
 // A list's header, then each row after it a request.
 int ListRun(const Options& o, Environment& env, const std::string& password, ListRows& rows,
             const ListWords& words, CsvFile* csv, bool readAhead,
@@ -178,36 +194,24 @@ int ListRun(const Options& o, Environment& env, const std::string& password, Lis
   const Request defaults = RequestFromOptions(o, password);
   const RowLayout layout{header.columns, header.extraNames.size(), &defaults};
   MakeAddresses make(run.maker(), env);
-  bool anyRow = false, rowsLeft = true;
-  ListRows* rest = &rows;
+  bool anyRow = false;
+  ListRows* rest = &rows;  // what is read in turn, or read ahead; nullptr: nothing
   std::optional<CsvReader> restReader;
   std::optional<CsvRows> restRows;
-  // A file's rows are made in pieces on as many threads as may run at once, where the output
-  // allows; from where the pieces stop (a failure), the rest is read as below.
-  const unsigned processors = UsableProcessors();
-  CsvReader* reader = csv != nullptr ? &csv->reader : nullptr;
-  if (csv != nullptr && csv->readsAhead && run.MadeInPieces() && !reader->readsUtf16() &&
-      !reader->crLineEnds()) {
-    const char separator = reader->separator();
-    const PieceWiring wiring{
-        [&run](std::ostream& out) { return run.WriterInto(out); },
-        [&run](Environment& pieceEnv, AddressSink& sink) { return run.MakerInto(pieceEnv, sink); }};
-    RowsInPieces pieces({*o.csvFile, separator, &layout, std::min(processors, kMostPieceThreads),
-                         [&wiring] { return std::make_unique<PieceAddresses>(wiring); }});
-    const std::streamoff readSoFar = csv->file.tellg();
-    const RowsPlace from{static_cast<std::uint64_t>(readSoFar) - reader->unread(),
-                         reader->nextRow(), fileText.windows1252()};
-    const RowsInPieces::Outcome made = pieces.Run(from, make, run.maker().warnings(), env);
+  if (csv != nullptr && csv->readsAhead && run.MadeInPieces() && !csv->reader.readsUtf16() &&
+      !csv->reader.crLineEnds()) {
+    const RowsInPieces::Outcome made = InPieces(o, env, run, layout, make, *csv, fileText);
     anyRow = made.anyRow;
-    rowsLeft = made.rest.has_value();
-    if (rowsLeft) {
+    rest = nullptr;
+    if (made.rest) {  // from where the pieces stopped (a failure), read as below
       csv->file.clear();
       csv->file.seekg(static_cast<std::streamoff>(made.rest->at));
-      rest = &restRows.emplace(restReader.emplace(csv->file, separator, made.rest->row), true);
+      rest = &restRows.emplace(
+          restReader.emplace(csv->file, csv->reader.separator(), made.rest->row), true);
       fileText = FileText(made.rest->windows1252);
     }
   }
-  if (rowsLeft) {
+  if (rest != nullptr) {
     const auto read = [&](RowHandler& handler) {
       return ReadRows(*rest, layout, fileText, handler);
     };
