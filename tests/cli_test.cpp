@@ -2372,6 +2372,14 @@ TEST(RtspurlTest, AHeaderBelowTitleRowsIsFoundWithinItsBound) {
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
             "rtspurl: o cabeçalho não tem nenhuma das colunas fabricante, ip, porta, usuario, "
             "senha, canal, stream: \"um título a mais\"");
+  // Title rows that break the format count towards the bound as well: a file of them all is
+  // looked through no further.
+  std::string broken = "Inventário\n";
+  for (long i = 2; i < kMostRowsAboveHeader; ++i) broken += "a\"b\n";
+  r = Rtspurl(args, broken + rows, password);
+  EXPECT_EQ(r.out, url) << r.err;
+  r = Rtspurl(args, broken + "a\"b\n" + rows, password);
+  EXPECT_EQ(r.code, 2) << r.err;
 
   // The header's own notes name its line.
   r = Rtspurl(args, "Obra\nFabricante;ip;usuario;canal\nhikvision;10.0.0.1;admin;1\n", password);
