@@ -1,0 +1,143 @@
+// What devices say of themselves in their makers' discovery, read as the replies come: the facts
+// of a reply to our own probe, each checked; every other datagram ignored.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "discovery/sadp.h"
+
+namespace gerador::discovery {
+namespace {
+
+constexpr std::string_view kUuid = "5D0C8A3E-1F2B-4C6D-8E9F-0A1B2C3D4E5F";
+
+// A recorder's reply, as the published captures show them (values of our own).
+std::string SadpReply(const std::string& fields, std::string_view uuid = kUuid) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<ProbeMatch>\r\n<Uuid>" +
+         std::string(uuid) +
+         "</Uuid>\r\n<Types>inquiry</Types>\r\n<Encrypt>true</Encrypt>\r\n"
+         "<DeviceType>44322</DeviceType>\r\n" +
+         fields + "<CommandPort>8000</CommandPort>\r\n</ProbeMatch>\r\n";
+}
+
+const std::string kRecorder =
+    "<DeviceDescription>DS-7608NI-K2</DeviceDescription>\r\n"
+    "<DeviceSN>DS-7608NI-K20820210101CCRRF12345678WCVU</DeviceSN>\r\n"
+    "<HttpPort>80</HttpPort>\r\n<MAC>a4-14-37-0b-cd-EF</MAC>\r\n"
+    "<IPv4Address>192.168.1.64</IPv4Address>\r\n<IPv4SubnetMask>255.255.255.0</IPv4SubnetMask>\r\n"
+    "<AnalogChannelNum>0</AnalogChannelNum>\r\n<DigitalChannelNum>8</DigitalChannelNum>\r\n"
+    "<SoftwareVersion>V4.30.085build 210412</SoftwareVersion>\r\n<Activated>false</Activated>\r\n";
+
+TEST(SadpTest, AReplyToOurProbeGivesTheDevicesFacts) {
+  for (const std::string_view uuid :
+       {kUuid, std::string_view("5d0c8a3e-1f2b-4c6d-8e9f-0a1b2c3d4e5f")}) {
+    const std::optional<DeviceFacts> facts = ReadSadpReply(SadpReply(kRecorder, uuid), kUuid);
+    ASSERT_TRUE(facts) << uuid;
+    EXPECT_EQ(facts->model, "DS-7608NI-K2");
+    EXPECT_EQ(facts->serial, "DS-7608NI-K20820210101CCRRF12345678WCVU");
+    EXPECT_EQ(facts->firmware, "V4.30.085build 210412");
+    EXPECT_EQ(facts->mac, "a4:14:37:0b:cd:ef");
+    EXPECT_EQ(facts->ipv4, "192.168.1.64");
+    EXPECT_EQ(facts->httpPort, 80u);
+    EXPECT_EQ(facts->channels, 8u);
+    EXPECT_EQ(facts->activated, false);
+    EXPECT_TRUE(facts->problems.empty());
+  }
+  // A camera's analog and IP channels are one sum; an element said twice is read the first time.
+  const std::optional<DeviceFacts> camera = ReadSadpReply(
+      SadpReply("<AnalogChannelNum>1</AnalogChannelNum><DigitalChannelNum>0</DigitalChannelNum>"
+                "<Activated>true</Activated><Activated>false</Activated>"),
+      kUuid);
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->channels, 1u);
+  EXPECT_EQ(camera->activated, true);
+  EXPECT_TRUE(camera->model.empty());
+}
+
+TEST(SadpTest, EveryOtherDatagramIsNoReply) {
+  const std::string probe = SadpProbe(kUuid);
+  EXPECT_NE(probe.find("<Types>inquiry</Types>"), std::string::npos);
+  const struct {
+    const char* what;
+    std::string datagram;
+  } cases[] = {
+      {"another search's", SadpReply(kRecorder, "5D0C8A3E-1F2B-4C6D-8E9F-0A1B2C3D4E50")},
+      {"a reply without its Uuid", "<ProbeMatch><DeviceSN>x</DeviceSN></ProbeMatch>"},
+      {"our own probe, which the group carries back", probe},
+      {"another root", "<Other><Uuid>" + std::string(kUuid) + "</Uuid></Other>"},
+      {"a ProbeMatch one level down",
+       "<Envelope><ProbeMatch><Uuid>" + std::string(kUuid) + "</Uuid></ProbeMatch></Envelope>"},
+      {"not XML", "\x01\x02 DHIP"},
+      {"cut short", SadpReply(kRecorder).substr(0, 200)},
+      {"a DTD", "<!DOCTYPE p [<!ENTITY a \"aaaa\">]>" + SadpReply(kRecorder)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(ReadSadpReply(c.datagram, kUuid)) << c.what;
+  // The size of a datagram and one past it.
+  std::string padded = SadpReply(kRecorder);
+  padded.insert(padded.find("<CommandPort>"),
+                "<Pad>" + std::string(kMostSadpReplyBytes - padded.size() - 11, 'x') + "</Pad>");
+  ASSERT_EQ(padded.size(), kMostSadpReplyBytes);
+  EXPECT_TRUE(ReadSadpReply(padded, kUuid));
+  padded.insert(padded.find("<Pad>") + 5, "x");
+  EXPECT_FALSE(ReadSadpReply(padded, kUuid));
+}
+
+// A fact that is not what it seems is left out and said; the others stay.
+TEST(SadpTest, AFactThatIsNotWhatItSeemsIsLeftOutAndSaid) {
+  const std::string longest(kMostFactBytes, 'M');
+  const struct {
+    std::string fields;
+    const char* problem;  // "" when the fact is taken
+  } cases[] = {
+      {"<MAC>a4-14-37-0b-cd</MAC>", "o MAC \"a4-14-37-0b-cd\" não é um MAC"},
+      {"<MAC>a4-14:37-0b-cd-ef</MAC>", "não é um MAC"},
+      {"<MAC>a4-14-37-0b-cd-eg</MAC>", "não é um MAC"},
+      {"<MAC>A4:14:37:0B:CD:EF</MAC>", ""},
+      {"<IPv4Address>192.168.1.064</IPv4Address>", "o IPv4 \"192.168.1.064\" não é um IPv4"},
+      {"<IPv4Address>cam.local</IPv4Address>", "não é um IPv4"},
+      {"<HttpPort>0</HttpPort>", "a porta HTTP \"0\" não é uma porta"},
+      {"<HttpPort>65536</HttpPort>", "não é uma porta"},
+      {"<HttpPort>65535</HttpPort>", ""},
+      {"<DigitalChannelNum>99999999999</DigitalChannelNum>", "os canais IP \"99999999999\""},
+      {"<AnalogChannelNum>1024</AnalogChannelNum><DigitalChannelNum>0</DigitalChannelNum>", ""},
+      {"<AnalogChannelNum>1024</AnalogChannelNum><DigitalChannelNum>1</DigitalChannelNum>",
+       "os canais IP \"1\" não é uma contagem de 0 a 0"},
+      {"<DigitalChannelNum>-1</DigitalChannelNum>", "não é uma contagem"},
+      {"<DeviceDescription>" + longest + "</DeviceDescription>", ""},
+      {"<DeviceDescription>" + longest + "M</DeviceDescription>", "passa de 128 bytes"},
+      {"<DeviceDescription>a\tb</DeviceDescription>", "tem um caractere de controle"},
+      {"<Activated>yes</Activated>", "o Activated \"yes\" não é true nem false"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<DeviceFacts> facts =
+        ReadSadpReply(SadpReply(c.fields + "<HttpPort>8080</HttpPort>"), kUuid);
+    ASSERT_TRUE(facts) << c.fields;
+    const std::string said = facts->problems.empty() ? "" : facts->problems.front();
+    if (*c.problem == '\0') {
+      EXPECT_TRUE(facts->problems.empty()) << c.fields << ": " << said;
+    } else {
+      EXPECT_NE(said.find(c.problem), std::string::npos) << c.fields << ": " << said;
+      EXPECT_EQ(facts->problems.size(), 1u) << c.fields;
+    }
+  }
+  // A control character never reaches the terminal, neither in a fact nor in what is said of
+  // one (expat gives the CR of a character reference; Wine's XmlLite leaves it out).
+  const std::optional<DeviceFacts> escape =
+      ReadSadpReply(SadpReply("<DeviceSN>a&#13;[2Jb</DeviceSN>"), kUuid);
+  ASSERT_TRUE(escape);
+  EXPECT_EQ(escape->serial.find('\r'), std::string::npos);
+  for (const std::string& problem : escape->problems) {
+    EXPECT_EQ(problem.find('\r'), std::string::npos) << problem;
+  }
+  // Text that is not UTF-8, which other protocols' replies may carry (XML cannot).
+  DeviceFacts facts;
+  std::string model;
+  SetText(model, "Modelo \xC3\x28", "o modelo", facts);
+  EXPECT_TRUE(model.empty());
+  ASSERT_EQ(facts.problems.size(), 1u);
+  EXPECT_NE(facts.problems[0].find("não é UTF-8"), std::string::npos) << facts.problems[0];
+}
+
+}  // namespace
+}  // namespace gerador::discovery
