@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "discovery/dhip.h"
 #include "discovery/sadp.h"
 
 namespace gerador::discovery {
@@ -137,6 +138,127 @@ TEST(SadpTest, AFactThatIsNotWhatItSeemsIsLeftOutAndSaid) {
   EXPECT_TRUE(model.empty());
   ASSERT_EQ(facts.problems.size(), 1u);
   EXPECT_NE(facts.problems[0].find("não é UTF-8"), std::string::npos) << facts.problems[0];
+}
+
+}  // namespace
+}  // namespace gerador::discovery
+
+namespace gerador::discovery {
+namespace {
+
+// A datagram in DHIP framing: the header says `length` (the body's own when negative) twice.
+std::string Dhip(const std::string& body, long length = -1, const std::string& after = "") {
+  const auto word = [](std::uint32_t v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const auto said = static_cast<std::uint32_t>(length < 0 ? body.size() : length);
+  return word(32) + "DHIP" + word(0) + word(0) + word(said) + word(0) + word(said) + word(0) +
+         body + after;
+}
+
+std::string NotifyDevInfo(const std::string& info, const std::string& around = "") {
+  return "{\"mac\":\"3c-ef-8c-12-34-56\",\"method\":\"client.notifyDevInfo\"," + around +
+         "\"params\":{\"deviceInfo\":{" + info + "}}}";
+}
+
+const std::string kCamera =
+    "\"DeviceClass\":\"IPC\",\"DeviceType\":\"VIP 3230 B\",\"SerialNo\":\"ABCD1234567890\","
+    "\"Vendor\":\"Intelbras\",\"Version\":\"2.800.0000000.25.R\",\"HttpPort\":80,\"Port\":37777,"
+    "\"VideoInputChannels\":1,\"IPv4Address\":{\"IPAddress\":\"192.168.1.108\","
+    "\"SubnetMask\":\"255.255.255.0\",\"DhcpEnable\":false}";
+
+TEST(DhipTest, TheSearchIsFramedAsTheDevicesReadIt) {
+  const std::string search = DhipSearch();
+  ASSERT_GT(search.size(), kDhipHeaderBytes);
+  const std::string body = search.substr(kDhipHeaderBytes);
+  EXPECT_EQ(search.substr(0, kDhipHeaderBytes), Dhip(body).substr(0, kDhipHeaderBytes));
+  EXPECT_NE(body.find("\"method\":\"DHDiscover.search\""), std::string::npos);
+  // The group carries our own search back: it is no reply.
+  EXPECT_FALSE(ReadDhipReply(search));
+}
+
+TEST(DhipTest, AReplyGivesTheDevicesFacts) {
+  const std::optional<DeviceFacts> facts = ReadDhipReply(Dhip(NotifyDevInfo(kCamera)));
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->vendor, "Intelbras");
+  EXPECT_EQ(facts->model, "VIP 3230 B");
+  EXPECT_EQ(facts->serial, "ABCD1234567890");
+  EXPECT_EQ(facts->firmware, "2.800.0000000.25.R");
+  EXPECT_EQ(facts->mac, "3c:ef:8c:12:34:56");  // beside the facts, as some devices send it
+  EXPECT_EQ(facts->ipv4, "192.168.1.108");
+  EXPECT_EQ(facts->httpPort, 80u);
+  EXPECT_EQ(facts->channels, 1u);
+  EXPECT_TRUE(facts->problems.empty());
+  // A MAC among the facts wins; a port may come as text; zero bytes may pad the reply.
+  const std::optional<DeviceFacts> other =
+      ReadDhipReply(Dhip(NotifyDevInfo("\"Mac\":\"3C:EF:8C:AA:BB:CC\",\"HttpPort\":\"8080\""), -1,
+                         std::string(4, '\0')));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->mac, "3c:ef:8c:aa:bb:cc");
+  EXPECT_EQ(other->httpPort, 8080u);
+}
+
+TEST(DhipTest, EveryOtherDatagramIsNoReply) {
+  const std::string body = NotifyDevInfo(kCamera);
+  std::string sizeWord = Dhip(body);
+  sizeWord[0] = 0x21;
+  std::string highWord = Dhip(body);
+  highWord[20] = 1;
+  std::string secondLength = Dhip(body);
+  secondLength[24] = static_cast<char>(secondLength[24] + 1);
+  const struct {
+    const char* what;
+    std::string datagram;
+  } cases[] = {
+      {"shorter than a header", Dhip(body).substr(0, 31)},
+      {"another header size", sizeWord},
+      {"another magic", "\x20\0\0\0DHIX" + Dhip(body).substr(8)},
+      {"a length past the datagram", Dhip(body, static_cast<long>(body.size()) + 1)},
+      {"a length that leaves bytes after the body", Dhip(body, static_cast<long>(body.size()) - 1)},
+      {"bytes after the body", Dhip(body, -1, "x")},
+      {"a length's high word", highWord},
+      {"the two lengths differ", secondLength},
+      {"no JSON", Dhip("{\"method\":")},
+      {"JSON that is no object", Dhip("[1,2]")},
+      {"another method",
+       Dhip("{\"method\":\"client.notifyOther\",\"params\":{\"deviceInfo\":{}}}")},
+      {"a method that is no text", Dhip("{\"method\":7,\"params\":{\"deviceInfo\":{}}}")},
+      {"no params", Dhip("{\"method\":\"client.notifyDevInfo\"}")},
+      {"deviceInfo that is no object",
+       Dhip("{\"method\":\"client.notifyDevInfo\",\"params\":{\"deviceInfo\":\"x\"}}")},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(ReadDhipReply(c.datagram)) << c.what;
+  // The size of a datagram and one past it.
+  std::string padded = Dhip(body, -1);
+  padded = Dhip(body, -1, std::string(kMostDhipReplyBytes - padded.size(), '\0'));
+  ASSERT_EQ(padded.size(), kMostDhipReplyBytes);
+  EXPECT_TRUE(ReadDhipReply(padded));
+  EXPECT_FALSE(ReadDhipReply(padded + '\0'));
+}
+
+TEST(DhipTest, AFactThatIsNotWhatItSeemsIsLeftOutAndSaid) {
+  const struct {
+    std::string info;
+    const char* problem;
+  } cases[] = {
+      {"\"HttpPort\":-80", "o campo HttpPort não é um texto nem um número"},
+      {"\"HttpPort\":80.5", "o campo HttpPort não é um texto nem um número"},
+      {"\"SerialNo\":{\"a\":1}", "o campo SerialNo não é um texto nem um número"},
+      {"\"HttpPort\":70000", "a porta HTTP \"70000\" não é uma porta"},
+      {"\"VideoInputChannels\":1025", "os canais \"1025\" não é uma contagem"},
+      {"\"DeviceType\":\"a\\u001b[2J\"", "o modelo \"a [2J\" tem um caractere de controle"},
+      {"\"Mac\":\"3c-ef-8c\"", "o MAC \"3c-ef-8c\" não é um MAC"},
+      {"\"IPv4Address\":{\"IPAddress\":\"192.168.1.300\"}", "o IPv4 \"192.168.1.300\""},
+  };
+  for (const auto& c : cases) {
+    const std::optional<DeviceFacts> facts = ReadDhipReply(Dhip(NotifyDevInfo(c.info)));
+    ASSERT_TRUE(facts) << c.info;
+    ASSERT_EQ(facts->problems.size(), 1u) << c.info;
+    EXPECT_NE(facts->problems[0].find(c.problem), std::string::npos)
+        << c.info << ": " << facts->problems[0];
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ packages=(
   libgstrtspserver-1.0-dev
   libasio-dev nettle-dev                                            # rtspurl --testar: sockets, MD5
   libexpat1-dev iproute2                                            # --onvif: XML; --procurar tests
+  nlohmann-json3-dev                                                # makers' discovery replies (JSON)
   zlib1g-dev libz-mingw-w64-dev                                     # workbooks: inflate, both builds
   lintian bash-completion                                           # the package, checked; completion
   onvif-tools                                                       # a real ONVIF client (libonvif)
