@@ -1,35 +1,18 @@
-// Any datagram as a reply to the SADP probe: it is a reply or not, and every fact taken is what
-// it says it is (a MAC of six pairs, a dotted IPv4, a bounded text without control characters,
-// a count within its bound).
+// Any datagram as a reply to the SADP probe: it is a reply or not, and every fact taken is what it
+// says it is (a MAC of six pairs, a dotted IPv4, a bounded text without control characters, a
+// port, a count within its bound).
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "device_facts_checks.h"
 #include "discovery/sadp.h"
-#include "text/ascii_text.h"
-#include "text/ipv4.h"
 
 using namespace gerador::discovery;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::optional<DeviceFacts> facts =
-      ReadSadpReply(bytes, "5D0C8A3E-1F2B-4C6D-8E9F-0A1B2C3D4E5F");
-  if (!facts) return 0;
-  for (const std::string* text : {&facts->model, &facts->serial, &facts->firmware}) {
-    if (text->size() > kMostFactBytes) std::abort();
-    for (const char c : *text) {
-      if (gerador::text::IsControl(c)) std::abort();
-    }
-  }
-  if (!facts->mac.empty() && facts->mac.size() != 17) std::abort();
-  if (!facts->ipv4.empty() && !gerador::text::DottedIpv4(facts->ipv4)) std::abort();
-  if (facts->channels && *facts->channels > kMostChannels) std::abort();
-  if (facts->httpPort && (*facts->httpPort == 0 || *facts->httpPort > 65535)) std::abort();
-  for (const std::string& problem : facts->problems) {
-    for (const char c : problem) {
-      if (gerador::text::IsControl(c)) std::abort();
-    }
-  }
+  if (const std::optional<DeviceFacts> facts =
+          ReadSadpReply(bytes, "5D0C8A3E-1F2B-4C6D-8E9F-0A1B2C3D4E5F"))
+    CheckFacts(*facts);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "discovery/dhip.h"
+#include "discovery/netip.h"
 #include "discovery/sadp.h"
 
 namespace gerador::discovery {
@@ -259,6 +260,93 @@ TEST(DhipTest, AFactThatIsNotWhatItSeemsIsLeftOutAndSaid) {
     EXPECT_NE(facts->problems[0].find(c.problem), std::string::npos)
         << c.info << ": " << facts->problems[0];
   }
+}
+
+}  // namespace
+}  // namespace gerador::discovery
+
+namespace gerador::discovery {
+namespace {
+
+// A datagram in NETIP framing: 0xFF, the message at 14, the body's length (its own when
+// negative) at 16.
+std::string Netip(const std::string& body, long length = -1, unsigned message = 1531,
+                  char version = 1) {
+  std::string out(20, '\0');
+  out[0] = '\xFF';
+  out[1] = version;
+  out[14] = static_cast<char>(message & 0xFF);
+  out[15] = static_cast<char>(message >> 8);
+  const auto said = static_cast<std::uint32_t>(length < 0 ? body.size() : length);
+  for (int i = 0; i < 4; ++i) out[16 + i] = static_cast<char>((said >> (8 * i)) & 0xFF);
+  return out + body;
+}
+
+std::string NetCommon(const std::string& members) {
+  return "{ \"Name\" : \"NetWork.NetCommon\", \"NetWork.NetCommon\" : { " + members +
+         " }, \"Ret\" : 100, \"SessionID\" : \"0x00000000\" }\n";
+}
+
+TEST(NetipTest, AReplyGivesTheDevicesFacts) {
+  const std::string search = NetipSearch();
+  ASSERT_EQ(search.size(), kNetipHeaderBytes);
+  EXPECT_EQ(search, Netip("", -1, 1530, 0));
+  EXPECT_FALSE(ReadNetipReply(search));  // the broadcast brings ours back
+  // A recorder's, its body ended by a line break and a NUL, as they send it.
+  const std::optional<DeviceFacts> facts = ReadNetipReply(Netip(
+      NetCommon("\"ChannelNum\" : 8, \"GateWay\" : \"0x0101A8C0\", \"HostIP\" : \"0x0A01A8C0\", "
+                "\"HostName\" : \"NVR-Loja\", \"HttpPort\" : 80, \"MAC\" : \"00:12:41:AB:CD:EF\", "
+                "\"SN\" : \"a1b2c3d4e5f60718\", \"TCPPort\" : 34567, "
+                "\"Version\" : \"V4.02.R11.A6420144.10001.131900.00000\"") +
+      std::string(1, '\0')));
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->ipv4, "192.168.1.10");
+  EXPECT_EQ(facts->name, "NVR-Loja");
+  EXPECT_EQ(facts->serial, "a1b2c3d4e5f60718");
+  EXPECT_EQ(facts->mac, "00:12:41:ab:cd:ef");
+  EXPECT_EQ(facts->firmware, "V4.02.R11.A6420144.10001.131900.00000");
+  EXPECT_EQ(facts->httpPort, 80u);
+  EXPECT_EQ(facts->channels, 8u);
+  EXPECT_TRUE(facts->problems.empty());
+}
+
+TEST(NetipTest, EveryOtherDatagramIsNoReply) {
+  const std::string body = NetCommon("\"HostIP\" : \"0x0A01A8C0\"");
+  std::string notOurs = Netip(body);
+  notOurs[0] = '\xFE';
+  const struct {
+    const char* what;
+    std::string datagram;
+  } cases[] = {
+      {"another first byte", notOurs},
+      {"a length past the datagram", Netip(body, static_cast<long>(body.size()) + 1)},
+      {"a body cut short by its length", Netip(body, 10)},
+      {"no JSON", Netip("{\"NetWork.NetCommon\":")},
+      {"another object", Netip("{\"NetWork.Other\":{}}")},
+      {"NetCommon that is no object", Netip("{\"NetWork.NetCommon\":[1]}")},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(ReadNetipReply(c.datagram)) << c.what;
+  std::string padded = Netip(body);
+  padded += std::string(kMostNetipReplyBytes - padded.size(), '\0');
+  EXPECT_TRUE(ReadNetipReply(padded));
+  EXPECT_FALSE(ReadNetipReply(padded + '\0'));
+}
+
+TEST(NetipTest, AnAddressThatIsNotWhatItSeemsIsLeftOutAndSaid) {
+  for (const char* host :
+       {"0x0A01A8C", "0x0A01A8C0F", "0A01A8C000", "0x0A01A8CG", "192.168.1.10"}) {
+    const std::optional<DeviceFacts> facts =
+        ReadNetipReply(Netip(NetCommon("\"HostIP\" : \"" + std::string(host) + "\"")));
+    ASSERT_TRUE(facts) << host;
+    EXPECT_TRUE(facts->ipv4.empty()) << host;
+    ASSERT_EQ(facts->problems.size(), 1u) << host;
+    EXPECT_EQ(facts->problems[0], "o HostIP não é um endereço em hexadecimal");
+  }
+  // A number where the reply writes text is refused as the text it is not.
+  const std::optional<DeviceFacts> number =
+      ReadNetipReply(Netip(NetCommon("\"HostIP\" : 167880896")));
+  ASSERT_TRUE(number);
+  EXPECT_TRUE(number->ipv4.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ inline constexpr unsigned kMostChannels = 1024;
 struct DeviceFacts {
   std::string vendor;  // the maker it says it is ("Intelbras" on a Dahua-built device)
   std::string model, serial, firmware;
+  std::string name;  // the name it was given on the site
   std::string mac;   // "68:6d:bc:ee:f8:f0"
   std::string ipv4;  // the address it says it has, which may not be the one it answered from
   std::optional<unsigned> httpPort;

@@ -1,8 +1,8 @@
 #include "discovery/dhip.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+
+#include "discovery/json_facts.h"
 
 namespace gerador::discovery {
 namespace {
@@ -20,28 +20,15 @@ std::uint32_t WordAt(std::string_view bytes, std::size_t at) {
   return v;
 }
 
-using Json = nlohmann::json;
-
-// A fact the reply may write as a string or as a number ("HttpPort": 80), as text; nullopt for
-// any other kind of value (which is refused as the text it is not).
-std::optional<std::string> Scalar(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
-  return std::nullopt;
-}
-
 // What each member of the reply's deviceInfo gives, by its name.
-struct DhipField {
-  const char* member;
-  void (*set)(std::string_view, DeviceFacts&);
-};
-constexpr DhipField kDhipFields[] = {
+constexpr JsonFact kDhipFacts[] = {
     {"Vendor", [](std::string_view v, DeviceFacts& f) { SetText(f.vendor, v, "o fabricante", f); }},
     {"DeviceType", [](std::string_view v, DeviceFacts& f) { SetText(f.model, v, "o modelo", f); }},
     {"SerialNo", [](std::string_view v, DeviceFacts& f) { SetText(f.serial, v, "o serial", f); }},
     {"Version",
      [](std::string_view v, DeviceFacts& f) { SetText(f.firmware, v, "o firmware", f); }},
     {"Mac", [](std::string_view v, DeviceFacts& f) { SetMac(v, f); }},
+    {"MachineName", [](std::string_view v, DeviceFacts& f) { SetText(f.name, v, "o nome", f); }},
     {"HttpPort",
      [](std::string_view v, DeviceFacts& f) { SetPort(f.httpPort, v, "a porta HTTP", f); }},
     {"VideoInputChannels",
@@ -78,7 +65,7 @@ std::optional<DeviceFacts> ReadDhipReply(std::string_view datagram) {
       std::string_view::npos) {
     return std::nullopt;
   }
-  const Json reply = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json reply = ParseBody(body);
   if (!reply.is_object()) return std::nullopt;
   const auto method = reply.find("method");
   if (method == reply.end() || *method != "client.notifyDevInfo") return std::nullopt;
@@ -88,16 +75,7 @@ std::optional<DeviceFacts> ReadDhipReply(std::string_view datagram) {
   if (info == params->end() || !info->is_object()) return std::nullopt;
 
   DeviceFacts facts;
-  for (const DhipField& field : kDhipFields) {
-    const auto value = info->find(field.member);
-    if (value == info->end()) continue;
-    if (const std::optional<std::string> text = Scalar(*value)) {
-      field.set(*text, facts);
-    } else {
-      facts.problems.push_back(std::string("o campo ") + field.member +
-                               " não é um texto nem um número");
-    }
-  }
+  ReadJsonFacts(*info, kDhipFacts, facts);
   // The MAC may come beside the device's facts instead.
   if (facts.mac.empty()) {
     if (const auto mac = reply.find("mac"); mac != reply.end() && mac->is_string()) {
