@@ -8,6 +8,7 @@
 #include "discovery/dhip.h"
 #include "discovery/netip.h"
 #include "discovery/sadp.h"
+#include "discovery/ssdp.h"
 
 namespace gerador::discovery {
 namespace {
@@ -347,6 +348,116 @@ TEST(NetipTest, AnAddressThatIsNotWhatItSeemsIsLeftOutAndSaid) {
       ReadNetipReply(Netip(NetCommon("\"HostIP\" : 167880896")));
   ASSERT_TRUE(number);
   EXPECT_TRUE(number->ipv4.empty());
+}
+
+}  // namespace
+}  // namespace gerador::discovery
+
+namespace gerador::discovery {
+namespace {
+
+const std::string kSsdpReply =
+    "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n"
+    "Location: http://192.168.1.108:49152/upnp_device_desc.xml\r\n"
+    "SERVER: Linux/3.8.8, UPnP/1.0, ZheJiang Dahua Technology CO.,LTD. Upnp SDK\r\n"
+    "ST: upnp:rootdevice\r\nUSN: "
+    "uuid:www.dahuatech.com.device_3_0-ABCD1234::upnp:rootdevice\r\n\r\n";
+
+TEST(SsdpTest, AReplyNamesItsDescription) {
+  const std::string search = SsdpSearch(1);
+  EXPECT_TRUE(search.starts_with("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"));
+  EXPECT_NE(search.find("\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\nST: upnp:rootdevice\r\n\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(ReadSsdpReply(search));  // ours, back from the group
+  const std::optional<SsdpAnswer> answer = ReadSsdpReply(kSsdpReply);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->location.host, "192.168.1.108");
+  EXPECT_EQ(answer->location.port, "49152");
+  EXPECT_EQ(answer->location.path, "/upnp_device_desc.xml");
+  EXPECT_EQ(answer->server, "Linux/3.8.8, UPnP/1.0, ZheJiang Dahua Technology CO.,LTD. Upnp SDK");
+  EXPECT_EQ(answer->usn, "uuid:www.dahuatech.com.device_3_0-ABCD1234::upnp:rootdevice");
+}
+
+TEST(SsdpTest, EveryOtherDatagramIsNoReply) {
+  std::string headers;
+  for (std::size_t i = 1; i < kMostSsdpHeaders; ++i)
+    headers += "X-" + std::to_string(i) + ": x\r\n";
+  const std::string atBound = "HTTP/1.1 200 OK\r\n" + headers + "LOCATION: http://h/d.xml\r\n\r\n";
+  EXPECT_TRUE(ReadSsdpReply(atBound));
+  const struct {
+    const char* what;
+    std::string datagram;
+  } cases[] = {
+      {"a NOTIFY", "NOTIFY * HTTP/1.1\r\nLOCATION: http://h/d.xml\r\nNTS: ssdp:alive\r\n\r\n"},
+      {"another status", "HTTP/1.1 404 Not Found\r\nLOCATION: http://h/d.xml\r\n\r\n"},
+      {"no LOCATION", "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\n\r\n"},
+      {"a LOCATION that is no http:// address", "HTTP/1.1 200 OK\r\nLOCATION: ftp://h/d\r\n\r\n"},
+      {"a LOCATION with a login", "HTTP/1.1 200 OK\r\nLOCATION: http://u:p@h/d\r\n\r\n"},
+      {"a header without its colon",
+       "HTTP/1.1 200 OK\r\nLOCATION: http://h/d\r\nX-Garbage\r\n\r\n"},
+      {"a LOCATION that cannot be read, and another",
+       "HTTP/1.1 200 OK\r\nLOCATION: http://h:99999/d\r\nLOCATION: http://h/d\r\n\r\n"},
+      {"one header past the bound",
+       "HTTP/1.1 200 OK\r\nX-0: x\r\n" + headers + "LOCATION: http://h/d.xml\r\n\r\n"},
+      {"no line end", "HTTP/1.1 200 OK"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(ReadSsdpReply(c.datagram)) << c.what;
+  EXPECT_FALSE(ReadSsdpReply(kSsdpReply + std::string(kMostSsdpReplyBytes, ' ')));
+  // The first LOCATION is the one.
+  const std::optional<SsdpAnswer> two =
+      ReadSsdpReply("HTTP/1.1 200 OK\r\nLOCATION: http://a/d\r\nLOCATION: http://b/d\r\n\r\n");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->location.host, "a");
+}
+
+// A camera's description, as UPnP Device Architecture 1.0 §2.1 lays it out, with an embedded
+// device whose facts are not the root's.
+std::string Description(const std::string& device,
+                        const std::string& ns = "urn:schemas-upnp-org:device-1-0") {
+  return "<?xml version=\"1.0\"?>\n<root xmlns=\"" + ns +
+         "\"><specVersion><major>1</major><minor>0</minor></specVersion><device>" + device +
+         "<deviceList><device><manufacturer>Outro</manufacturer><modelName>Embutido</modelName>"
+         "</device></deviceList></device></root>";
+}
+
+TEST(SsdpTest, TheDescriptionGivesTheRootDevicesFacts) {
+  const std::optional<DeviceFacts> facts = ReadDeviceDescription(
+      Description("<deviceType>urn:schemas-upnp-org:device:Basic:1</deviceType>"
+                  "<friendlyName>Portaria</friendlyName><manufacturer>Intelbras</manufacturer>"
+                  "<modelName>VIP 1230 B</modelName><serialNumber>XYZ0001</serialNumber>"
+                  "<manufacturer>Segundo</manufacturer><UDN>uuid:abc</UDN>"));
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->name, "Portaria");
+  EXPECT_EQ(facts->vendor, "Intelbras");
+  EXPECT_EQ(facts->model, "VIP 1230 B");
+  EXPECT_EQ(facts->serial, "XYZ0001");
+  // Elements of the same names elsewhere are not the root device's.
+  const std::optional<DeviceFacts> elsewhere = ReadDeviceDescription(
+      "<root xmlns=\"urn:schemas-upnp-org:device-1-0\"><specVersion><modelName>Versão</modelName>"
+      "</specVersion><device><manufacturer xmlns=\"urn:other\">Outro</manufacturer></device>"
+      "</root>");
+  ASSERT_TRUE(elsewhere);
+  EXPECT_TRUE(elsewhere->model.empty());
+  EXPECT_TRUE(elsewhere->vendor.empty());
+  // Only the embedded device says it: the root says nothing.
+  const std::optional<DeviceFacts> bare = ReadDeviceDescription(Description(""));
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->vendor.empty());
+  EXPECT_TRUE(bare->model.empty());
+  // No description: another namespace, not XML, past the bound.
+  EXPECT_FALSE(ReadDeviceDescription(Description("", "urn:other")));
+  EXPECT_FALSE(ReadDeviceDescription("<root"));
+  std::string big = Description("<friendlyName>x</friendlyName>");
+  big.insert(big.find("<device>"), std::string(kMostDescriptionBytes - big.size(), ' '));
+  ASSERT_EQ(big.size(), kMostDescriptionBytes);
+  EXPECT_TRUE(ReadDeviceDescription(big));
+  EXPECT_FALSE(ReadDeviceDescription(big + " "));
+  // A fact that is not what it seems is left out and said.
+  const std::optional<DeviceFacts> tab =
+      ReadDeviceDescription(Description("<modelName>a\tb</modelName>"));
+  ASSERT_TRUE(tab);
+  EXPECT_TRUE(tab->model.empty());
+  ASSERT_EQ(tab->problems.size(), 1u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ ROOMS = [
     ("rtsp", ["rtsp/"], ["text"], False),
     ("xml", ["xml/"], ["text"], False),
     ("onvif", ["onvif/"], ["xml", "rtsp", "text"], False),
-    ("discovery", ["discovery/"], ["xml", "text"], False),
+    ("discovery", ["discovery/"], ["onvif", "xml", "rtsp", "text"], False),
     ("cli/system", ["cli/system/"], ["text"], False),
     ("cli/wording", ["cli/wording/"], ["text"], True),
     ("cli/sheets", ["cli/sheets/"], ["cli/wording", "xml", "text"], False),
