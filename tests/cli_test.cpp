@@ -682,10 +682,74 @@ TEST(FoundRecordTest, WhatADeviceSaysOfItselfIsText) {
       "31mB\x07";
   device.hardware = "X\xFFY";
   device.xaddrs = {"http://h/\xC2\x85"};
-  const Record r = FoundRecord(device, "http://h/");
+  const discovery::SiteDevice site = discovery::SiteDevices({"10.0.0.1"}, {}).front();
+  const Record r = FoundRecord(site, &device, "http://h/");
   EXPECT_EQ(r.values[kFoundNome], "A 31mB ");
   EXPECT_EQ(r.values[kFoundHardware], "X\xEF\xBF\xBDY");
   EXPECT_EQ(r.values[kFoundEnderecos], "http://h/ ");
+  EXPECT_EQ(r.values[kFoundProtocolos], "ONVIF");
+  EXPECT_EQ(r.values[kFoundIp], "10.0.0.1");
+}
+
+// A device's answers to several searches are one device: by its MAC, else its serial, else its
+// address; what each says fills what the others left out, and says what to do.
+TEST(FoundRecordTest, ADevicesAnswersAreOneDeviceWithWhatToDo) {
+  using discovery::Protocol;
+  discovery::DeviceFacts hik;
+  hik.model = "DS-2CD2143G2-I";
+  hik.serial = "S1";
+  hik.mac = "a4:14:37:00:00:01";
+  hik.ipv4 = "192.168.1.64";
+  hik.activated = false;
+  hik.channels = 1;
+  discovery::DeviceFacts upnp;  // the same camera's UPnP description, by its serial
+  upnp.serial = "S1";
+  upnp.name = "Portão";
+  upnp.vendor = "Hikvision";
+  discovery::DeviceFacts intelbras;
+  intelbras.vendor = "INTELBRAS";
+  intelbras.model = "VIP 3230 B";
+  intelbras.mac = "3c:ef:8c:00:00:02";
+  discovery::DeviceFacts elsewhere;  // says another address than the one it answered from
+  elsewhere.ipv4 = "192.168.0.50";
+  // Two ONVIF services of one address are two devices (a router's port forwards).
+  EXPECT_EQ(discovery::SiteDevices({"10.0.0.1", "10.0.0.1"}, {}).size(), 2u);
+  const std::vector<discovery::SiteDevice> site = discovery::SiteDevices(
+      {"192.168.1.108", "10.0.0.9"}, {{Protocol::kUpnp, "192.168.1.64", upnp},
+                                      {Protocol::kSadp, "192.168.1.64", hik},
+                                      {Protocol::kDhip, "192.168.1.108", intelbras},
+                                      {Protocol::kNetip, "192.168.1.7", elsewhere}});
+  ASSERT_EQ(site.size(), 4u);
+  // In address order: 10.0.0.9, 192.168.1.7, .64, .108.
+  EXPECT_EQ(site[0].address, "10.0.0.9");
+  const Record onvifOnly = FoundRecord(site[0], nullptr, "");
+  EXPECT_EQ(onvifOnly.values[kFoundProtocolos], "ONVIF");
+  EXPECT_EQ(onvifOnly.values[kFoundDica], "");
+
+  const Record xiongmai = FoundRecord(site[1], nullptr, "");
+  EXPECT_EQ(xiongmai.values[kFoundFabricante], "Xiongmai");
+  EXPECT_NE(xiongmai.values[kFoundDica].find("diz ter o IP 192.168.0.50, mas respondeu de "
+                                             "192.168.1.7"),
+            std::string::npos)
+      << xiongmai.values[kFoundDica];
+
+  const Record camera = FoundRecord(site[2], nullptr, "");
+  EXPECT_EQ(camera.values[kFoundProtocolos], "SADP, UPnP");
+  EXPECT_EQ(camera.values[kFoundFabricante], "Hikvision");
+  EXPECT_EQ(camera.values[kFoundNome], "Portão");
+  EXPECT_EQ(camera.values[kFoundHardware], "DS-2CD2143G2-I");
+  EXPECT_EQ(camera.values[kFoundSerie], "S1");
+  EXPECT_EQ(camera.values[kFoundMac], "a4:14:37:00:00:01");
+  EXPECT_EQ(camera.values[kFoundCanais], "1");
+  EXPECT_NE(camera.values[kFoundDica].find("não está ativado"), std::string::npos);
+  EXPECT_NE(camera.values[kFoundDica].find("responde à busca da Hikvision, mas não ao ONVIF"),
+            std::string::npos);
+
+  const Record recorder = FoundRecord(site[3], nullptr, "http://192.168.1.108/onvif");
+  EXPECT_EQ(recorder.values[kFoundProtocolos], "ONVIF, DHIP");
+  EXPECT_EQ(recorder.values[kFoundFabricante], "Intelbras");  // the list's own entry
+  EXPECT_EQ(recorder.values[kFoundDica], "");  // it answers ONVIF: nothing to turn on
+  EXPECT_EQ(site[3].onvif, 0u);
 }
 
 TEST(ConfigNameTest, EveryNameFitsEveryTool) {

@@ -397,8 +397,8 @@ class NetworkCardsTest(unittest.TestCase):
             self.skipTest("cannot create a network namespace here")
         self.assertEqual(done.returncode, 3, done.stderr)
         self.assertEqual(done.stderr.splitlines(), [
-            "rtspurl: nenhuma placa de rede ligada com multicast: busca WS-Discovery pela rota "
-            "padrão",
+            "rtspurl: nenhuma placa de rede ligada com multicast: busca WS-Discovery, SADP, DHIP, "
+            "NETIP e UPnP pela rota padrão",
             "rtspurl: erro: não foi possível mandar a busca WS-Discovery: sem rota para essa "
             "rede (nenhuma placa ligada a ela)"])
 
@@ -427,8 +427,8 @@ class NetworkCardsTest(unittest.TestCase):
                               ["http://192.168.10.2/onvif/device_service",
                                "http://10.20.0.2/onvif/device_service"])
         self.assertEqual(found.stderr.splitlines(), [
-            "rtspurl: busca WS-Discovery pelas placas de rede cabo (192.168.10.1), "
-            "wifi (10.20.0.1)",
+            "rtspurl: busca WS-Discovery, SADP, DHIP, NETIP e UPnP pelas placas de rede cabo "
+            "(192.168.10.1), wifi (10.20.0.1)",
             "rtspurl: 2 aparelhos encontrados"])
 
 
@@ -469,8 +469,8 @@ class NetworkCardsTest(unittest.TestCase):
                               ["http://192.168.10.2/onvif/device_service",
                                "http://10.20.0.2/onvif/device_service"])
         self.assertEqual(found.stderr.splitlines()[0],
-                         "rtspurl: busca WS-Discovery pelas placas de rede cabo (192.168.10.1), "
-                         "cabo (10.20.0.1)")
+                         "rtspurl: busca WS-Discovery, SADP, DHIP, NETIP e UPnP pelas placas de "
+                         "rede cabo (192.168.10.1), cabo (10.20.0.1)")
 
 
 @unittest.skipIf(os.name != "posix", "namespaces are Linux's")
@@ -790,7 +790,8 @@ print(json.dumps({{"port": port, "found": [found.returncode, found.stdout.decode
         self.assertEqual(device["hardware"], "EMU-1")
         self.assertEqual(device["local"], "city/Recife")
         self.assertEqual(device["url"], f"http://127.0.0.1:{result['port']}/onvif/device_service")
-        self.assertEqual(err, "rtspurl: busca WS-Discovery pela placa de rede lo (127.0.0.1)\n"
+        self.assertEqual(err, "rtspurl: busca WS-Discovery, SADP, DHIP, NETIP e UPnP pela placa "
+                              "de rede lo (127.0.0.1)\n"
                               "rtspurl: 1 aparelho encontrado\n")
         code, out, err = result["asked"]
         self.assertEqual(code, 0, err)

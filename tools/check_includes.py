@@ -29,8 +29,8 @@ ROOMS = [
     ("cli/output", ["cli/output/"],
      ["cli/sheets", "cli/wording", "cli/system", "rtsp", "url", "text"], False),
     ("cli/addresses", ["cli/addresses/"],
-     ["cli/output", "cli/sheets", "cli/wording", "cli/system", "onvif", "rtsp", "url", "text"],
-     False),
+     ["cli/output", "cli/sheets", "cli/wording", "cli/system", "discovery", "onvif", "rtsp",
+      "url", "text"], False),
     ("cli/testing", ["cli/testing/"],
      ["cli/addresses", "cli/output", "cli/wording", "cli/system", "rtsp", "url", "text"], False),
     ("cli/batch", ["cli/batch/"],
@@ -38,7 +38,7 @@ ROOMS = [
       "text"], False),
     ("cli", ["cli/"],
      ["cli/testing", "cli/batch", "cli/addresses", "cli/output", "cli/help", "cli/sheets",
-      "cli/wording", "cli/system", "onvif", "rtsp", "url", "text"], False),
+      "cli/wording", "cli/system", "discovery", "onvif", "rtsp", "url", "text"], False),
 ]
 
 # What a portable room must not include: the platform's own headers.

@@ -1,9 +1,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "cli/address_run.h"
 #include "cli/addresses/address_order.h"
@@ -15,6 +19,8 @@
 #include "cli/system/output_check.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/address_tester.h"
+#include "discovery/maker_search.h"
+#include "discovery/site_devices.h"
 #include "onvif/devices_asked.h"
 #include "onvif/dialled_host.h"
 #include "onvif/network_cards.h"
@@ -33,10 +39,11 @@ std::chrono::milliseconds Limit(const Options& o) {
 // Which cards the multicast search leaves by, for stderr: a device behind a card that is not
 // named was not asked.
 std::string CardsSearched(const std::vector<onvif::NetworkCard>& cards) {
+  const std::string searches = "busca WS-Discovery, SADP, DHIP, NETIP e UPnP";
   if (cards.empty())
-    return "nenhuma placa de rede ligada com multicast: busca WS-Discovery pela rota padrão";
-  std::string text = cards.size() == 1 ? "busca WS-Discovery pela placa de rede "
-                                       : "busca WS-Discovery pelas placas de rede ";
+    return "nenhuma placa de rede ligada com multicast: " + searches + " pela rota padrão";
+  std::string text =
+      searches + (cards.size() == 1 ? " pela placa de rede " : " pelas placas de rede ");
   for (std::size_t i = 0; i < cards.size(); ++i) {
     text += (i > 0 ? ", " : "") + cards[i].name + " (" + cards[i].address + ")";
   }
@@ -219,6 +226,64 @@ std::vector<FoundService> ServicesFound(const std::vector<onvif::FoundDevice>& f
   return services;
 }
 
+// WS-Discovery here while the makers' searches and UPnP's run on a thread of their own, all
+// within the same limit (in turn where no thread can be had). Throws what WS-Discovery's throws
+// when it cannot send at all.
+std::vector<onvif::FoundDevice> SearchEveryWay(const std::vector<onvif::NetworkCard>& cards,
+                                               std::chrono::milliseconds limit,
+                                               std::vector<std::string>& problems,
+                                               std::vector<discovery::MakerAnswer>& makers,
+                                               std::vector<std::string>& makerProblems) {
+  std::exception_ptr makerError;
+  const auto searchMakers = [&] {
+    try {
+      makers = discovery::SearchMakers(cards, limit, makerProblems);
+    } catch (...) {
+      makerError = std::current_exception();
+    }
+  };
+  std::optional<std::thread> thread;
+  try {
+    thread.emplace(searchMakers);
+  } catch (const std::system_error&) {
+  }
+  std::vector<onvif::FoundDevice> found;
+  try {
+    found = onvif::Search(cards, limit, problems);
+  } catch (...) {
+    if (thread) thread->join();
+    throw;
+  }
+  if (thread) {
+    thread->join();
+  } else {
+    searchMakers();
+  }
+  if (makerError) {
+    try {
+      std::rethrow_exception(makerError);
+    } catch (const std::exception& e) {
+      makerProblems.push_back(std::string("a busca dos fabricantes falhou: ") + e.what());
+    }
+  }
+  return found;
+}
+
+// What to do about each device, on stderr: the list's "dica" column too.
+void SayHints(const std::vector<discovery::SiteDevice>& site, Environment& env) {
+  for (const discovery::SiteDevice& device : site) {
+    const std::string maker = MakerOf(device);
+    const std::string what = maker.empty() && device.facts.model.empty()
+                                 ? std::string()
+                                 : " (" + maker +
+                                       (maker.empty() || device.facts.model.empty() ? "" : " ") +
+                                       device.facts.model + ")";
+    for (const std::string& hint : device.hints) {
+      env.err << "rtspurl: dica: " << device.address << what << " " << hint << "\n";
+    }
+  }
+}
+
 }  // namespace
 
 int Onvif(const Options& o, Environment& env, const std::string& password) {
@@ -236,6 +301,7 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
 
 int Search(const Options& o, Environment& env, const std::string& password) {
   std::vector<onvif::FoundDevice> found;
+  std::vector<discovery::MakerAnswer> makers;
   if (o.ip) {
     found = onvif::SearchAddresses(ExpandRange(*o.ip),
                                    o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
@@ -243,25 +309,35 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   } else {
     const std::vector<onvif::NetworkCard> cards = onvif::MulticastCards();
     env.err << "rtspurl: " << CardsSearched(cards) << "\n";
-    std::vector<std::string> problems;
-    found = onvif::Search(cards, Limit(o), problems);
+    std::vector<std::string> problems, makerProblems;
+    found = SearchEveryWay(cards, Limit(o), problems, makers, makerProblems);
     for (const std::string& problem : problems) env.err << "rtspurl: " << problem << "\n";
+    for (const std::string& problem : makerProblems) env.err << "rtspurl: " << problem << "\n";
   }
   const std::vector<FoundService> services = ServicesFound(found, o, env);
+  std::vector<std::string> onvifFrom;
+  for (const FoundService& one : services) onvifFrom.push_back(found[one.device].answeredFrom);
+  const std::vector<discovery::SiteDevice> site = discovery::SiteDevices(onvifFrom, makers);
+  SayHints(site, env);
   if (!o.onvif) {
     const std::unique_ptr<RecordWriter> writer =
         MakeWriter(o.format, env.out, WithOutputOptions(FoundShape(), o));
-    for (const FoundService& one : services) {
-      writer->Write(FoundRecord(found[one.device],
-                                one.service ? onvif::HttpUrlText(*one.service) : std::string()));
+    for (const discovery::SiteDevice& device : site) {
+      if (device.onvif) {
+        const FoundService& one = services[*device.onvif];
+        writer->Write(FoundRecord(device, &found[one.device],
+                                  one.service ? onvif::HttpUrlText(*one.service) : std::string()));
+      } else {
+        writer->Write(FoundRecord(device, nullptr, std::string()));
+      }
       CheckOutput(env);
     }
     writer->End();
     env.out.flush();  // the summary after the list, on a terminal too
     CheckOutput(env);
-    env.err << "rtspurl: " << services.size()
-            << (services.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");
-    return services.empty() ? kExitNotOk : kExitOk;
+    env.err << "rtspurl: " << site.size()
+            << (site.size() == 1 ? " aparelho encontrado\n" : " aparelhos encontrados\n");
+    return site.empty() ? kExitNotOk : kExitOk;
   }
   DeviceStreams streams(o, env, password);
   if (services.empty()) {

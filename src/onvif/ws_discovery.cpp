@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "onvif/datagrams.h"
 #include "onvif/http_client.h"
 #include "onvif/soap_messages.h"
 #include "rtsp/crypto.h"
@@ -55,37 +56,6 @@ std::string NewMessageId() {
   const std::string r = rtsp::RandomHex(16);
   return "urn:uuid:" + r.substr(0, 8) + "-" + r.substr(8, 4) + "-4" + r.substr(13, 3) + "-a" +
          r.substr(17, 3) + "-" + r.substr(20, 12);
-}
-
-// Hands each datagram that comes to any of `sockets` to take(sender, bytes) until `deadline`,
-// then closes them.
-void ReceiveUntil(
-    asio::io_context& io, std::vector<asio::ip::udp::socket>& sockets,
-    std::chrono::steady_clock::time_point deadline,
-    const std::function<void(const asio::ip::udp::endpoint&, std::string_view)>& take) {
-  struct Reader {
-    std::array<char, 65536> buffer{};
-    asio::ip::udp::endpoint sender;
-  };
-  std::vector<Reader> readers(sockets.size());
-  std::function<void(std::size_t)> receive = [&](std::size_t i) {
-    sockets[i].async_receive_from(asio::buffer(readers[i].buffer), readers[i].sender,
-                                  [&, i](const asio::error_code& error, std::size_t n) {
-                                    if (error) return;
-                                    take(readers[i].sender,
-                                         std::string_view(readers[i].buffer.data(), n));
-                                    receive(i);
-                                  });
-  };
-  for (std::size_t i = 0; i < sockets.size(); ++i) receive(i);
-  asio::steady_timer timer(io, deadline);
-  timer.async_wait([&](const asio::error_code&) {
-    for (asio::ip::udp::socket& socket : sockets) {
-      asio::error_code ignored;
-      socket.close(ignored);
-    }
-  });
-  io.run();
 }
 
 }  // namespace
@@ -187,7 +157,7 @@ std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
   std::set<std::string> seen;
   bool capped = false;
   ReceiveUntil(io, sockets, std::chrono::steady_clock::now() + limit,
-               [&](const udp::endpoint& sender, std::string_view bytes) {
+               [&](std::size_t, const udp::endpoint& sender, std::string_view bytes) {
                  try {
                    const XmlElement envelope = ParseXml(bytes);
                    for (const std::string& id : ids) {
@@ -276,19 +246,20 @@ std::vector<FoundDevice> SearchAddresses(const std::vector<std::string>& address
                              });
   };
   for (std::size_t s = 0; s < sockets.size(); ++s) send(s, 0);
-  ReceiveUntil(io, sockets, deadline, [&](const udp::endpoint& sender, std::string_view bytes) {
-    const auto at = indexOf.find(sender.address());
-    if (at == indexOf.end() || byProbe[at->second]) return;
-    try {
-      std::vector<FoundDevice> matches = ReadProbeMatches(ParseXml(bytes), id);
-      if (!matches.empty()) {
-        byProbe[at->second] = std::move(matches.front());
-        byProbe[at->second]->answeredFrom = addresses[at->second];
-      }
-    } catch (const XmlError&) {
-      // Not a reply of ours.
-    }
-  });
+  ReceiveUntil(io, sockets, deadline,
+               [&](std::size_t, const udp::endpoint& sender, std::string_view bytes) {
+                 const auto at = indexOf.find(sender.address());
+                 if (at == indexOf.end() || byProbe[at->second]) return;
+                 try {
+                   std::vector<FoundDevice> matches = ReadProbeMatches(ParseXml(bytes), id);
+                   if (!matches.empty()) {
+                     byProbe[at->second] = std::move(matches.front());
+                     byProbe[at->second]->answeredFrom = addresses[at->second];
+                   }
+                 } catch (const XmlError&) {
+                   // Not a reply of ours.
+                 }
+               });
   clock.join();
 
   std::vector<FoundDevice> found;

@@ -1,8 +1,11 @@
 #include "cli/addresses/onvif_records.h"
 
+#include "cli/addresses/manufacturer_names.h"
+#include "url/url_layouts.h"
 #include "cli/addresses/url_encoding.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -74,7 +77,7 @@ OutputShape FoundShape() {
   OutputShape shape;
   shape.names.assign(std::begin(kFoundColumns), std::end(kFoundColumns));
   shape.csvColumns = shape.objectColumns = Indices(kFoundColumnCount);
-  shape.textColumns = {kFoundNome, kFoundHardware, kFoundLocal};
+  shape.textColumns = {kFoundNome, kFoundHardware, kFoundLocal, kFoundProtocolos};
   shape.textShowsColumns = true;
   shape.title = [](const Record& r) {
     return r.values[kFoundNome] + " " + r.values[kFoundHardware];
@@ -155,15 +158,67 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStr
   return target;
 }
 
-Record FoundRecord(const onvif::FoundDevice& device, const std::string& service) {
+namespace {
+
+// The maker whose own search a protocol is, for a device that does not name its maker.
+struct ProtocolMaker {
+  discovery::Protocol protocol;
+  std::string_view maker;
+};
+constexpr ProtocolMaker kProtocolMakers[] = {
+    {discovery::Protocol::kSadp, "Hikvision"},
+    {discovery::Protocol::kDhip, "Dahua"},
+    {discovery::Protocol::kNetip, "Xiongmai"},
+};
+
+}  // namespace
+
+std::string MakerOf(const discovery::SiteDevice& device) {
+  if (!device.facts.vendor.empty()) {
+    const std::optional<std::int32_t> entry = FindManufacturer(device.facts.vendor);
+    return entry ? std::string(kManufacturers[static_cast<std::size_t>(*entry)].text)
+                 : device.facts.vendor;
+  }
+  for (const ProtocolMaker& p : kProtocolMakers) {
+    if (std::find(device.protocols.begin(), device.protocols.end(), p.protocol) !=
+        device.protocols.end()) {
+      return std::string(p.maker);
+    }
+  }
+  return {};
+}
+
+Record FoundRecord(const discovery::SiteDevice& device, const onvif::FoundDevice* onvif,
+                   const std::string& service) {
   Record r;
   r.values.resize(kFoundColumnCount);
-  r.values[kFoundNome] = Clean(device.name);
-  r.values[kFoundHardware] = Clean(device.hardware);
-  r.values[kFoundLocal] = Clean(device.location);
-  r.values[kFoundEndpoint] = Clean(device.endpoint);
-  for (const std::string& xaddr : device.xaddrs) {
-    r.values[kFoundEnderecos] += (r.values[kFoundEnderecos].empty() ? "" : " ") + Clean(xaddr);
+  const discovery::DeviceFacts& facts = device.facts;
+  if (onvif != nullptr) {
+    r.values[kFoundNome] = Clean(onvif->name);
+    r.values[kFoundHardware] = Clean(onvif->hardware);
+    r.values[kFoundLocal] = Clean(onvif->location);
+    r.values[kFoundEndpoint] = Clean(onvif->endpoint);
+    for (const std::string& xaddr : onvif->xaddrs) {
+      r.values[kFoundEnderecos] += (r.values[kFoundEnderecos].empty() ? "" : " ") + Clean(xaddr);
+    }
+  }
+  // What the other answers say where ONVIF's says nothing: they were checked as they came.
+  if (r.values[kFoundNome].empty()) r.values[kFoundNome] = facts.name;
+  if (r.values[kFoundHardware].empty()) r.values[kFoundHardware] = facts.model;
+  for (const discovery::Protocol p : device.protocols) {
+    r.values[kFoundProtocolos] +=
+        (r.values[kFoundProtocolos].empty() ? "" : ", ") +
+        std::string(discovery::kProtocolNames[static_cast<std::size_t>(p)]);
+  }
+  r.values[kFoundIp] = device.address;
+  r.values[kFoundFabricante] = MakerOf(device);
+  r.values[kFoundModelo] = facts.model;
+  r.values[kFoundSerie] = facts.serial;
+  r.values[kFoundMac] = facts.mac;
+  r.values[kFoundFirmware] = facts.firmware;
+  r.values[kFoundCanais] = facts.channels ? std::to_string(*facts.channels) : std::string();
+  for (const std::string& hint : device.hints) {
+    r.values[kFoundDica] += (r.values[kFoundDica].empty() ? "" : "; ") + hint;
   }
   r.url = service;
   return r;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/output/record_writer.h"
+#include "discovery/site_devices.h"
 #include "onvif/device_client.h"
 #include "onvif/ws_discovery.h"
 #include "rtsp/probe.h"
@@ -35,17 +36,28 @@ inline constexpr std::string_view kOnvifColumns[] = {
     "url_aparelho", "firmware", "serie",  "mac",   "nome"};
 static_assert(std::size(kOnvifColumns) == kOnvifColumnCount);
 
-// The columns of a device found, before the url (its first device service address).
+// The columns of a device found, before the url (its ONVIF device service address, when it has
+// one): what its ONVIF answer says, then what every answer of it says, and what to do.
 enum FoundColumn : std::size_t {
   kFoundNome,
   kFoundHardware,
   kFoundLocal,
   kFoundEndpoint,
   kFoundEnderecos,
+  kFoundProtocolos,
+  kFoundIp,
+  kFoundFabricante,
+  kFoundModelo,
+  kFoundSerie,
+  kFoundMac,
+  kFoundFirmware,
+  kFoundCanais,
+  kFoundDica,
   kFoundColumnCount
 };
-inline constexpr std::string_view kFoundColumns[] = {"nome", "hardware", "local", "endpoint",
-                                                     "enderecos"};
+inline constexpr std::string_view kFoundColumns[] = {
+    "nome",       "hardware", "local", "endpoint", "enderecos", "protocolos", "ip",
+    "fabricante", "modelo",   "serie", "mac",      "firmware",  "canais",     "dica"};
 static_assert(std::size(kFoundColumns) == kFoundColumnCount);
 
 OutputShape OnvifShape(bool tested);
@@ -67,7 +79,13 @@ std::variant<rtsp::Target, rtsp::Outcome> TargetOfStream(const onvif::ProfileStr
 Record StreamRecord(const onvif::DeviceReport& device, const onvif::ProfileStream& stream,
                     const std::string& user, const std::string& password,
                     std::shared_ptr<const std::string> picture = nullptr);
-// `service`: the device service address it is asked on.
-Record FoundRecord(const onvif::FoundDevice& device, const std::string& service);
+// A device of the site: `onvif` its ONVIF answer, if it gave one, and `service` the device
+// service address it is asked on.
+Record FoundRecord(const discovery::SiteDevice& device, const onvif::FoundDevice* onvif,
+                   const std::string& service);
+
+// The maker a device is, in the words of the list where it has an entry ("Hikvision",
+// "Intelbras"): by what it says, else by the maker's protocol it answered.
+std::string MakerOf(const discovery::SiteDevice& device);
 
 }  // namespace gerador::cli

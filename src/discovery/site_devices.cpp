@@ -1,0 +1,119 @@
+#include "discovery/site_devices.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "text/ipv4.h"
+
+namespace gerador::discovery {
+namespace {
+
+// What to tell of a device that answered its maker's search but not ONVIF's: how that maker's
+// devices turn ONVIF on (the menus of their web pages, as their manuals name them).
+struct OnvifOff {
+  Protocol protocol;
+  const char* hint;
+};
+constexpr OnvifOff kOnvifOff[] = {
+    {Protocol::kSadp,
+     "responde à busca da Hikvision, mas não ao ONVIF: na página do aparelho, em Configuração > "
+     "Rede > Configurações avançadas > Protocolo de integração, habilite o ONVIF e crie um "
+     "usuário ONVIF (a lista de usuários ONVIF é outra)"},
+    {Protocol::kDhip,
+     "responde à busca da Dahua/Intelbras, mas não ao ONVIF: na página do aparelho, em Rede > "
+     "Acesso à plataforma (ou Segurança > ONVIF), habilite o ONVIF e use um usuário ONVIF"},
+    {Protocol::kNetip,
+     "responde à busca da Xiongmai (NETIP), mas não ao ONVIF: no menu do gravador, em Rede > "
+     "Serviços de rede, habilite o ONVIF"},
+};
+
+bool Has(const std::vector<Protocol>& protocols, Protocol p) {
+  return std::find(protocols.begin(), protocols.end(), p) != protocols.end();
+}
+
+void Add(std::vector<Protocol>& protocols, Protocol p) {
+  if (!Has(protocols, p)) {
+    protocols.insert(std::upper_bound(protocols.begin(), protocols.end(), p), p);
+  }
+}
+
+// Each fact the device did not have yet, from another answer of it.
+void Merge(DeviceFacts& into, const DeviceFacts& from) {
+  for (std::string DeviceFacts::*text :
+       {&DeviceFacts::vendor, &DeviceFacts::model, &DeviceFacts::serial, &DeviceFacts::firmware,
+        &DeviceFacts::name, &DeviceFacts::mac, &DeviceFacts::ipv4}) {
+    if ((into.*text).empty()) into.*text = from.*text;
+  }
+  if (!into.httpPort) into.httpPort = from.httpPort;
+  if (!into.channels) into.channels = from.channels;
+  if (!into.activated) into.activated = from.activated;
+  into.problems.insert(into.problems.end(), from.problems.begin(), from.problems.end());
+}
+
+SiteDevice NewDevice(const std::string& address) {
+  SiteDevice device;
+  device.address = address;
+  return device;
+}
+
+std::vector<std::string> HintsOf(const SiteDevice& device) {
+  std::vector<std::string> hints;
+  if (device.facts.activated == false) {
+    hints.emplace_back(
+        "não está ativado: ative-o com uma senha forte (pela página dele ou pelo programa do "
+        "fabricante) antes de qualquer outra coisa");
+  }
+  if (!Has(device.protocols, Protocol::kOnvif)) {
+    for (const OnvifOff& off : kOnvifOff) {
+      if (Has(device.protocols, off.protocol)) {
+        hints.emplace_back(off.hint);
+        break;
+      }
+    }
+  }
+  if (!device.facts.ipv4.empty() && device.facts.ipv4 != device.address) {
+    hints.push_back("diz ter o IP " + device.facts.ipv4 + ", mas respondeu de " + device.address +
+                    ": confira a rede dele e a desta placa");
+  }
+  return hints;
+}
+
+}  // namespace
+
+std::vector<SiteDevice> SiteDevices(const std::vector<std::string>& onvifFrom,
+                                    const std::vector<MakerAnswer>& answers) {
+  std::vector<SiteDevice> devices;
+  const auto sameDevice = [](const SiteDevice& d, const std::string& address,
+                             const DeviceFacts& facts) {
+    if (!d.facts.mac.empty() && !facts.mac.empty()) return d.facts.mac == facts.mac;
+    if (!d.facts.serial.empty() && !facts.serial.empty()) return d.facts.serial == facts.serial;
+    return d.address == address;
+  };
+  for (const MakerAnswer& answer : answers) {
+    auto it = std::find_if(devices.begin(), devices.end(), [&](const SiteDevice& d) {
+      return sameDevice(d, answer.from, answer.facts);
+    });
+    if (it == devices.end()) it = devices.insert(devices.end(), NewDevice(answer.from));
+    Add(it->protocols, answer.protocol);
+    Merge(it->facts, answer.facts);
+  }
+  // An ONVIF answer is the device its address answered for, once: another ONVIF service on the
+  // same address (another port, as behind a router's port forwards) is another device.
+  for (std::size_t i = 0; i < onvifFrom.size(); ++i) {
+    auto it = std::find_if(devices.begin(), devices.end(), [&](const SiteDevice& d) {
+      return d.address == onvifFrom[i] && !d.onvif;
+    });
+    if (it == devices.end()) it = devices.insert(devices.end(), NewDevice(onvifFrom[i]));
+    Add(it->protocols, Protocol::kOnvif);
+    it->onvif = i;
+  }
+  for (SiteDevice& device : devices) device.hints = HintsOf(device);
+  const auto order = [](const SiteDevice& d) {
+    return std::make_pair(text::DottedIpv4(d.address).value_or(0xFFFFFFFF), d.address);
+  };
+  std::stable_sort(devices.begin(), devices.end(),
+                   [&](const SiteDevice& a, const SiteDevice& b) { return order(a) < order(b); });
+  return devices;
+}
+
+}  // namespace gerador::discovery

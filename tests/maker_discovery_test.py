@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""rtspurl --procurar at a site of mixed devices, in network namespaces the test makes: each
+device answers the searches its maker's devices answer (emulated from the published
+descriptions), and the list holds each device once, with what every answer said of it and what
+to do. Nothing logs in: every emulator counts the requests that carried credentials.
+
+Usage: maker_discovery_test.py --emulator DEVICE_EMULATOR [--] [RUNNER...] RTSPURL
+"""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+import namespaces
+import program_arguments
+import wine_notices  # noqa: F401  (before any program starts)
+
+ARGS, COMMAND = program_arguments.parse(program_arguments.parser())
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAKERS = os.path.join(HERE, "maker_discovery_emulator.py")
+
+# The site: each device's address, the searches it answers, and its facts.
+SITE = [
+    # A Hikvision camera with ONVIF off (firmware 5.5 on), its UPnP on.
+    ("10.56.0.64", ["--protocols", "sadp,upnp", "--vendor", "Hikvision", "--name", "Portão"]),
+    # A Hikvision recorder fresh from the factory.
+    ("10.56.0.65", ["--protocols", "sadp", "--model", "DS-7608NI-K2", "--serial", "NVR0001",
+                    "--mac", "a4-14-37-00-00-02", "--channels", "8", "--not-activated",
+                    "--sadp-unicast"]),
+    # An Intelbras camera on Dahua's search.
+    ("10.56.0.108", ["--protocols", "dhip", "--vendor", "Intelbras", "--model", "VIP 3230 B",
+                     "--serial", "INT0001", "--mac", "3c-ef-8c-00-00-03"]),
+    # A Xiongmai recorder.
+    ("10.56.0.120", ["--protocols", "netip", "--name", "NVR-Loja", "--serial", "XM0001",
+                     "--mac", "00-12-41-00-00-04", "--channels", "4"]),
+    # A camera that answers UPnP alone.
+    ("10.56.0.130", ["--protocols", "upnp", "--vendor", "Acme", "--model", "IPC-1",
+                     "--serial", "UP0001", "--mac", "00-00-00-00-00-05"]),
+]
+
+
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class MixedSiteTest(unittest.TestCase):
+    def setUp(self):
+        spaces = namespaces.Namespaces(self)
+        self.laptop, lan = spaces.site([a + "/24" for a, _ in SITE] + ["10.56.0.70/24"])
+        self.devices = []
+        for address, words in SITE:
+            device = spaces.start(lan, [sys.executable, MAKERS, "--bind", address] + words,
+                                  stdout=subprocess.PIPE, text=True)
+            self.assertEqual(device.stdout.readline().strip(), "ready")
+            self.devices.append(device)
+        # A camera that answers ONVIF and SADP both: one device, two protocols.
+        onvif = spaces.start(lan, [
+            sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
+            "--password", "x", "--rtsp-port", "554", "--http-port", "80", "--bind", "10.56.0.70",
+            "--discovery", "--join-group", "--hardware", "DS-2CD2347G2"],
+            stdout=subprocess.PIPE, text=True)
+        onvif.stdout.readline()
+        both = spaces.start(lan, [sys.executable, MAKERS, "--bind", "10.56.0.70", "--protocols",
+                                  "sadp", "--model", "DS-2CD2347G2", "--serial", "BOTH0001",
+                                  "--mac", "a4-14-37-00-00-06"],
+                            stdout=subprocess.PIPE, text=True)
+        self.assertEqual(both.stdout.readline().strip(), "ready")
+        self.devices.append(both)
+        self.command = namespaces.command_in(self, self.laptop, COMMAND)
+
+    def logins(self):
+        """Ends the emulators: the requests with credentials each saw."""
+        counts = []
+        for device in self.devices:
+            device.stdin.close()
+            counts.append(device.stdout.read().strip())
+        return counts
+
+    def test_each_device_is_found_once_with_what_to_do(self):
+        done = subprocess.run(["ip", "netns", "exec", self.laptop] + self.command +
+                              ["--procurar", "--tempo-limite", "2", "--formato", "json"],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        records = {r["ip"]: r for r in map(json.loads, done.stdout.splitlines())}
+        self.assertEqual(list(records), ["10.56.0.64", "10.56.0.65", "10.56.0.70", "10.56.0.108",
+                                         "10.56.0.120", "10.56.0.130"], done.stdout)
+        seen = {ip: (r["protocolos"], r["fabricante"], r["modelo"], r["serie"], r["mac"],
+                     r["canais"]) for ip, r in records.items()}
+        self.assertEqual(seen, {
+            "10.56.0.64": ("SADP, UPnP", "Hikvision", "DS-2CD2143G2-I",
+                           "DS-2CD2143G2-I20210101AAWRF00000001", "a4:14:37:00:00:01", "1"),
+            "10.56.0.65": ("SADP", "Hikvision", "DS-7608NI-K2", "NVR0001", "a4:14:37:00:00:02",
+                           "8"),
+            "10.56.0.70": ("ONVIF, SADP", "Hikvision", "DS-2CD2347G2", "BOTH0001",
+                           "a4:14:37:00:00:06", "1"),
+            "10.56.0.108": ("DHIP", "Intelbras", "VIP 3230 B", "INT0001", "3c:ef:8c:00:00:03",
+                            "1"),
+            "10.56.0.120": ("NETIP", "Xiongmai", "", "XM0001", "00:12:41:00:00:04", "4"),
+            "10.56.0.130": ("UPnP", "Acme", "IPC-1", "UP0001", "", ""),
+        })
+        self.assertEqual(records["10.56.0.64"]["nome"], "Portão")
+        self.assertEqual(records["10.56.0.70"]["url"], "http://10.56.0.70/onvif/device_service")
+        self.assertIn("não ao ONVIF", records["10.56.0.64"]["dica"])
+        self.assertIn("não está ativado", records["10.56.0.65"]["dica"])
+        self.assertIn("Dahua/Intelbras", records["10.56.0.108"]["dica"])
+        self.assertEqual(records["10.56.0.70"]["dica"], "")
+        self.assertIn("rtspurl: dica: 10.56.0.65 (Hikvision DS-7608NI-K2) não está ativado",
+                      done.stderr)
+        self.assertTrue(done.stderr.endswith("rtspurl: 6 aparelhos encontrados\n"), done.stderr)
+        self.assertEqual(self.logins(), ["logins 0"] * len(self.devices))
+
+
+
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class RogueReplyTest(unittest.TestCase):
+    def test_a_description_on_another_host_is_not_fetched(self):
+        # A rogue reply whose LOCATION points at another device's description: the search asks
+        # each device only for its own.
+        spaces = namespaces.Namespaces(self)
+        laptop, lan = spaces.site(["10.56.0.200/24", "10.56.0.201/24"])
+        for words in (["--bind", "10.56.0.201", "--http-port", "8080", "--model", "Alvo"],
+                      ["--bind", "10.56.0.200", "--upnp-location",
+                       "http://10.56.0.201:8080/desc.xml"]):
+            device = spaces.start(lan, [sys.executable, MAKERS, "--protocols", "upnp"] + words,
+                                  stdout=subprocess.PIPE, text=True)
+            self.assertEqual(device.stdout.readline().strip(), "ready")
+        done = subprocess.run(["ip", "netns", "exec", laptop] +
+                              namespaces.command_in(self, laptop, COMMAND) +
+                              ["--procurar", "--tempo-limite", "1", "--formato", "json"],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        records = [json.loads(line) for line in done.stdout.splitlines()]
+        self.assertEqual([(r["ip"], r["protocolos"], r["modelo"]) for r in records],
+                         [("10.56.0.200", "UPnP", ""), ("10.56.0.201", "UPnP", "Alvo")])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
