@@ -175,10 +175,13 @@ std::vector<MakerAnswer> SearchMakers(const std::vector<onvif::NetworkCard>& car
     sockets.push_back(std::move(socket));
     protocolOf.push_back(row.protocol);
   };
+  // Listening first: an answer to the group may come as soon as a search is out.
+  for (const SearchRow& row : kSearchRows) {
+    if (row.answersToPort) listen(row);
+  }
   for (const SearchRow& row : kSearchRows) {
     for (const onvif::NetworkCard& card : cards) sendFrom(&card, row);
     if (cards.empty()) sendFrom(nullptr, row);
-    if (row.answersToPort) listen(row);
   }
 
   std::vector<MakerAnswer> answers;
