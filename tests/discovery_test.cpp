@@ -341,7 +341,7 @@ TEST(NetipTest, AnAddressThatIsNotWhatItSeemsIsLeftOutAndSaid) {
     ASSERT_TRUE(facts) << host;
     EXPECT_TRUE(facts->ipv4.empty()) << host;
     ASSERT_EQ(facts->problems.size(), 1u) << host;
-    EXPECT_EQ(facts->problems[0], "o HostIP não é um endereço em hexadecimal");
+    EXPECT_EQ(facts->problems[0], "o HostIP não é um endereço em hexadecimal: deixado de fora");
   }
   // A number where the reply writes text is refused as the text it is not.
   const std::optional<DeviceFacts> number =

@@ -130,6 +130,8 @@ class RogueReplyTest(unittest.TestCase):
         records = [json.loads(line) for line in done.stdout.splitlines()]
         self.assertEqual([(r["ip"], r["protocolos"], r["modelo"]) for r in records],
                          [("10.56.0.200", "UPnP", ""), ("10.56.0.201", "UPnP", "Alvo")])
+        self.assertIn("rtspurl: aviso: 10.56.0.200: a descrição UPnP está em outro host "
+                      "(10.56.0.201): não foi pedida\n", done.stderr)
 
 
 if __name__ == "__main__":

@@ -269,9 +269,13 @@ std::vector<onvif::FoundDevice> SearchEveryWay(const std::vector<onvif::NetworkC
   return found;
 }
 
-// What to do about each device, on stderr: the list's "dica" column too.
+// What each device said that was left out, and what to do about it (the list's "dica" column
+// too), on stderr.
 void SayHints(const std::vector<discovery::SiteDevice>& site, Environment& env) {
   for (const discovery::SiteDevice& device : site) {
+    for (const std::string& problem : device.facts.problems) {
+      env.err << "rtspurl: aviso: " << device.address << ": " << problem << "\n";
+    }
     const std::string maker = MakerOf(device);
     const std::string what = maker.empty() && device.facts.model.empty()
                                  ? std::string()

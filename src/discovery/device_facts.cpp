@@ -14,7 +14,8 @@ std::string Shown(std::string_view value) {
 
 void Refuse(std::string_view what, std::string_view value, std::string_view why,
             DeviceFacts& facts) {
-  facts.problems.push_back(std::string(what) + " " + Shown(value) + " " + std::string(why));
+  facts.problems.push_back(std::string(what) + " " + Shown(value) + " " + std::string(why) +
+                           ": deixado de fora");
 }
 
 }  // namespace

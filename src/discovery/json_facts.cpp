@@ -23,7 +23,7 @@ void ReadJsonFacts(const nlohmann::json& object, std::span<const JsonFact> table
       fact.set(*text, facts);
     } else {
       facts.problems.push_back(std::string("o campo ") + fact.member +
-                               " não é um texto nem um número");
+                               " não é um texto nem um número: deixado de fora");
     }
   }
 }

@@ -27,7 +27,7 @@ void SetHexIpv4(std::string_view value, DeviceFacts& facts) {
     word = word << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
   }
   if (!ok) {
-    facts.problems.push_back("o HostIP não é um endereço em hexadecimal");
+    facts.problems.push_back("o HostIP não é um endereço em hexadecimal: deixado de fora");
     return;
   }
   SetIpv4(std::to_string(word & 0xFF) + "." + std::to_string(word >> 8 & 0xFF) + "." +
