@@ -124,23 +124,13 @@ std::vector<MakerAnswer> SearchMakers(const std::vector<onvif::NetworkCard>& car
   // and the answers to the asker come back by it; without cards, one a protocol by the system's
   // routes.
   const auto sendFrom = [&](const onvif::NetworkCard* card, const SearchRow& row) {
-    udp::socket socket(io);
     asio::error_code error;
-    const asio::ip::address_v4 address = card != nullptr
-                                             ? asio::ip::make_address_v4(card->address, error)
-                                             : asio::ip::address_v4::any();
-    if (!error) socket.open(udp::v4(), error);
-    if (!error) socket.bind(udp::endpoint(address, 0), error);
-    udp::endpoint to;
-    if (!error && row.group != nullptr) {
-      socket.set_option(asio::ip::multicast::hops(1), error);  // the local network only
-      if (!error && card != nullptr) {
-        socket.set_option(asio::ip::multicast::outbound_interface(address), error);
-      }
-      to = udp::endpoint(asio::ip::make_address_v4(row.group), row.port);
+    udp::socket socket = onvif::SearchSocket(io, card, error);
+    udp::endpoint to(asio::ip::address_v4::broadcast(), row.port);
+    if (row.group != nullptr) {
+      to.address(asio::ip::make_address_v4(row.group));
     } else if (!error) {
       socket.set_option(asio::socket_base::broadcast(true), error);
-      to = udp::endpoint(asio::ip::address_v4::broadcast(), row.port);
     }
     if (!error) socket.send_to(asio::buffer(SearchOf(row.protocol, uuid)), to, 0, error);
     if (error) {

@@ -94,15 +94,8 @@ std::string SadpProbe(std::string_view uuid) {
 std::optional<DeviceFacts> ReadSadpReply(std::string_view datagram, std::string_view uuid) {
   if (datagram.size() > kMostSadpReplyBytes) return std::nullopt;
   ProbeMatchReader reader;
-  bool given = false;
   try {
-    xml::ReadXml(
-        [&]() -> std::string_view {
-          if (given) return {};
-          given = true;
-          return datagram;
-        },
-        reader);
+    xml::ReadXml(datagram, reader);
   } catch (const xml::XmlError&) {
     return std::nullopt;
   }

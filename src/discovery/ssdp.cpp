@@ -111,15 +111,8 @@ std::optional<SsdpAnswer> ReadSsdpReply(std::string_view datagram) {
 std::optional<DeviceFacts> ReadDeviceDescription(std::string_view xml) {
   if (xml.size() > kMostDescriptionBytes) return std::nullopt;
   DescriptionReader reader;
-  bool given = false;
   try {
-    xml::ReadXml(
-        [&]() -> std::string_view {
-          if (given) return {};
-          given = true;
-          return xml;
-        },
-        reader);
+    xml::ReadXml(xml, reader);
   } catch (const xml::XmlError&) {
     return std::nullopt;
   }

@@ -2,7 +2,25 @@
 
 #include <array>
 
+#include "onvif/network_cards.h"
+
 namespace gerador::onvif {
+
+asio::ip::udp::socket SearchSocket(asio::io_context& io, const NetworkCard* card,
+                                   asio::error_code& error) {
+  using asio::ip::udp;
+  udp::socket socket(io);
+  const asio::ip::address_v4 address = card != nullptr
+                                           ? asio::ip::make_address_v4(card->address, error)
+                                           : asio::ip::address_v4::any();
+  if (!error) socket.open(udp::v4(), error);
+  if (!error) socket.bind(udp::endpoint(address, 0), error);
+  if (!error) socket.set_option(asio::ip::multicast::hops(1), error);  // the local network only
+  if (!error && card != nullptr) {
+    socket.set_option(asio::ip::multicast::outbound_interface(address), error);
+  }
+  return socket;
+}
 
 void ReceiveUntil(asio::io_context& io, std::vector<asio::ip::udp::socket>& sockets,
                   std::chrono::steady_clock::time_point deadline,

@@ -12,6 +12,14 @@
 
 namespace gerador::onvif {
 
+struct NetworkCard;
+
+// A socket to search out of `card` (nullptr: by the system's routes): bound to its address, so
+// that the answers to it come back by the same card, with its multicast kept to the local network
+// and leaving by that card. `error` says why it could not be had.
+asio::ip::udp::socket SearchSocket(asio::io_context& io, const NetworkCard* card,
+                                   asio::error_code& error);
+
 // Hands each datagram that comes to any of `sockets` to take(which socket, sender, bytes) until
 // `deadline`, then closes them. Runs `io`.
 void ReceiveUntil(

@@ -126,16 +126,8 @@ std::vector<FoundDevice> Search(const std::vector<NetworkCard>& cards,
   std::vector<udp::socket> sockets;
   std::string lastError;
   const auto sendFrom = [&](const NetworkCard* card) {
-    udp::socket socket(io);
     asio::error_code error;
-    const asio::ip::address_v4 address = card != nullptr
-                                             ? asio::ip::make_address_v4(card->address, error)
-                                             : asio::ip::address_v4::any();
-    if (!error) socket.open(udp::v4(), error);
-    if (!error) socket.bind(udp::endpoint(address, 0), error);
-    if (!error) socket.set_option(asio::ip::multicast::hops(1), error);  // the local network only
-    if (!error && card != nullptr)
-      socket.set_option(asio::ip::multicast::outbound_interface(address), error);
+    udp::socket socket = SearchSocket(io, card, error);
     for (const std::string& probe : probes) {
       if (!error) socket.send_to(asio::buffer(probe), group, 0, error);
     }

@@ -32,15 +32,8 @@ XmlElement ParseXml(std::string_view document) {
     throw XmlError("XML com mais de " + std::to_string(kMaxXmlBytes) + " bytes");
   }
   Building building;
-  bool given = false;
   try {
-    xml::ReadXml(
-        [&]() -> std::string_view {
-          if (given) return {};
-          given = true;
-          return document;
-        },
-        building);
+    xml::ReadXml(document, building);
   } catch (const xml::XmlError& e) {
     throw XmlError(e.what());
   }

@@ -51,4 +51,16 @@ class XmlError : public std::runtime_error {
 // the handler throws passes through.
 void ReadXml(const std::function<std::string_view()>& next, Handler& handler);
 
+// The same for a document whose bytes are all there.
+inline void ReadXml(std::string_view document, Handler& handler) {
+  bool given = false;
+  ReadXml(
+      [&]() -> std::string_view {
+        if (given) return {};
+        given = true;
+        return document;
+      },
+      handler);
+}
+
 }  // namespace gerador::xml
