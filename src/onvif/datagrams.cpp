@@ -41,14 +41,15 @@ void ReceiveUntil(asio::io_context& io, std::vector<asio::ip::udp::socket>& sock
                                   });
   };
   for (std::size_t i = 0; i < sockets.size(); ++i) receive(i);
-  asio::steady_timer timer(io, deadline);
-  timer.async_wait([&](const asio::error_code&) {
-    for (asio::ip::udp::socket& socket : sockets) {
-      asio::error_code ignored;
-      socket.close(ignored);
-    }
-  });
-  io.run();
+  // Until the deadline with no timer: on Windows a timer starts Asio's timer thread, which
+  // crashed once under Wine while two searches ran at once.
+  io.run_until(deadline);
+  for (asio::ip::udp::socket& socket : sockets) {
+    asio::error_code ignored;
+    socket.close(ignored);
+  }
+  io.restart();
+  io.run();  // the receives still waiting end, aborted
 }
 
 }  // namespace gerador::onvif
