@@ -134,5 +134,62 @@ class RogueReplyTest(unittest.TestCase):
                       "(10.56.0.201): não foi pedida\n", done.stderr)
 
 
+
+# Answers the DHIP search from each of many addresses, as a site of as many devices would: one
+# socket an address, a little apart as devices answer.
+MANY_DHIP = r'''
+import json, socket, struct, sys, time
+addresses = sys.argv[1:]
+listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("", 37810))
+listener.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+                    socket.inet_aton("239.255.255.251") + socket.inet_aton(addresses[0]))
+senders = []
+for address in addresses:
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind((address, 0))
+    senders.append((address, s))
+print("ready", flush=True)
+data, asker = listener.recvfrom(65535)
+for i, (address, s) in enumerate(senders):
+    body = json.dumps({"method": "client.notifyDevInfo", "params": {"deviceInfo": {
+        "SerialNo": f"S{i}", "Mac": "02:00:%02x:%02x:%02x:01" % (i >> 16 & 255, i >> 8 & 255,
+                                                                 i & 255),
+        "IPv4Address": {"IPAddress": address}}}}).encode()
+    s.sendto(struct.pack("<I4sIIIIII", 32, b"DHIP", 0, 0, len(body), 0, len(body), 0) + body,
+             asker)
+    if i % 64 == 63:
+        time.sleep(0.005)
+sys.stdin.read()
+'''
+
+
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class AnswersBoundTest(unittest.TestCase):
+    def test_a_search_keeps_as_many_answers_as_its_bound(self):
+        for count in (1024, 1025):
+            with self.subTest(answers=count):
+                spaces = namespaces.Namespaces(self)
+                laptop, lan = spaces.make(f"pc{count}"), spaces.make(f"lan{count}")
+                spaces.cable(laptop, "eth1", "10.56.0.1/16", lan, "10.56.0.2/16")
+                addresses = [f"10.56.{4 + i // 250}.{1 + i % 250}" for i in range(count)]
+                batch = "".join(f"addr add {a}/16 dev eth0\n" for a in addresses)
+                subprocess.run(["ip", "-n", lan, "-batch", "-"], input=batch, text=True,
+                               check=True)
+                devices = spaces.start(lan, [sys.executable, "-c", MANY_DHIP] + addresses,
+                                       stdout=subprocess.PIPE, text=True)
+                self.assertEqual(devices.stdout.readline().strip(), "ready")
+                done = subprocess.run(["ip", "netns", "exec", laptop] +
+                                      namespaces.command_in(self, laptop, COMMAND) +
+                                      ["--procurar", "--tempo-limite", "2", "--formato", "csv"],
+                                      capture_output=True, text=True, timeout=180)
+                self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+                self.assertEqual(len(done.stdout.splitlines()), 1 + 1024)  # the header, then
+                capped = "a busca parou em 1024 respostas: as outras ficaram de fora"
+                self.assertEqual(capped in done.stderr, count > 1024, done.stderr[-2000:])
+                self.assertTrue(done.stderr.endswith("rtspurl: 1024 aparelhos encontrados\n"))
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]], verbosity=2)

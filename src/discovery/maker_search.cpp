@@ -152,6 +152,11 @@ std::vector<MakerAnswer> SearchMakers(const std::vector<onvif::NetworkCard>& car
     socket.open(udp::v4(), error);
     if (!error) socket.set_option(asio::socket_base::reuse_address(true), error);
     if (!error) socket.bind(udp::endpoint(asio::ip::address_v4::any(), row.port), error);
+    if (!error) {
+      asio::error_code ignored;
+      socket.set_option(asio::socket_base::receive_buffer_size(onvif::kSearchReceiveBytes),
+                        ignored);
+    }
     if (!error && row.group != nullptr) {
       const asio::ip::address_v4 group = asio::ip::make_address_v4(row.group);
       if (cards.empty()) socket.set_option(asio::ip::multicast::join_group(group), error);

@@ -19,6 +19,11 @@ asio::ip::udp::socket SearchSocket(asio::io_context& io, const NetworkCard* card
   if (!error && card != nullptr) {
     socket.set_option(asio::ip::multicast::outbound_interface(address), error);
   }
+  if (!error) {
+    // Room for a site's answers that come at once; the system may give less.
+    asio::error_code ignored;
+    socket.set_option(asio::socket_base::receive_buffer_size(kSearchReceiveBytes), ignored);
+  }
   return socket;
 }
 

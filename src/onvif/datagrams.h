@@ -14,6 +14,9 @@ namespace gerador::onvif {
 
 struct NetworkCard;
 
+// What a search socket asks the system to hold of answers not yet read.
+inline constexpr int kSearchReceiveBytes = 1 << 20;
+
 // A socket to search out of `card` (nullptr: by the system's routes): bound to its address, so
 // that the answers to it come back by the same card, with its multicast kept to the local network
 // and leaving by that card. `error` says why it could not be had.
