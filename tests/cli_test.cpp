@@ -712,6 +712,18 @@ TEST(FoundRecordTest, ADevicesAnswersAreOneDeviceWithWhatToDo) {
   intelbras.mac = "3c:ef:8c:00:00:02";
   discovery::DeviceFacts elsewhere;  // says another address than the one it answered from
   elsewhere.ipv4 = "192.168.0.50";
+  // A device on a network no card is on: which one to change. A card that does not say its
+  // network says nothing of it.
+  const auto elsewhereHint = [](const std::vector<onvif::NetworkCard>& cards) {
+    return discovery::SiteDevices({"192.168.1.64"}, {}, cards).front().hints;
+  };
+  EXPECT_EQ(elsewhereHint({{"eth0", "192.168.1.10", 24}}), std::vector<std::string>{});
+  EXPECT_EQ(elsewhereHint({{"eth0", "192.168.0.10", 23}}), std::vector<std::string>{});
+  EXPECT_EQ(elsewhereHint({{"eth0", "10.56.0.1", 0}}), std::vector<std::string>{});
+  EXPECT_EQ(elsewhereHint({{"eth0", "10.56.0.1", 24}, {"wlan0", "192.168.2.5", 24}}),
+            std::vector<std::string>{"está em outra rede que a deste computador (placa eth0 "
+                                     "10.56.0.1/24, wlan0 192.168.2.5/24): mude o IP dele para a "
+                                     "rede da placa, ou dê à placa um IP da rede dele"});
   // Two ONVIF services of one address are two devices (a router's port forwards).
   EXPECT_EQ(discovery::SiteDevices({"10.0.0.1", "10.0.0.1"}, {}).size(), 2u);
   const std::vector<discovery::SiteDevice> site = discovery::SiteDevices(

@@ -135,6 +135,27 @@ class RogueReplyTest(unittest.TestCase):
 
 
 
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class OtherNetworkTest(unittest.TestCase):
+    def test_a_device_on_another_network_is_found_with_which_to_change(self):
+        # A camera fresh from the factory at its maker's address (192.168.1.64) on the cable of a
+        # laptop on 10.56.0.0/24: its answer to the group still comes.
+        spaces = namespaces.Namespaces(self)
+        laptop, lan = spaces.site(["192.168.1.64/24"])
+        device = spaces.start(lan, [sys.executable, MAKERS, "--bind", "192.168.1.64",
+                                    "--protocols", "sadp"], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(device.stdout.readline().strip(), "ready")
+        done = subprocess.run(["ip", "netns", "exec", laptop] +
+                              namespaces.command_in(self, laptop, COMMAND) +
+                              ["--procurar", "--tempo-limite", "1", "--formato", "json"],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        [record] = [json.loads(line) for line in done.stdout.splitlines()]
+        self.assertEqual(record["ip"], "192.168.1.64")
+        self.assertIn("está em outra rede que a deste computador (placa eth1 10.56.0.1/24)",
+                      record["dica"])
+
+
 # Answers the DHIP search from each of many addresses, as a site of as many devices would: one
 # socket an address, a little apart as devices answer.
 MANY_DHIP = r'''

@@ -306,12 +306,13 @@ int Onvif(const Options& o, Environment& env, const std::string& password) {
 int Search(const Options& o, Environment& env, const std::string& password) {
   std::vector<onvif::FoundDevice> found;
   std::vector<discovery::MakerAnswer> makers;
+  std::vector<onvif::NetworkCard> cards;  // searched by multicast, whose networks devices are on
   if (o.ip) {
     found = onvif::SearchAddresses(ExpandRange(*o.ip),
                                    o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
                                    o.parallel, Limit(o));
   } else {
-    const std::vector<onvif::NetworkCard> cards = onvif::MulticastCards();
+    cards = onvif::MulticastCards();
     env.err << "rtspurl: " << CardsSearched(cards) << "\n";
     std::vector<std::string> problems, makerProblems;
     found = SearchEveryWay(cards, Limit(o), problems, makers, makerProblems);
@@ -321,7 +322,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   const std::vector<FoundService> services = ServicesFound(found, o, env);
   std::vector<std::string> onvifFrom;
   for (const FoundService& one : services) onvifFrom.push_back(found[one.device].answeredFrom);
-  const std::vector<discovery::SiteDevice> site = discovery::SiteDevices(onvifFrom, makers);
+  const std::vector<discovery::SiteDevice> site = discovery::SiteDevices(onvifFrom, makers, cards);
   SayHints(site, env);
   if (!o.onvif) {
     const std::unique_ptr<RecordWriter> writer =

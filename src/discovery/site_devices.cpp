@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "onvif/network_cards.h"
 #include "text/ipv4.h"
 
 namespace gerador::discovery {
@@ -56,7 +57,22 @@ SiteDevice NewDevice(const std::string& address) {
   return device;
 }
 
-std::vector<std::string> HintsOf(const SiteDevice& device) {
+// The card whose network holds `address`, if any; nullptr too when no card says its network.
+const onvif::NetworkCard* CardOf(const std::string& address,
+                                 const std::vector<onvif::NetworkCard>& cards, bool& anyKnown) {
+  const std::optional<std::uint32_t> ip = text::DottedIpv4(address);
+  for (const onvif::NetworkCard& card : cards) {
+    const std::optional<std::uint32_t> own = text::DottedIpv4(card.address);
+    if (!ip || !own || card.prefixLength <= 0 || card.prefixLength > 32) continue;
+    anyKnown = true;
+    const std::uint32_t mask = card.prefixLength == 32 ? ~0u : ~(~0u >> card.prefixLength);
+    if ((*ip & mask) == (*own & mask)) return &card;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> HintsOf(const SiteDevice& device,
+                                 const std::vector<onvif::NetworkCard>& cards) {
   std::vector<std::string> hints;
   if (device.facts.activated == false) {
     hints.emplace_back(
@@ -71,6 +87,16 @@ std::vector<std::string> HintsOf(const SiteDevice& device) {
       }
     }
   }
+  bool anyKnown = false;
+  if (CardOf(device.address, cards, anyKnown) == nullptr && anyKnown) {
+    std::string own;
+    for (const onvif::NetworkCard& card : cards) {
+      own += (own.empty() ? "" : ", ") + card.name + " " + card.address + "/" +
+             std::to_string(card.prefixLength);
+    }
+    hints.push_back("está em outra rede que a deste computador (placa " + own +
+                    "): mude o IP dele para a rede da placa, ou dê à placa um IP da rede dele");
+  }
   if (!device.facts.ipv4.empty() && device.facts.ipv4 != device.address) {
     hints.push_back("diz ter o IP " + device.facts.ipv4 + ", mas respondeu de " + device.address +
                     ": confira a rede dele e a desta placa");
@@ -81,7 +107,8 @@ std::vector<std::string> HintsOf(const SiteDevice& device) {
 }  // namespace
 
 std::vector<SiteDevice> SiteDevices(const std::vector<std::string>& onvifFrom,
-                                    const std::vector<MakerAnswer>& answers) {
+                                    const std::vector<MakerAnswer>& answers,
+                                    const std::vector<onvif::NetworkCard>& cards) {
   std::vector<SiteDevice> devices;
   const auto sameDevice = [](const SiteDevice& d, const std::string& address,
                              const DeviceFacts& facts) {
@@ -107,7 +134,7 @@ std::vector<SiteDevice> SiteDevices(const std::vector<std::string>& onvifFrom,
     Add(it->protocols, Protocol::kOnvif);
     it->onvif = i;
   }
-  for (SiteDevice& device : devices) device.hints = HintsOf(device);
+  for (SiteDevice& device : devices) device.hints = HintsOf(device, cards);
   const auto order = [](const SiteDevice& d) {
     return std::make_pair(text::DottedIpv4(d.address).value_or(0xFFFFFFFF), d.address);
   };

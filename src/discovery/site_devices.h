@@ -20,9 +20,10 @@ struct SiteDevice {
   std::vector<std::string> hints;    // what to do, in the user's words
 };
 
-// `onvifFrom`: the address each ONVIF answer came from. In address order, so that two runs give
-// the same list.
+// `onvifFrom`: the address each ONVIF answer came from; `cards`: the cards searched, whose
+// networks a device should be on. In address order, so that two runs give the same list.
 std::vector<SiteDevice> SiteDevices(const std::vector<std::string>& onvifFrom,
-                                    const std::vector<MakerAnswer>& answers);
+                                    const std::vector<MakerAnswer>& answers,
+                                    const std::vector<onvif::NetworkCard>& cards = {});
 
 }  // namespace gerador::discovery

@@ -9,8 +9,9 @@
 namespace gerador::onvif {
 
 struct NetworkCard {
-  std::string name;     // as the system names it: "eth0", "Wi-Fi"
-  std::string address;  // its IPv4 address, dotted
+  std::string name;      // as the system names it: "eth0", "Wi-Fi"
+  std::string address;   // its IPv4 address, dotted
+  int prefixLength = 0;  // of its network ("/24"); 0 when the system did not say
 };
 
 // Every IPv4 address of a card that is up and takes multicast, each address once, in the

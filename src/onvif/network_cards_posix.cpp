@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "onvif/network_cards.h"
@@ -23,7 +24,12 @@ std::vector<NetworkCard> MulticastCards() {
     if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
     const bool seen = std::any_of(cards.begin(), cards.end(),
                                   [&](const NetworkCard& c) { return c.address == text; });
-    if (!seen) cards.push_back({card->ifa_name, text});
+    int prefix = 0;
+    if (card->ifa_netmask != nullptr && card->ifa_netmask->sa_family == AF_INET) {
+      const auto* mask = reinterpret_cast<const sockaddr_in*>(card->ifa_netmask);
+      prefix = std::popcount(ntohl(mask->sin_addr.s_addr));
+    }
+    if (!seen) cards.push_back({card->ifa_name, text, prefix});
   }
   return cards;
 }

@@ -43,7 +43,7 @@ std::vector<NetworkCard> MulticastCards() {
         continue;
       const bool seen = std::any_of(cards.begin(), cards.end(),
                                     [&](const NetworkCard& c) { return c.address == text; });
-      if (!seen) cards.push_back({name, text});
+      if (!seen) cards.push_back({name, text, static_cast<int>(unicast->OnLinkPrefixLength)});
     }
   }
   return cards;
