@@ -20,6 +20,14 @@ ARGS, COMMAND = program_arguments.parse(program_arguments.parser())
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKERS = os.path.join(HERE, "maker_discovery_emulator.py")
 
+
+def search(test, laptop, limit, output, command=None):
+    """rtspurl --procurar on the laptop, as the installer runs it."""
+    command = command or namespaces.command_in(test, laptop, COMMAND)
+    return subprocess.run(["ip", "netns", "exec", laptop] + command +
+                          ["--procurar", "--tempo-limite", limit, "--formato", output],
+                          capture_output=True, text=True, timeout=180)
+
 # The site: each device's address, the searches it answers, and its facts.
 SITE = [
     # A Hikvision camera with ONVIF off (firmware 5.5 on), its UPnP on.
@@ -75,9 +83,7 @@ class MixedSiteTest(unittest.TestCase):
         return counts
 
     def test_each_device_is_found_once_with_what_to_do(self):
-        done = subprocess.run(["ip", "netns", "exec", self.laptop] + self.command +
-                              ["--procurar", "--tempo-limite", "2", "--formato", "json"],
-                              capture_output=True, text=True, timeout=120)
+        done = search(self, self.laptop, "2", "json", self.command)
         self.assertEqual(done.returncode, 0, done.stderr)
         records = {r["ip"]: r for r in map(json.loads, done.stdout.splitlines())}
         self.assertEqual(list(records), ["10.56.0.64", "10.56.0.65", "10.56.0.70", "10.56.0.108",
@@ -122,10 +128,7 @@ class RogueReplyTest(unittest.TestCase):
             device = spaces.start(lan, [sys.executable, MAKERS, "--protocols", "upnp"] + words,
                                   stdout=subprocess.PIPE, text=True)
             self.assertEqual(device.stdout.readline().strip(), "ready")
-        done = subprocess.run(["ip", "netns", "exec", laptop] +
-                              namespaces.command_in(self, laptop, COMMAND) +
-                              ["--procurar", "--tempo-limite", "1", "--formato", "json"],
-                              capture_output=True, text=True, timeout=120)
+        done = search(self, laptop, "1", "json")
         self.assertEqual(done.returncode, 0, done.stderr)
         records = [json.loads(line) for line in done.stdout.splitlines()]
         self.assertEqual([(r["ip"], r["protocolos"], r["modelo"]) for r in records],
@@ -145,10 +148,7 @@ class OtherNetworkTest(unittest.TestCase):
         device = spaces.start(lan, [sys.executable, MAKERS, "--bind", "192.168.1.64",
                                     "--protocols", "sadp"], stdout=subprocess.PIPE, text=True)
         self.assertEqual(device.stdout.readline().strip(), "ready")
-        done = subprocess.run(["ip", "netns", "exec", laptop] +
-                              namespaces.command_in(self, laptop, COMMAND) +
-                              ["--procurar", "--tempo-limite", "1", "--formato", "json"],
-                              capture_output=True, text=True, timeout=120)
+        done = search(self, laptop, "1", "json")
         self.assertEqual(done.returncode, 0, done.stderr)
         [record] = [json.loads(line) for line in done.stdout.splitlines()]
         self.assertEqual(record["ip"], "192.168.1.64")
@@ -201,10 +201,7 @@ class AnswersBoundTest(unittest.TestCase):
                 devices = spaces.start(lan, [sys.executable, "-c", MANY_DHIP] + addresses,
                                        stdout=subprocess.PIPE, text=True)
                 self.assertEqual(devices.stdout.readline().strip(), "ready")
-                done = subprocess.run(["ip", "netns", "exec", laptop] +
-                                      namespaces.command_in(self, laptop, COMMAND) +
-                                      ["--procurar", "--tempo-limite", "2", "--formato", "csv"],
-                                      capture_output=True, text=True, timeout=180)
+                done = search(self, laptop, "2", "csv")
                 self.assertEqual(done.returncode, 0, done.stderr[-2000:])
                 self.assertEqual(len(done.stdout.splitlines()), 1 + 1024)  # the header, then
                 capped = "a busca parou em 1024 respostas: as outras ficaram de fora"
