@@ -75,7 +75,7 @@ class ReadmeExamplesTest(unittest.TestCase):
         self.laptop = spaces.make("pc")
         site = spaces.make("site")
         spaces.cable(self.laptop, "eth0", "192.168.1.10/24", site, "192.168.1.64/24",
-                     "192.168.1.108/24")
+                     "192.168.1.65/24", "192.168.1.108/24")
         # The recorder: Intelbras's address, 15 of its 16 channels recorded; the camera: its
         # ONVIF service on 80, its two streams on 554.
         # The streams at the sizes the camera's ONVIF profiles claim.
@@ -91,6 +91,20 @@ class ReadmeExamplesTest(unittest.TestCase):
             "192.168.1.64", "--discovery", "--join-group", "--hardware", "DS-2CD2143G2"],
             stdout=subprocess.PIPE, text=True)
         self.assertEqual(camera.stdout.readline().strip(), "80")
+        # What the makers' own searches find: the camera again (Hikvision's SADP), a camera
+        # fresh from the factory, and the recorder on Dahua's search, as Intelbras builds them.
+        for words in (["--bind", "192.168.1.64", "--protocols", "sadp", "--model",
+                       "DS-2CD2143G2-I", "--mac", "a4-14-37-12-34-56"],
+                      ["--bind", "192.168.1.65", "--protocols", "sadp", "--model",
+                       "DS-2CD1043G2-I", "--serial", "DS-2CD1043G2-I20240101AAWRK00000002",
+                       "--mac", "a4-14-37-65-43-21", "--not-activated"],
+                      ["--bind", "192.168.1.108", "--protocols", "dhip", "--vendor", "Intelbras",
+                       "--model", "MHDX 1116", "--serial", "ABC1234567890", "--mac",
+                       "3c-ef-8c-10-20-30", "--channels", "16"]):
+            device = spaces.start(site, [sys.executable,
+                                         os.path.join(HERE, "maker_discovery_emulator.py")] +
+                                  words, stdout=subprocess.PIPE, text=True)
+            self.assertEqual(device.stdout.readline().strip(), "ready")
 
     def run_example(self, command):
         """Runs the command on the laptop as a user would: SENHA set as the README says, and a

@@ -77,7 +77,7 @@ OutputShape FoundShape() {
   OutputShape shape;
   shape.names.assign(std::begin(kFoundColumns), std::end(kFoundColumns));
   shape.csvColumns = shape.objectColumns = Indices(kFoundColumnCount);
-  shape.textColumns = {kFoundNome, kFoundHardware, kFoundLocal, kFoundProtocolos};
+  shape.textColumns = {kFoundNome, kFoundHardware, kFoundLocal, kFoundProtocolos, kFoundIp};
   shape.textShowsColumns = true;
   shape.title = [](const Record& r) {
     return r.values[kFoundNome] + " " + r.values[kFoundHardware];
