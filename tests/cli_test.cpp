@@ -720,6 +720,8 @@ TEST(FoundRecordTest, ADevicesAnswersAreOneDeviceWithWhatToDo) {
   EXPECT_EQ(elsewhereHint({{"eth0", "192.168.1.10", 24}}), std::vector<std::string>{});
   EXPECT_EQ(elsewhereHint({{"eth0", "192.168.0.10", 23}}), std::vector<std::string>{});
   EXPECT_EQ(elsewhereHint({{"eth0", "10.56.0.1", 0}}), std::vector<std::string>{});
+  EXPECT_EQ(elsewhereHint({{"eth0", "192.168.1.64", 32}}), std::vector<std::string>{});
+  EXPECT_EQ(elsewhereHint({{"eth0", "192.168.1.10", 32}}).size(), 1u);  // a point-to-point card
   EXPECT_EQ(elsewhereHint({{"eth0", "10.56.0.1", 24}, {"wlan0", "192.168.2.5", 24}}),
             std::vector<std::string>{"está em outra rede que a deste computador (placa eth0 "
                                      "10.56.0.1/24, wlan0 192.168.2.5/24): mude o IP dele para a "

@@ -19,6 +19,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--bind", required=True, help="the device's address")
@@ -37,6 +38,8 @@ parser.add_argument("--sadp-unicast", action="store_true",
 parser.add_argument("--netip-unicast", action="store_true",
                     help="the NETIP reply back to the asker instead of broadcast")
 parser.add_argument("--http-port", type=int, default=0, help="where its description is served")
+parser.add_argument("--endless-description", action="store_true",
+                    help="a description that trickles without end (a rogue or hung web server)")
 parser.add_argument("--upnp-location", default="",
                     help="a LOCATION on another host (a rogue reply pointing elsewhere)")
 ARGS = parser.parse_args()
@@ -134,6 +137,15 @@ class Description(http.server.BaseHTTPRequestHandler):
                 f"</device></root>").encode()
         self.send_response(200)
         self.send_header("Content-Type", "text/xml")
+        if ARGS.endless_description:
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except OSError:
+                return
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

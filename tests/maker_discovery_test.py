@@ -137,6 +137,27 @@ class RogueReplyTest(unittest.TestCase):
                       "(10.56.0.201): não foi pedida\n", done.stderr)
 
 
+    def test_a_description_that_never_ends_costs_its_bound(self):
+        # Its web server trickles a byte at a time without end: the search ends its wait for it,
+        # and the device is listed with what its answer said.
+        import time
+        spaces = namespaces.Namespaces(self)
+        laptop, lan = spaces.site(["10.56.0.202/24"])
+        device = spaces.start(lan, [sys.executable, MAKERS, "--bind", "10.56.0.202",
+                                    "--protocols", "upnp", "--endless-description"],
+                              stdout=subprocess.PIPE, text=True)
+        self.assertEqual(device.stdout.readline().strip(), "ready")
+        command = namespaces.command_in(self, laptop, COMMAND)
+        started = time.monotonic()
+        done = search(self, laptop, "1", "json", command)
+        took = time.monotonic() - started
+        self.assertEqual(done.returncode, 0, done.stderr)
+        [record] = [json.loads(line) for line in done.stdout.splitlines()]
+        self.assertEqual((record["ip"], record["protocolos"], record["modelo"]),
+                         ("10.56.0.202", "UPnP", ""))
+        wine_start = 3 if COMMAND[0].endswith("wine-run.py") else 0
+        self.assertLess(took, 1 + 0.4 + 1.5 + wine_start)
+
 
 @unittest.skipIf(os.name != "posix", "namespaces are Linux's")
 class OtherNetworkTest(unittest.TestCase):

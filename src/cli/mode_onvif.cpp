@@ -276,12 +276,10 @@ void SayHints(const std::vector<discovery::SiteDevice>& site, Environment& env) 
     for (const std::string& problem : device.facts.problems) {
       env.err << "rtspurl: aviso: " << device.address << ": " << problem << "\n";
     }
-    const std::string maker = MakerOf(device);
-    const std::string what = maker.empty() && device.facts.model.empty()
-                                 ? std::string()
-                                 : " (" + maker +
-                                       (maker.empty() || device.facts.model.empty() ? "" : " ") +
-                                       device.facts.model + ")";
+    // "(Hikvision DS-2CD2143G2-I)", as much of it as is known.
+    std::string what = MakerOf(device);
+    if (!device.facts.model.empty()) what += (what.empty() ? "" : " ") + device.facts.model;
+    if (!what.empty()) what = " (" + what + ")";
     for (const std::string& hint : device.hints) {
       env.err << "rtspurl: dica: " << device.address << what << " " << hint << "\n";
     }

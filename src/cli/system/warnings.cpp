@@ -10,13 +10,13 @@ std::string PlaceNames::First(const Place& place) const {
   return "a primeira a " + std::to_string(place.row);
 }
 
-std::string Warnings::NameOf(const Place& place) const {
+const PlaceNames& Warnings::Names() const {
   static const PlaceNames rows;
-  return (names_ != nullptr ? *names_ : rows).Name(place);
+  return names_ != nullptr ? *names_ : rows;
 }
 
 bool Warnings::Count(std::unordered_map<std::string, Seen>& seen, std::vector<std::string>& order,
-                     const std::string& kind, const Place& place) {
+                     const std::string& kind, const Place& place, bool nameRows) {
   const auto [it, added] = seen.try_emplace(kind);
   Seen& kindSeen = it->second;
   if (added) {
@@ -25,7 +25,7 @@ bool Warnings::Count(std::unordered_map<std::string, Seen>& seen, std::vector<st
   }
   if (place.row > 0 && (added || place.row != kindSeen.last)) {
     ++kindSeen.rows;
-    if (&seen == &refused_ && kindSeen.named.size() < kMostRowsNamed) {
+    if (nameRows && kindSeen.named.size() < kMostRowsNamed) {
       kindSeen.named.push_back(place.row);
     }
   }
@@ -38,9 +38,9 @@ void Warnings::Say(const std::string& kind, const std::string& text, const Place
     keeper_->Keep(kind, text, place, WarningsKeeper::kNotOnce);
     return;
   }
-  if (!Count(seen_, order_, kind, place)) return;
+  if (!Count(seen_, order_, kind, place, false)) return;
   err_ << "rtspurl: aviso: ";
-  if (place.row > 0) err_ << NameOf(place) << ": ";
+  if (place.row > 0) err_ << Names().Name(place) << ": ";
   err_ << text << "\n";
 }
 
@@ -57,15 +57,14 @@ void Warnings::SayOnce(std::size_t key, const std::string& kind, const std::stri
 }
 
 void Warnings::Refuse(const std::string& kind, const std::string& text, const Place& place) {
-  if (!Count(refused_, refusedOrder_, kind, place)) return;
+  if (!Count(refused_, refusedOrder_, kind, place, true)) return;
   err_ << "rtspurl: ";
-  if (place.row > 0) err_ << NameOf(place) << ": ";
+  if (place.row > 0) err_ << Names().Name(place) << ": ";
   err_ << text << "; linha ignorada\n";
 }
 
 void Warnings::Finish() {
-  static const PlaceNames rows;
-  const PlaceNames& names = names_ != nullptr ? *names_ : rows;
+  const PlaceNames& names = Names();
   for (const std::string& kind : order_) {
     const Seen& seen = seen_.at(kind);
     if (seen.rows < 2) continue;

@@ -99,10 +99,10 @@ class Warnings {
     std::size_t rows = 0;
     std::vector<long> named;  // a refusal's rows, up to kMostRowsNamed
   };
-  // The kind's count, with its place; whether it is the kind's first.
+  // The kind's count, with its place (and its row, for nameRows); whether it is the kind's first.
   bool Count(std::unordered_map<std::string, Seen>& seen, std::vector<std::string>& order,
-             const std::string& kind, const Place& place);
-  std::string NameOf(const Place& place) const;
+             const std::string& kind, const Place& place, bool nameRows);
+  const PlaceNames& Names() const;
 
   std::ostream& err_;
   const PlaceNames* names_ = nullptr;
