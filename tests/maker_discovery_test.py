@@ -19,6 +19,8 @@ import wine_notices  # noqa: F401  (before any program starts)
 ARGS, COMMAND = program_arguments.parse(program_arguments.parser())
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKERS = os.path.join(HERE, "maker_discovery_emulator.py")
+GREETER = os.path.join(HERE, "greeting_emulator.py")
+WINE_START = 3 if COMMAND[0].endswith("wine-run.py") else 0
 
 
 def search(test, laptop, limit, output, command=None):
@@ -113,6 +115,77 @@ class MixedSiteTest(unittest.TestCase):
         self.assertTrue(done.stderr.endswith("rtspurl: 6 aparelhos encontrados\n"), done.stderr)
         self.assertEqual(self.logins(), ["logins 0"] * len(self.devices))
 
+
+
+# Devices that answer no discovery, only on their servers, as each report shows that maker's.
+GREETERS = [
+    # Nothing but an RTSP realm: Digest and Basic of "IP Camera(...)"
+    # (github.com/google/ExoPlayer/issues/9800).
+    ("10.56.0.140", ["--rtsp-realm", "IP Camera(C1214)", "--rtsp-realm", "IP Camera(C1214)",
+                     "--no-http"]),
+    # Dahua's RTSP server, its realm the serial (github.com/scottlamb/retina/issues/62).
+    ("10.56.0.141", ["--rtsp-server", "Dahua Rtsp Server", "--rtsp-realm", "Login to 4K02D8DPAZ1",
+                     "--no-http"]),
+    # A Xiongmai recorder's servers (nmap-service-probes).
+    ("10.56.0.142", ["--rtsp-server", "H264DVR 1.0", "--http-server", "uc-httpd 1.0.0"]),
+    # An Intelbras page on Dahua's RTSP server (nmap-service-probes), its title where a heavy
+    # login page still holds it.
+    ("10.56.0.143", ["--rtsp-server", "Dahua Rtsp Server", "--rtsp-realm", "Login to INT0002",
+                     "--http-title", "Intelbras", "--page-bytes", "65536"]),
+    # A web page no row names: the site's router.
+    ("10.56.0.150", ["--no-rtsp", "--http-server", "lighttpd/1.4.69", "--http-title", "Roteador"]),
+]
+
+
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class SweepTest(unittest.TestCase):
+    """--procurar --ip over a /24 where some devices answer no discovery, only their servers:
+    each named from what it says before any login, within the time limit and 2 s."""
+
+    def test_a_device_that_answers_only_its_servers_is_named(self):
+        import time
+        spaces = namespaces.Namespaces(self)
+        laptop, lan = spaces.site([a + "/24" for a, _ in GREETERS] + ["10.56.0.70/24"])
+        devices = []
+        for address, words in GREETERS:
+            device = spaces.start(lan, [sys.executable, GREETER, "--bind", address] + words,
+                                  stdout=subprocess.PIPE, text=True)
+            self.assertEqual(device.stdout.readline().strip(), "ready")
+            devices.append(device)
+        onvif = spaces.start(lan, [
+            sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
+            "--password", "x", "--rtsp-port", "554", "--http-port", "80", "--bind", "10.56.0.70",
+            "--discovery", "--hardware", "DS-2CD2347G2"], stdout=subprocess.PIPE, text=True)
+        onvif.stdout.readline()
+        command = namespaces.command_in(self, laptop, COMMAND)
+        started = time.monotonic()
+        done = subprocess.run(["ip", "netns", "exec", laptop] + command +
+                              ["--procurar", "--ip", "10.56.0.0/24", "--tempo-limite", "2",
+                               "--formato", "json"], capture_output=True, text=True, timeout=180)
+        took = time.monotonic() - started
+        self.assertEqual(done.returncode, 0, done.stderr)
+        records = {r["ip"]: r for r in map(json.loads, done.stdout.splitlines())}
+        seen = {ip: (r["protocolos"], r["fabricante"], r["serie"]) for ip, r in records.items()}
+        self.assertEqual(seen, {
+            "10.56.0.70": ("ONVIF, HTTP", "", ""),  # its streams are served elsewhere
+            "10.56.0.140": ("RTSP", "Hikvision", ""),
+            "10.56.0.141": ("RTSP", "Dahua", "4K02D8DPAZ1"),
+            "10.56.0.142": ("RTSP, HTTP", "Xiongmai", ""),
+            "10.56.0.143": ("RTSP, HTTP", "Intelbras", "INT0002"),
+            "10.56.0.150": ("HTTP", "", ""),
+        }, done.stdout)
+        self.assertIn("não responde ao ONVIF", records["10.56.0.140"]["dica"])
+        self.assertEqual(records["10.56.0.70"]["url"], "http://10.56.0.70/onvif/device_service")
+        self.assertEqual(records["10.56.0.150"]["dica"], "")
+        self.assertIn("rtspurl: dica: 10.56.0.141 (Dahua) é da Dahua pelo que os servidores dele "
+                      "dizem, mas não responde ao ONVIF", done.stderr)
+        # The whole /24, 248 addresses nobody holds among them, within the limit and 2 s.
+        self.assertLess(took, 2 + 2 + WINE_START)
+        logins = []
+        for device in devices:
+            device.stdin.close()
+            logins.append(device.stdout.read().strip())
+        self.assertEqual(logins, ["logins 0"] * len(devices))
 
 
 @unittest.skipIf(os.name != "posix", "namespaces are Linux's")

@@ -650,7 +650,9 @@ class RoguePeerTest(unittest.TestCase):
         done = self.rtspurl("--procurar", "--ip", "10.56.0.0/22", "--tempo-limite", "1")
         took = time.monotonic() - started
         self.assertEqual(done.returncode, 4, done.stderr)
-        self.assertEqual(done.stderr, "rtspurl: 0 aparelhos encontrados\n")
+        self.assertEqual(done.stderr,
+                         "rtspurl: 1024 endereços perguntados por ONVIF, RTSP (porta 554) e HTTP "
+                         "(porta 80)\nrtspurl: 0 aparelhos encontrados\n")
         # Wine's start-up is not the sweep's.
         self.assertLess(took, 1 + 1 + WINE_START)
 

@@ -19,6 +19,7 @@
 #include "cli/system/output_check.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/address_tester.h"
+#include "discovery/greeting_sweep.h"
 #include "discovery/maker_search.h"
 #include "discovery/site_devices.h"
 #include "onvif/devices_asked.h"
@@ -269,6 +270,47 @@ std::vector<onvif::FoundDevice> SearchEveryWay(const std::vector<onvif::NetworkC
   return found;
 }
 
+// Each address asked by ONVIF (a unicast Probe and a request without login) while their RTSP
+// and web servers are asked what they are, on a thread of their own, all within the same limit.
+std::vector<onvif::FoundDevice> SweepEveryWay(const std::vector<std::string>& addresses,
+                                              const Options& o,
+                                              std::vector<discovery::MakerAnswer>& greeted) {
+  // Connections to addresses nobody holds wait for their address resolution: a range is asked
+  // all at once unless the user says how many.
+  const std::size_t atOnce = o.paralelo ? o.parallel : discovery::kSweepAtOnce;
+  std::vector<discovery::Greeting> greetings;
+  const auto sweep = [&] { greetings = discovery::SweepGreetings(addresses, atOnce, Limit(o)); };
+  std::optional<std::thread> thread;
+  try {
+    thread.emplace(sweep);
+  } catch (const std::system_error&) {
+  }
+  std::vector<onvif::FoundDevice> found;
+  try {
+    found = onvif::SearchAddresses(addresses, o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
+                                   atOnce, Limit(o));
+  } catch (...) {
+    if (thread) thread->join();
+    throw;
+  }
+  if (thread) {
+    thread->join();
+  } else {
+    sweep();
+  }
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    const discovery::Greeting& greeting = greetings[i];
+    // What the servers said is one device's facts, said once.
+    discovery::DeviceFacts facts = discovery::FactsOfGreeting(greeting);
+    if (greeting.rtsp) greeted.push_back({discovery::Protocol::kRtsp, addresses[i], facts});
+    if (greeting.http) {
+      greeted.push_back({discovery::Protocol::kHttp, addresses[i],
+                         greeting.rtsp ? discovery::DeviceFacts{} : facts});
+    }
+  }
+  return found;
+}
+
 // What each device said that was left out, and what to do about it (the list's "dica" column
 // too), on stderr.
 void SayHints(const std::vector<discovery::SiteDevice>& site, Environment& env) {
@@ -306,9 +348,12 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   std::vector<discovery::MakerAnswer> makers;
   std::vector<onvif::NetworkCard> cards;  // searched by multicast, whose networks devices are on
   if (o.ip) {
-    found = onvif::SearchAddresses(ExpandRange(*o.ip),
-                                   o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
-                                   o.parallel, Limit(o));
+    const std::vector<std::string> addresses = ExpandRange(*o.ip);
+    env.err << "rtspurl: " << addresses.size()
+            << (addresses.size() == 1 ? " endereço perguntado" : " endereços perguntados")
+            << " por ONVIF, RTSP (porta " << discovery::kGreetingRtspPort << ") e HTTP (porta "
+            << discovery::kGreetingHttpPort << ")\n";
+    found = SweepEveryWay(addresses, o, makers);
   } else {
     cards = onvif::MulticastCards();
     env.err << "rtspurl: " << CardsSearched(cards) << "\n";

@@ -16,8 +16,10 @@
 
 namespace gerador::discovery {
 
-enum class Protocol : unsigned char { kOnvif, kSadp, kDhip, kNetip, kUpnp };
-inline constexpr std::string_view kProtocolNames[] = {"ONVIF", "SADP", "DHIP", "NETIP", "UPnP"};
+// RTSP and HTTP: what a device's servers said to a sweep of addresses before any login.
+enum class Protocol : unsigned char { kOnvif, kSadp, kDhip, kNetip, kUpnp, kRtsp, kHttp };
+inline constexpr std::string_view kProtocolNames[] = {"ONVIF", "SADP", "DHIP", "NETIP",
+                                                      "UPnP",  "RTSP", "HTTP"};
 
 // Answers kept of one search (each protocol and host once), and descriptions fetched at most at
 // once; the time the descriptions may take past the search's limit.

@@ -1,6 +1,7 @@
 #include "discovery/site_devices.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "onvif/network_cards.h"
@@ -9,23 +10,30 @@
 namespace gerador::discovery {
 namespace {
 
-// What to tell of a device that answered its maker's search but not ONVIF's: how that maker's
-// devices turn ONVIF on (the menus of their web pages, as their manuals name them).
+// What to tell of a device that answered its maker's search, or named its maker to a sweep, but
+// not ONVIF: how that maker's devices turn ONVIF on (the menus of their web pages, as their
+// manuals name them).
 struct OnvifOff {
   Protocol protocol;
-  const char* hint;
+  std::string_view vendors[2];  // the makers a sweep's fingerprints name for these devices
+  std::string_view search;      // the maker's search, as the hint names it
+  std::string_view howTo;
 };
 constexpr OnvifOff kOnvifOff[] = {
     {Protocol::kSadp,
-     "responde à busca da Hikvision, mas não ao ONVIF: na página do aparelho, em Configuração > "
-     "Rede > Configurações avançadas > Protocolo de integração, habilite o ONVIF e crie um "
-     "usuário ONVIF (a lista de usuários ONVIF é outra)"},
+     {"Hikvision"},
+     "à busca da Hikvision",
+     "na página do aparelho, em Configuração > Rede > Configurações avançadas > Protocolo de "
+     "integração, habilite o ONVIF e crie um usuário ONVIF (a lista de usuários ONVIF é outra)"},
     {Protocol::kDhip,
-     "responde à busca da Dahua/Intelbras, mas não ao ONVIF: na página do aparelho, em Rede > "
-     "Acesso à plataforma (ou Segurança > ONVIF), habilite o ONVIF e use um usuário ONVIF"},
+     {"Dahua", "Intelbras"},
+     "à busca da Dahua/Intelbras",
+     "na página do aparelho, em Rede > Acesso à plataforma (ou Segurança > ONVIF), habilite o "
+     "ONVIF e use um usuário ONVIF"},
     {Protocol::kNetip,
-     "responde à busca da Xiongmai (NETIP), mas não ao ONVIF: no menu do gravador, em Rede > "
-     "Serviços de rede, habilite o ONVIF"},
+     {"Xiongmai"},
+     "à busca da Xiongmai (NETIP)",
+     "no menu do gravador, em Rede > Serviços de rede, habilite o ONVIF"},
 };
 
 bool Has(const std::vector<Protocol>& protocols, Protocol p) {
@@ -81,8 +89,18 @@ std::vector<std::string> HintsOf(const SiteDevice& device,
   }
   if (!Has(device.protocols, Protocol::kOnvif)) {
     for (const OnvifOff& off : kOnvifOff) {
-      if (Has(device.protocols, off.protocol)) {
-        hints.emplace_back(off.hint);
+      const bool searched = Has(device.protocols, off.protocol);
+      const bool named =
+          !device.facts.vendor.empty() &&
+          std::find(std::begin(off.vendors), std::end(off.vendors), device.facts.vendor) !=
+              std::end(off.vendors) &&
+          (Has(device.protocols, Protocol::kRtsp) || Has(device.protocols, Protocol::kHttp));
+      if (searched || named) {
+        hints.push_back((searched ? "responde " + std::string(off.search) + ", mas não ao ONVIF"
+                                  : "é da " + device.facts.vendor +
+                                        " pelo que os servidores dele dizem, mas não responde ao "
+                                        "ONVIF") +
+                        ": " + std::string(off.howTo));
         break;
       }
     }

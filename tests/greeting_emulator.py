@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""A device that answers no discovery at all, only on its servers: RTSP on 554 (every request
+challenged, with the Server header and realms its maker's firmware sends) and a web page on 80
+(with its Server header, a challenge or a page title). What each maker's servers say is from the
+reports the sweep's fingerprint table cites. It counts the requests that bring credentials.
+
+Prints "ready" once listening; when its standard input closes, "logins N", then ends.
+
+Usage: greeting_emulator.py --bind IP [--rtsp-server S] [--rtsp-realm R]... [--http-server S]
+       [--http-realm R] [--http-title T] [--page-bytes N]
+"""
+import argparse
+import socket
+import sys
+import threading
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--bind", required=True)
+parser.add_argument("--rtsp-server", default="")
+parser.add_argument("--rtsp-realm", action="append", default=[],
+                    help="a challenge's realm; two, as Hikvision sends Digest and Basic "
+                         "(github.com/google/ExoPlayer/issues/9800)")
+parser.add_argument("--no-rtsp", action="store_true", help="nothing listens on 554")
+parser.add_argument("--no-http", action="store_true", help="nothing listens on 80")
+parser.add_argument("--http-server", default="")
+parser.add_argument("--http-realm", default="", help="the page asks for a login (Basic)")
+parser.add_argument("--http-title", default="")
+parser.add_argument("--page-bytes", type=int, default=0,
+                    help="the page's length, padded before its title, which ends it (a heavy "
+                         "login page)")
+ARGS = parser.parse_args()
+LOGINS = 0
+LOCK = threading.Lock()
+
+
+def head_of(connection):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        piece = connection.recv(4096)
+        if not piece:
+            return None
+        data += piece
+    return data.split(b"\r\n\r\n", 1)[0].decode("latin-1")
+
+
+def counted(head):
+    global LOGINS
+    if "\nauthorization:" in head.lower():
+        with LOCK:
+            LOGINS += 1
+
+
+def rtsp(connection):
+    with connection:
+        while True:
+            head = head_of(connection)
+            if head is None:
+                return
+            counted(head)
+            cseq = next((line.split(":", 1)[1].strip() for line in head.split("\r\n")
+                         if line.lower().startswith("cseq:")), "1")
+            reply = f"RTSP/1.0 401 Unauthorized\r\nCSeq: {cseq}\r\n"
+            if ARGS.rtsp_server:
+                reply += f"Server: {ARGS.rtsp_server}\r\n"
+            for i, realm in enumerate(ARGS.rtsp_realm):
+                reply += (f'WWW-Authenticate: Digest realm="{realm}", nonce="abc{i}"\r\n' if i == 0
+                          else f'WWW-Authenticate: Basic realm="{realm}"\r\n')
+            connection.sendall((reply + "\r\n").encode())
+
+
+def http(connection):
+    with connection:
+        head = head_of(connection)
+        if head is None:
+            return
+        counted(head)
+        body = f"<title>{ARGS.http_title}</title>"
+        if ARGS.page_bytes:
+            body = "<!--" + "x" * (ARGS.page_bytes - len(body) - 7) + "-->" + body
+        status = "401 Unauthorized" if ARGS.http_realm else "200 OK"
+        reply = f"HTTP/1.1 {status}\r\nContent-Type: text/html\r\n"
+        if ARGS.http_server:
+            reply += f"Server: {ARGS.http_server}\r\n"
+        if ARGS.http_realm:
+            reply += f'WWW-Authenticate: Basic realm="{ARGS.http_realm}"\r\n'
+        reply += f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n"
+        connection.sendall(reply.encode() + body.encode())
+        connection.shutdown(socket.SHUT_WR)
+        connection.recv(1)  # until the client closes
+
+
+def serve(port, handle):
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((ARGS.bind, port))
+    listener.listen(64)
+
+    def accept():
+        while True:
+            connection, _ = listener.accept()
+            threading.Thread(target=handle, args=(connection,), daemon=True).start()
+    threading.Thread(target=accept, daemon=True).start()
+
+
+if not ARGS.no_rtsp:
+    serve(554, rtsp)
+if not ARGS.no_http:
+    serve(80, http)
+print("ready", flush=True)
+sys.stdin.read()
+with LOCK:
+    print(f"logins {LOGINS}", flush=True)
