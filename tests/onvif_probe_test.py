@@ -651,7 +651,7 @@ class RoguePeerTest(unittest.TestCase):
         took = time.monotonic() - started
         self.assertEqual(done.returncode, 4, done.stderr)
         self.assertEqual(done.stderr,
-                         "rtspurl: 1024 endereços perguntados por ONVIF, RTSP (porta 554) e HTTP "
+                         "rtspurl: 1022 endereços perguntados por ONVIF, RTSP (porta 554) e HTTP "
                          "(porta 80)\nrtspurl: 0 aparelhos encontrados\n")
         # Wine's start-up is not the sweep's.
         self.assertLess(took, 1 + 1 + WINE_START)

@@ -1569,5 +1569,22 @@ TEST(RefusedLoginsTest, ADeviceIsItsHostItsPortAndTheUser) {
   EXPECT_FALSE(refused.RefusedOnHost("cam.local.", "admin"));
 }
 
+TEST(RefusedLoginsTest, ADevicesRefusalsAreOneBudgetAcrossItsServersAndUsers) {
+  // Its RTSP server, its ONVIF service and its web server are one device to lock out.
+  RefusedLogins refused;
+  const std::pair<const char*, const char*> logins[] = {
+      {"554", "admin"}, {"80", "onvif"}, {"8000", "admin"}};
+  static_assert(std::size(logins) == kMostRefusedPerDevice);
+  for (std::size_t i = 0; i < kMostRefusedPerDevice; ++i) {
+    EXPECT_FALSE(refused.Refused("cam", "443", "outro")) << i;
+    EXPECT_FALSE(refused.RefusedOnHost("cam", "outro")) << i;
+    refused.Refuse("cam", logins[i].first, logins[i].second);
+    refused.Refuse("cam", logins[i].first, logins[i].second);  // the same one again counts once
+  }
+  EXPECT_TRUE(refused.Refused("cam", "443", "outro"));
+  EXPECT_TRUE(refused.RefusedOnHost("CAM", "outro"));
+  EXPECT_FALSE(refused.Refused("cam2", "554", "admin"));  // another device's budget is its own
+}
+
 }  // namespace
 }  // namespace gerador::rtsp

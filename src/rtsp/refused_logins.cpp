@@ -23,16 +23,28 @@ void RefusedLogins::Refuse(std::string_view host, std::string_view port, std::st
   refused_.emplace(HostKey(host), std::string(user), std::string(port));
 }
 
+bool RefusedLogins::Spent(const std::string& host) const {
+  std::size_t count = 0;
+  for (auto at = refused_.lower_bound({host, std::string(), std::string()});
+       at != refused_.end() && std::get<0>(*at) == host; ++at) {
+    ++count;
+  }
+  return count >= kMostRefusedPerDevice;
+}
+
 bool RefusedLogins::Refused(std::string_view host, std::string_view port,
                             std::string_view user) const {
   const std::lock_guard lock(mutex_);
-  return refused_.count({HostKey(host), std::string(user), std::string(port)}) != 0;
+  const std::string key = HostKey(host);
+  return refused_.count({key, std::string(user), std::string(port)}) != 0 || Spent(key);
 }
 
 bool RefusedLogins::RefusedOnHost(std::string_view host, std::string_view user) const {
   const std::lock_guard lock(mutex_);
-  const auto at = refused_.lower_bound({HostKey(host), std::string(user), std::string()});
-  return at != refused_.end() && std::get<0>(*at) == HostKey(host) && std::get<1>(*at) == user;
+  const std::string key = HostKey(host);
+  const auto at = refused_.lower_bound({key, std::string(user), std::string()});
+  return (at != refused_.end() && std::get<0>(*at) == key && std::get<1>(*at) == user) ||
+         Spent(key);
 }
 
 }  // namespace gerador::rtsp
