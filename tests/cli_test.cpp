@@ -1384,7 +1384,6 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
       {{"--onvif", "--ip", "h", "--canal", "1"},
        "--onvif não usa --canal nem --stream: o aparelho diz os seus\n"},
       {{"--procurar", "--ip", "h"}, "--procurar --ip precisa de um IPv4, uma faixa"},
-      {{"--procurar", "--testar"}, "--procurar --testar precisa de --onvif\n"},
       {{"--onvif", "--ip", "h", "--bom"}, "--bom só vale com --formato csv\n"},
       {{"--procurar", "--separador", ";"}, "--separador é o do CSV escrito"},
       {{"--fabricante", "1", "--ip", "h", "--porta-onvif", "80"},
@@ -1394,7 +1393,9 @@ TEST(RtspurlTest, BadOptionsAreUsageErrors) {
        "--porta-onvif precisa de um número de 1 a 65535: \"http\"\n"},
       {{"--onvif", "--ip", "h", "--caminho-onvif", "onvif"},
        "--caminho-onvif precisa de um caminho que comece com '/': \"onvif\"\n"},
-      {{"--descobrir", "--onvif", "--ip", "h"}, "use --onvif ou --procurar sem --descobrir\n"},
+      {{"--descobrir", "--onvif", "--ip", "h"}, "use --onvif ou --descobrir, não os dois\n"},
+      {{"--procurar", "--descobrir", "--onvif"},
+       "--procurar --descobrir testa os endereços dos fabricantes: tire --onvif\n"},
       // Spreadsheets and their options.
       {{"--csv", "-", "--separador", "|"}, "--separador precisa de ',', ';' ou tab: \"|\"\n"},
       {{"--fabricante", "1", "--ip", "h", "--bom"}, "--bom só vale com --formato csv\n"},

@@ -4,7 +4,8 @@ challenged, with the Server header and realms its maker's firmware sends) and a 
 (with its Server header, a challenge or a page title). What each maker's servers say is from the
 reports the sweep's fingerprint table cites. It counts the requests that bring credentials.
 
-Prints "ready" once listening; when its standard input closes, "logins N", then ends.
+Prints "ready" once listening; when its standard input closes, "logins N" (the connections
+that brought credentials, each one login), then ends.
 
 Usage: greeting_emulator.py --bind IP [--rtsp-server S] [--rtsp-realm R]... [--http-server S]
        [--http-realm R] [--http-title T] [--page-bytes N]
@@ -21,6 +22,9 @@ parser.add_argument("--rtsp-realm", action="append", default=[],
                     help="a challenge's realm; two, as Hikvision sends Digest and Basic "
                          "(github.com/google/ExoPlayer/issues/9800)")
 parser.add_argument("--no-rtsp", action="store_true", help="nothing listens on 554")
+parser.add_argument("--login-user", default="",
+                    help="a login of this user is taken (its password not checked) and every "
+                         "address plays: a short H.264 stream over interleaved TCP")
 parser.add_argument("--no-http", action="store_true", help="nothing listens on 80")
 parser.add_argument("--http-server", default="")
 parser.add_argument("--http-realm", default="", help="the page asks for a login (Basic)")
@@ -43,26 +47,68 @@ def head_of(connection):
     return data.split(b"\r\n\r\n", 1)[0].decode("latin-1")
 
 
-def counted(head):
+def logged_in(head):
+    """Whether the request brings credentials, and whether they are the taken user's."""
+    import base64
+    for line in head.split("\r\n"):
+        if not line.lower().startswith("authorization:"):
+            continue
+        value = line.split(":", 1)[1].strip()
+        if value.lower().startswith("basic "):
+            user = base64.b64decode(value[6:]).decode("latin-1").split(":", 1)[0]
+        else:
+            user = next((p.split("=", 1)[1].strip().strip('"') for p in value[7:].split(",")
+                         if p.strip().lower().startswith("username=")), "")
+        return True, bool(ARGS.login_user) and user == ARGS.login_user
+    return False, False
+
+
+def count_login():
     global LOGINS
-    if "\nauthorization:" in head.lower():
-        with LOCK:
-            LOGINS += 1
+    with LOCK:
+        LOGINS += 1
+
+
+SDP = ("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=Stream\r\nt=0 0\r\n"
+       "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:track1\r\n")
 
 
 def rtsp(connection):
+    brought = False
     with connection:
         while True:
             head = head_of(connection)
             if head is None:
                 return
-            counted(head)
+            credentials, taken = logged_in(head)
+            if credentials and not brought:
+                brought = True
+                count_login()
+            method = head.split(" ", 1)[0]
             cseq = next((line.split(":", 1)[1].strip() for line in head.split("\r\n")
                          if line.lower().startswith("cseq:")), "1")
+            if method == "OPTIONS" or (taken and method in ("DESCRIBE", "SETUP", "PLAY",
+                                                            "TEARDOWN")):
+                reply = f"RTSP/1.0 200 OK\r\nCSeq: {cseq}\r\n"
+                if method == "OPTIONS":
+                    reply += "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n\r\n"
+                elif method == "DESCRIBE":
+                    reply += ("Content-Type: application/sdp\r\n"
+                              f"Content-Length: {len(SDP)}\r\n\r\n{SDP}")
+                elif method == "SETUP":
+                    reply += ("Session: 12345678\r\n"
+                              "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n")
+                else:
+                    reply += "Session: 12345678\r\n\r\n"
+                connection.sendall(reply.encode())
+                if method == "PLAY":
+                    rtp = bytes([0x80, 96, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1]) + bytes([0x65, 0x88])
+                    connection.sendall(b"$\x00" + len(rtp).to_bytes(2, "big") + rtp)
+                continue
             reply = f"RTSP/1.0 401 Unauthorized\r\nCSeq: {cseq}\r\n"
             if ARGS.rtsp_server:
                 reply += f"Server: {ARGS.rtsp_server}\r\n"
-            for i, realm in enumerate(ARGS.rtsp_realm):
+            for i, realm in enumerate(ARGS.rtsp_realm or ["device"]):
                 reply += (f'WWW-Authenticate: Digest realm="{realm}", nonce="abc{i}"\r\n' if i == 0
                           else f'WWW-Authenticate: Basic realm="{realm}"\r\n')
             connection.sendall((reply + "\r\n").encode())
@@ -73,7 +119,8 @@ def http(connection):
         head = head_of(connection)
         if head is None:
             return
-        counted(head)
+        if logged_in(head)[0]:
+            count_login()
         body = f"<title>{ARGS.http_title}</title>"
         if ARGS.page_bytes:
             body = "<!--" + "x" * (ARGS.page_bytes - len(body) - 7) + "-->" + body

@@ -189,6 +189,80 @@ class SweepTest(unittest.TestCase):
 
 
 @unittest.skipIf(os.name != "posix", "namespaces are Linux's")
+class MakerFirstTest(unittest.TestCase):
+    """--procurar --testar and --descobrir over what the search found: each device's own maker's
+    address, for the channels it said it has, so that a device costs one login; a device that
+    refuses it is offered no other."""
+
+    # address, its maker's search, its RTSP server
+    SITE = [
+        ("10.56.0.64", ["--protocols", "sadp"], ["--login-user", "admin"]),
+        # A recorder of 8 channels whose password is another.
+        ("10.56.0.65", ["--protocols", "sadp", "--model", "DS-7608NI-K2", "--serial", "NVR1",
+                        "--mac", "a4-14-37-00-00-02", "--channels", "8"], []),
+        ("10.56.0.108", ["--protocols", "dhip", "--vendor", "Intelbras", "--serial", "INT1",
+                         "--mac", "3c-ef-8c-00-00-03"], ["--login-user", "admin"]),
+        # A maker the list does not hold.
+        ("10.56.0.120", ["--protocols", "netip", "--serial", "XM1", "--mac", "00-12-41-00-00-04"],
+         ["--rtsp-server", "H264DVR"]),
+    ]
+
+    def setUp(self):
+        spaces = namespaces.Namespaces(self)
+        self.laptop, lan = spaces.site([a + "/24" for a, _, _ in self.SITE])
+        self.servers = []
+        for address, search, server in self.SITE:
+            maker = spaces.start(lan, [sys.executable, MAKERS, "--bind", address] + search,
+                                 stdout=subprocess.PIPE, text=True)
+            self.assertEqual(maker.stdout.readline().strip(), "ready")
+            rtsp = spaces.start(lan, [sys.executable, GREETER, "--bind", address, "--no-http"] +
+                                server, stdout=subprocess.PIPE, text=True)
+            self.assertEqual(rtsp.stdout.readline().strip(), "ready")
+            self.servers.append(rtsp)
+        self.command = namespaces.command_in(self, self.laptop, COMMAND)
+
+    def run_search(self, *words):
+        return subprocess.run(
+            ["ip", "netns", "exec", self.laptop] + self.command +
+            ["--procurar", "--tempo-limite", "2", "--usuario", "admin", "--senha-env", "SENHA",
+             "--formato", "json", *words],
+            capture_output=True, text=True, timeout=180, env=dict(os.environ, SENHA="s3nha"))
+
+    def logins(self):
+        counts = []
+        for server in self.servers:
+            server.stdin.close()
+            counts.append(server.stdout.read().strip())
+        return counts
+
+    def test_each_device_is_tested_on_its_makers_address_for_its_channels(self):
+        done = self.run_search("--testar")
+        self.assertEqual(done.returncode, 4, done.stderr)
+        seen = [(r["ip"], r["fabricante"], r["canal"], r["resultado"])
+                for r in map(json.loads, done.stdout.splitlines())]
+        self.assertEqual(seen, [("10.56.0.64", "Hikvision", "1", "ok")] +
+                         [("10.56.0.65", "Hikvision", str(c), "senha-recusada")
+                          for c in range(1, 9)] +
+                         [("10.56.0.108", "Intelbras", "1", "ok")], done.stdout)
+        self.assertIn("rtspurl: aviso: 10.56.0.120: não disse de que fabricante da lista é",
+                      done.stderr)
+        # One login each; the recorder's other 7 channels are not offered the refused one.
+        self.assertEqual(self.logins(), ["logins 1", "logins 1", "logins 1", "logins 0"])
+
+    def test_a_device_of_no_maker_of_the_list_is_tried_with_every_maker(self):
+        done = self.run_search("--descobrir")
+        records = [json.loads(line) for line in done.stdout.splitlines()]
+        self.assertEqual({r["ip"] for r in records if r["resultado"] == "ok"},
+                         {"10.56.0.64", "10.56.0.108"}, done.stdout)
+        tried = {r["fabricante"] for r in records if r["ip"] == "10.56.0.120"}
+        self.assertEqual(len(tried), 6, done.stdout)
+        self.assertEqual({r["fabricante"] for r in records if r["ip"] == "10.56.0.64"},
+                         {"Hikvision"})
+        # The refusing devices saw one login; the others one for each of their two streams.
+        self.assertEqual(self.logins(), ["logins 2", "logins 1", "logins 2", "logins 1"])
+
+
+@unittest.skipIf(os.name != "posix", "namespaces are Linux's")
 class RogueReplyTest(unittest.TestCase):
     def test_a_description_on_another_host_is_not_fetched(self):
         # A rogue reply whose LOCATION points at another device's description: the search asks

@@ -16,6 +16,7 @@
 #include "cli/modes.h"
 #include "cli/output/config_writers.h"
 #include "cli/rtspurl.h"
+#include "cli/site_addresses.h"
 #include "cli/system/output_check.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/address_tester.h"
@@ -367,6 +368,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
   for (const FoundService& one : services) onvifFrom.push_back(found[one.device].answeredFrom);
   const std::vector<discovery::SiteDevice> site = discovery::SiteDevices(onvifFrom, makers, cards);
   SayHints(site, env);
+  if (o.descobrir || (o.testar && !o.onvif)) return TestSiteAddresses(site, o, env, password);
   if (!o.onvif) {
     const std::unique_ptr<RecordWriter> writer =
         MakeWriter(o.format, env.out, WithOutputOptions(FoundShape(), o));

@@ -231,11 +231,14 @@ const KnownOption kOptions[] = {
     {"procurar", "", Section::kDevice,
      [] {
        return S(
-           "procura os aparelhos ONVIF da rede local (WS-Discovery), por todas as placas de "
-           "rede ligadas, durante o tempo limite e lista cada um: endereço, nome, hardware e "
-           "local; com --onvif, pergunta a cada um; "
+           "procura os aparelhos da rede local por todas as placas de rede ligadas, durante o "
+           "tempo limite (ONVIF, as buscas da Hikvision, da Dahua/Intelbras e da Xiongmai, e "
+           "UPnP), e lista cada um uma vez, com o que disse de si e uma dica; com --onvif, "
+           "pergunta a cada um os seus endereços; com --testar ou --descobrir, testa o endereço "
+           "do fabricante de cada um, nos canais que ele diz ter (um login por aparelho); "
            "com --ip 10.0.0.1-254 ou 10.0.0.0/24 (até 1024 endereços), pergunta cada "
-           "endereço, também em outra sub-rede (porta 3702 e --porta-onvif)");
+           "endereço, também em outra sub-rede (porta 3702 e --porta-onvif), e nomeia o "
+           "fabricante pelo que os servidores RTSP (554) e HTTP (80) dizem antes do login");
      },
      [](O o, V) { o.procurar = true; }},
     {"tempo-limite", "S", Section::kDevice,
@@ -541,14 +544,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
     const char* mode = o.procurar ? "--procurar" : "--onvif";
     if (o.fabricante) throw UsageError(std::string(mode) + " não usa --fabricante");
     if (o.csvFile) throw UsageError(std::string(mode) + " não usa --csv");
-    if (o.descobrir) throw UsageError("use --onvif ou --procurar sem --descobrir");
+    if (o.descobrir && o.onvif) {
+      throw UsageError(o.procurar ? "--procurar --descobrir testa os endereços dos fabricantes: "
+                                    "tire --onvif"
+                                  : "use --onvif ou --descobrir, não os dois");
+    }
     if (o.canal || o.stream) {
       throw UsageError(std::string(mode) + " não usa --canal nem --stream: o aparelho diz os seus");
     }
     if (o.procurar && o.ip) ExpandRange(*o.ip);  // throws for what is no range
-    if (o.procurar && o.testar && !o.onvif) {
-      throw UsageError("--procurar --testar precisa de --onvif");
-    }
     if (!o.procurar && !o.ip) throw UsageError("falta --ip");
     return o;
   }
@@ -691,8 +695,8 @@ HelpModel DescribeOptions() {
       {"--descobrir --ip HOST [--porta " + port + "] [--usuario U] [--canal C] [--senha-...]"},
       {"--onvif --ip HOST [--porta-onvif 80] [--caminho-onvif C] [--usuario U]",
        "[--senha-...] [--testar] [--formato F]"},
-      {"--procurar [--ip FAIXA] [--tempo-limite S] [--onvif [--usuario U] [--senha-...] "
-       "[--testar]]"},
+      {"--procurar [--ip FAIXA] [--tempo-limite S] [--onvif | --testar | --descobrir]",
+       "[--usuario U] [--senha-...]"},
       {"--listar | --help (--ajuda, /?) | -h | --version (--versao)"},
   };
   model.shortSynopsis = {
