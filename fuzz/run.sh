@@ -25,10 +25,10 @@ declare -A runs_in_test=([csv_reader]=60000 [channel_list]=30000 [layout_definit
                          [rtsp_reply]=50000 [onvif_reply]=80000 [parameter_sets]=200000
                          [rows_in_pieces]=5000 [login_scope]=100000 [zip_archive]=50000
                          [workbook]=30000 [sadp_reply]=50000 [dhip_reply]=50000 [netip_reply]=50000
-                         [ssdp_reply]=50000 [upnp_description]=30000)
+                         [ssdp_reply]=50000 [upnp_description]=30000 [server_greeting]=50000)
 targets=(csv_reader channel_list layout_definition rtsp_reply onvif_reply parameter_sets
          rows_in_pieces login_scope zip_archive workbook sadp_reply dhip_reply netip_reply
-         ssdp_reply upnp_description)
+         ssdp_reply upnp_description server_greeting)
 if [ ${#only[@]} -gt 0 ]; then
   for target in "${only[@]}"; do
     [ -n "${runs_in_test[$target]:-}" ] || { echo "no fuzz target $target: ${targets[*]}" >&2; exit 2; }
