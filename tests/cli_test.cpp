@@ -32,6 +32,7 @@
 #include "cli/rtspurl.h"
 #include "cli/sheets/csv_reader.h"
 #include "cli/sheets/stop_bytes.h"
+#include "cli/site_addresses.h"
 #include "cli/system/output_sink.h"
 #include "cli/system/system_io.h"
 #include "cli/testing/probe_target.h"
@@ -689,6 +690,32 @@ TEST(FoundRecordTest, WhatADeviceSaysOfItselfIsText) {
   EXPECT_EQ(r.values[kFoundEnderecos], "http://h/ ");
   EXPECT_EQ(r.values[kFoundProtocolos], "ONVIF");
   EXPECT_EQ(r.values[kFoundIp], "10.0.0.1");
+}
+
+// Which of the list's makers' addresses a found device is tested on: the maker it named, by its
+// search or its servers; Dahua's as Intelbras's, built on them; none for a maker the list lacks.
+TEST(SiteAddressesTest, ADeviceIsTestedOnTheAddressesOfTheMakerItNamed) {
+  using discovery::Protocol;
+  const struct {
+    std::vector<Protocol> protocols;
+    std::string vendor;
+    std::optional<std::string_view> entry;
+  } cases[] = {
+      {{Protocol::kSadp}, "", "Hikvision"},          {{Protocol::kDhip}, "", "Intelbras"},
+      {{Protocol::kDhip}, "Intelbras", "Intelbras"}, {{Protocol::kRtsp}, "Dahua", "Intelbras"},
+      {{Protocol::kRtsp}, "hikvision", "Hikvision"}, {{Protocol::kNetip}, "", std::nullopt},
+      {{Protocol::kUpnp}, "Acme", std::nullopt},     {{Protocol::kHttp}, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    discovery::SiteDevice device;
+    device.protocols = c.protocols;
+    device.facts.vendor = c.vendor;
+    const std::optional<std::size_t> entry = EntryOf(device);
+    ASSERT_EQ(entry.has_value(), c.entry.has_value()) << c.vendor;
+    if (entry) {
+      EXPECT_EQ(kManufacturers[*entry].text, *c.entry) << c.vendor;
+    }
+  }
 }
 
 // A device's answers to several searches are one device: by its MAC, else its serial, else its
