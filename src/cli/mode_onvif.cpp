@@ -228,30 +228,25 @@ std::vector<FoundService> ServicesFound(const std::vector<onvif::FoundDevice>& f
   return services;
 }
 
-// WS-Discovery here while the makers' searches and UPnP's run on a thread of their own, all
-// within the same limit (in turn where no thread can be had). Throws what WS-Discovery's throws
-// when it cannot send at all.
-std::vector<onvif::FoundDevice> SearchEveryWay(const std::vector<onvif::NetworkCard>& cards,
-                                               std::chrono::milliseconds limit,
-                                               std::vector<std::string>& problems,
-                                               std::vector<discovery::MakerAnswer>& makers,
-                                               std::vector<std::string>& makerProblems) {
-  std::exception_ptr makerError;
-  const auto searchMakers = [&] {
+// Runs `aside` on a thread of its own while `here` runs on this one (in turn where no thread can
+// be had); the thread is joined before anything either threw goes on, `here`'s first.
+template <typename Aside, typename Here>
+void RunAlongside(const Aside& aside, const Here& here) {
+  std::exception_ptr asideError;
+  const auto guarded = [&] {
     try {
-      makers = discovery::SearchMakers(cards, limit, makerProblems);
+      aside();
     } catch (...) {
-      makerError = std::current_exception();
+      asideError = std::current_exception();
     }
   };
   std::optional<std::thread> thread;
   try {
-    thread.emplace(searchMakers);
+    thread.emplace(guarded);
   } catch (const std::system_error&) {
   }
-  std::vector<onvif::FoundDevice> found;
   try {
-    found = onvif::Search(cards, limit, problems);
+    here();
   } catch (...) {
     if (thread) thread->join();
     throw;
@@ -259,15 +254,28 @@ std::vector<onvif::FoundDevice> SearchEveryWay(const std::vector<onvif::NetworkC
   if (thread) {
     thread->join();
   } else {
-    searchMakers();
+    guarded();
   }
-  if (makerError) {
-    try {
-      std::rethrow_exception(makerError);
-    } catch (const std::exception& e) {
-      makerProblems.push_back(std::string("a busca dos fabricantes falhou: ") + e.what());
-    }
-  }
+  if (asideError) std::rethrow_exception(asideError);
+}
+
+// WS-Discovery here while the makers' searches and UPnP's run on a thread of their own, all
+// within the same limit. Throws what WS-Discovery's throws when it cannot send at all.
+std::vector<onvif::FoundDevice> SearchEveryWay(const std::vector<onvif::NetworkCard>& cards,
+                                               std::chrono::milliseconds limit,
+                                               std::vector<std::string>& problems,
+                                               std::vector<discovery::MakerAnswer>& makers,
+                                               std::vector<std::string>& makerProblems) {
+  std::vector<onvif::FoundDevice> found;
+  RunAlongside(
+      [&] {
+        try {
+          makers = discovery::SearchMakers(cards, limit, makerProblems);
+        } catch (const std::exception& e) {
+          makerProblems.push_back(std::string("a busca dos fabricantes falhou: ") + e.what());
+        }
+      },
+      [&] { found = onvif::Search(cards, limit, problems); });
   return found;
 }
 
@@ -280,25 +288,13 @@ std::vector<onvif::FoundDevice> SweepEveryWay(const std::vector<std::string>& ad
   // all at once unless the user says how many.
   const std::size_t atOnce = o.paralelo ? o.parallel : discovery::kSweepAtOnce;
   std::vector<discovery::Greeting> greetings;
-  const auto sweep = [&] { greetings = discovery::SweepGreetings(addresses, atOnce, Limit(o)); };
-  std::optional<std::thread> thread;
-  try {
-    thread.emplace(sweep);
-  } catch (const std::system_error&) {
-  }
   std::vector<onvif::FoundDevice> found;
-  try {
-    found = onvif::SearchAddresses(addresses, o.portaOnvif.value_or(std::string(kDefaultOnvifPort)),
-                                   atOnce, Limit(o));
-  } catch (...) {
-    if (thread) thread->join();
-    throw;
-  }
-  if (thread) {
-    thread->join();
-  } else {
-    sweep();
-  }
+  RunAlongside([&] { greetings = discovery::SweepGreetings(addresses, atOnce, Limit(o)); },
+               [&] {
+                 found = onvif::SearchAddresses(
+                     addresses, o.portaOnvif.value_or(std::string(kDefaultOnvifPort)), atOnce,
+                     Limit(o));
+               });
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     const discovery::Greeting& greeting = greetings[i];
     // What the servers said is one device's facts, said once.
