@@ -137,31 +137,60 @@ GREETERS = [
 ]
 
 
+def few_descriptors(hard=None):
+    """A session whose descriptors start lower than a sweep holds at once (1024 on Debian, fewer
+    in some containers), as rtspurl finds it on a fresh machine; its hard limit as it was, or
+    `hard`. Wine's own server holds the Windows build's sockets, so only the native one starts
+    so."""
+    import resource
+
+    def limit():
+        if not COMMAND[0].endswith("wine-run.py"):
+            _, was = resource.getrlimit(resource.RLIMIT_NOFILE)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (256, hard or was))
+    return limit
+
+
 @unittest.skipIf(os.name != "posix", "namespaces are Linux's")
 class SweepTest(unittest.TestCase):
     """--procurar --ip over a /24 where some devices answer no discovery, only their servers:
     each named from what it says before any login, within the time limit and 2 s."""
 
-    def test_a_device_that_answers_only_its_servers_is_named(self):
-        import time
+    def setUp(self):
         spaces = namespaces.Namespaces(self)
-        laptop, lan = spaces.site([a + "/24" for a, _ in GREETERS] + ["10.56.0.70/24"])
-        devices = []
+        self.laptop, lan = spaces.site([a + "/24" for a, _ in GREETERS] + ["10.56.0.70/24"])
+        self.devices = []
         for address, words in GREETERS:
             device = spaces.start(lan, [sys.executable, GREETER, "--bind", address] + words,
                                   stdout=subprocess.PIPE, text=True)
             self.assertEqual(device.stdout.readline().strip(), "ready")
-            devices.append(device)
+            self.devices.append(device)
         onvif = spaces.start(lan, [
             sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
             "--password", "x", "--rtsp-port", "554", "--http-port", "80", "--bind", "10.56.0.70",
             "--discovery", "--hardware", "DS-2CD2347G2"], stdout=subprocess.PIPE, text=True)
         onvif.stdout.readline()
-        command = namespaces.command_in(self, laptop, COMMAND)
-        started = time.monotonic()
-        done = subprocess.run(["ip", "netns", "exec", laptop] + command +
+        self.command = namespaces.command_in(self, self.laptop, COMMAND)
+
+    def sweep(self, descriptors):
+        return subprocess.run(["ip", "netns", "exec", self.laptop] + self.command +
                               ["--procurar", "--ip", "10.56.0.0/24", "--tempo-limite", "2",
-                               "--formato", "json"], capture_output=True, text=True, timeout=180)
+                               "--formato", "json"], capture_output=True, text=True, timeout=180,
+                              preexec_fn=descriptors)
+
+    @unittest.skipIf(COMMAND[0].endswith("wine-run.py"), "Windows has no descriptor limit")
+    def test_a_system_that_allows_few_connections_gets_a_sweep_that_fits(self):
+        done = self.sweep(few_descriptors(hard=256))
+        # What fits is asked, and said; the ONVIF camera still answers the Probe.
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("rtspurl: aviso: o sistema deixa o rtspurl abrir só 256 arquivos e "
+                      "conexões: a faixa é perguntada 61 endereços por vez", done.stderr)
+        self.assertIn("10.56.0.70", [json.loads(line)["ip"] for line in done.stdout.splitlines()])
+
+    def test_a_device_that_answers_only_its_servers_is_named(self):
+        import time
+        started = time.monotonic()
+        done = self.sweep(few_descriptors())
         took = time.monotonic() - started
         self.assertEqual(done.returncode, 0, done.stderr)
         records = {r["ip"]: r for r in map(json.loads, done.stdout.splitlines())}
@@ -182,10 +211,10 @@ class SweepTest(unittest.TestCase):
         # The whole /24, 248 addresses nobody holds among them, within the limit and 2 s.
         self.assertLess(took, 2 + 2 + WINE_START)
         logins = []
-        for device in devices:
+        for device in self.devices:
             device.stdin.close()
             logins.append(device.stdout.read().strip())
-        self.assertEqual(logins, ["logins 0"] * len(devices))
+        self.assertEqual(logins, ["logins 0"] * len(self.devices))
 
 
 @unittest.skipIf(os.name != "posix", "namespaces are Linux's")

@@ -22,8 +22,6 @@
 #include <io.h>
 
 #include "text/utf16.h"
-#else
-#include <sys/resource.h>
 #endif
 
 namespace {
@@ -56,12 +54,6 @@ int main(int argc, char** argv) {
   // Text as UTF-8 whatever the charset of the user's locale; numbers and everything else stay
   // as the C locale has them (the system's reasons are our own words: cli/system/file_reasons.h).
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  // A sweep of addresses holds a connection for each server of each address at once: as many
-  // descriptors as the system allows, past the 1024 a session often starts with.
-  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
-  }
 #endif
   std::ios::sync_with_stdio(false);
   const auto outSink = StandardSink(1);

@@ -279,14 +279,29 @@ std::vector<onvif::FoundDevice> SearchEveryWay(const std::vector<onvif::NetworkC
   return found;
 }
 
+// Descriptors a sweep leaves to the rest of the run: its files, its streams, the resolver's.
+constexpr std::size_t kDescriptorsKept = 64;
+
 // Each address asked by ONVIF (a unicast Probe and a request without login) while their RTSP
 // and web servers are asked what they are, on a thread of their own, all within the same limit.
 std::vector<onvif::FoundDevice> SweepEveryWay(const std::vector<std::string>& addresses,
-                                              const Options& o,
+                                              const Options& o, Environment& env,
                                               std::vector<discovery::MakerAnswer>& greeted) {
   // Connections to addresses nobody holds wait for their address resolution: a range is asked
-  // all at once unless the user says how many.
-  const std::size_t atOnce = o.paralelo ? o.parallel : discovery::kSweepAtOnce;
+  // all at once unless the user says how many, and as many at once as the system lets this run
+  // hold: each address asked holds a connection for each of ONVIF, RTSP and HTTP.
+  std::size_t atOnce = o.paralelo ? o.parallel : discovery::kSweepAtOnce;
+  if (const std::optional<std::size_t> files = RaiseOpenFiles()) {
+    const std::size_t kept = kDescriptorsKept + addresses.size() / onvif::kProbesPerSocket;
+    const std::size_t fit = std::max<std::size_t>(*files > kept ? (*files - kept) / 3 : 0, 1);
+    if (fit < atOnce) {
+      atOnce = fit;
+      env.err << "rtspurl: aviso: o sistema deixa o rtspurl abrir só " << *files
+              << " arquivos e conexões: a faixa é perguntada " << atOnce
+              << (atOnce == 1 ? " endereço" : " endereços")
+              << " por vez, e pode não caber no tempo limite (aumente o limite com ulimit -n)\n";
+    }
+  }
   std::vector<discovery::Greeting> greetings;
   std::vector<onvif::FoundDevice> found;
   RunAlongside([&] { greetings = discovery::SweepGreetings(addresses, atOnce, Limit(o)); },
@@ -350,7 +365,7 @@ int Search(const Options& o, Environment& env, const std::string& password) {
             << (addresses.size() == 1 ? " endereço perguntado" : " endereços perguntados")
             << " por ONVIF, RTSP (porta " << discovery::kGreetingRtspPort << ") e HTTP (porta "
             << discovery::kGreetingHttpPort << ")\n";
-    found = SweepEveryWay(addresses, o, makers);
+    found = SweepEveryWay(addresses, o, env, makers);
   } else {
     cards = onvif::MulticastCards();
     env.err << "rtspurl: " << CardsSearched(cards) << "\n";

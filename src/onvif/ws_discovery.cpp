@@ -21,10 +21,6 @@ namespace {
 
 using text::TrimXml;
 
-// Probes sent by one socket of a sweep: what its send buffer holds while they all wait for their
-// address resolution (about 2 KiB of the system's each, of some 200 KiB).
-constexpr std::size_t kProbesPerSocket = 32;
-
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < s.size();) {

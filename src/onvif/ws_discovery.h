@@ -17,6 +17,10 @@ inline constexpr unsigned short kDiscoveryPort = 3702;
 // Devices kept of one search, as many as a sweep asks (an answer may list any number).
 inline constexpr std::size_t kMaxFoundDevices = 1024;
 
+// Probes sent by one socket of a sweep: what its send buffer holds while they all wait for their
+// address resolution (about 2 KiB of the system's each, of some 200 KiB).
+inline constexpr std::size_t kProbesPerSocket = 32;
+
 struct FoundDevice {
   std::string endpoint;                  // its EndpointReference address ("urn:uuid:...")
   std::vector<std::string> xaddrs;       // its device service addresses

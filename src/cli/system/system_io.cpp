@@ -12,6 +12,7 @@
 #else
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,10 @@ unsigned UsableProcessors() {
   return std::thread::hardware_concurrency();  // which counts the process's affinity mask here
 }
 
+std::optional<std::size_t> RaiseOpenFiles() {
+  return std::nullopt;  // sockets are not counted against a per-process limit
+}
+
 std::optional<std::string> EnvironmentVariable(const std::string& name) {
   const std::wstring wideName = text::Widen(name);
   std::wstring value(256, L'\0');
@@ -172,6 +177,18 @@ std::optional<std::string> WhyUnreadable(const std::string& name) {
 
 std::unique_ptr<OutputSink> StandardSink(int which) {
   return std::make_unique<DescriptorSink>(which == 2 ? STDERR_FILENO : STDOUT_FILENO);
+}
+
+std::optional<std::size_t> RaiseOpenFiles() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return std::nullopt;
+  if (files.rlim_cur < files.rlim_max) {
+    const rlim_t was = files.rlim_cur;
+    files.rlim_cur = files.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) files.rlim_cur = was;
+  }
+  if (files.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::size_t>(files.rlim_cur);
 }
 
 unsigned UsableProcessors() {

@@ -29,6 +29,11 @@ inline std::filesystem::path PathFromUtf8(const std::string& name) {
   return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
+// Raises how many files and connections this process may hold at once to as many as the system
+// allows it (POSIX: the soft limit to the hard one, past the 1024 a session often starts with),
+// and says how many that is; nullopt where there is no such limit (Windows).
+std::optional<std::size_t> RaiseOpenFiles();
+
 // How many processors this process may run on: those its affinity allows (taskset, a
 // container's CPU set), which may be fewer than the machine has; 0 when it cannot be told.
 unsigned UsableProcessors();
