@@ -158,7 +158,8 @@ class SweepTest(unittest.TestCase):
 
     def setUp(self):
         spaces = namespaces.Namespaces(self)
-        self.laptop, lan = spaces.site([a + "/24" for a, _ in GREETERS] + ["10.56.0.70/24"])
+        self.laptop, lan = spaces.site([a + "/24" for a, _ in GREETERS] +
+                                       ["10.56.0.70/24", "10.56.0.151/24"])
         self.devices = []
         for address, words in GREETERS:
             device = spaces.start(lan, [sys.executable, GREETER, "--bind", address] + words,
@@ -170,6 +171,26 @@ class SweepTest(unittest.TestCase):
             "--password", "x", "--rtsp-port", "554", "--http-port", "80", "--bind", "10.56.0.70",
             "--discovery", "--hardware", "DS-2CD2347G2"], stdout=subprocess.PIPE, text=True)
         onvif.stdout.readline()
+        # A web server no one here wrote, serving an Intelbras page: Python's own.
+        import socket
+        import tempfile
+        import time
+        folder = tempfile.mkdtemp(prefix="pagina-")
+        self.addCleanup(__import__("shutil").rmtree, folder, True)
+        with open(os.path.join(folder, "index.html"), "w") as page:
+            page.write("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+                       "<title>Intelbras</title></head><body></body></html>\n")
+        server = spaces.start(lan, [sys.executable, "-m", "http.server", "80", "--bind",
+                                    "10.56.0.151", "--directory", folder],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(server.terminate)  # it reads no standard input: ended by its PID
+        for _ in range(100):
+            waited = subprocess.run(["ip", "netns", "exec", lan, sys.executable, "-c",
+                                     "import socket; socket.create_connection(('10.56.0.151', 80))"],
+                                    capture_output=True)
+            if waited.returncode == 0:
+                break
+            time.sleep(0.1)
         self.command = namespaces.command_in(self, self.laptop, COMMAND)
 
     def sweep(self, descriptors):
@@ -202,6 +223,7 @@ class SweepTest(unittest.TestCase):
             "10.56.0.142": ("RTSP, HTTP", "Xiongmai", ""),
             "10.56.0.143": ("RTSP, HTTP", "Intelbras", "INT0002"),
             "10.56.0.150": ("HTTP", "", ""),
+            "10.56.0.151": ("HTTP", "Intelbras", ""),
         }, done.stdout)
         self.assertIn("não responde ao ONVIF", records["10.56.0.140"]["dica"])
         self.assertEqual(records["10.56.0.70"]["url"], "http://10.56.0.70/onvif/device_service")
