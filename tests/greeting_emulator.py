@@ -69,8 +69,12 @@ def count_login():
         LOGINS += 1
 
 
+# Its parameter sets in the SDP, as the makers' firmware sends them: a player (and rtspurl)
+# knows the picture from the first packet on.
 SDP = ("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=Stream\r\nt=0 0\r\n"
-       "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=control:track1\r\n")
+       "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
+       "sprop-parameter-sets=Z0LAKNoB4AiflwEQAAADABAAAAMDIPGDKg==,aM48gA==\r\n"
+       "a=control:track1\r\n")
 
 
 def rtsp(connection):

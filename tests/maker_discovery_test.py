@@ -258,9 +258,12 @@ class MakerFirstTest(unittest.TestCase):
          ["--rtsp-server", "H264DVR"]),
     ]
 
+    ONVIF_CAMERA = "10.56.0.70"
+
     def setUp(self):
-        spaces = namespaces.Namespaces(self)
-        self.laptop, lan = spaces.site([a + "/24" for a, _, _ in self.SITE])
+        spaces = self.spaces = namespaces.Namespaces(self)
+        self.laptop, lan = self.lan_pair = spaces.site(
+            [a + "/24" for a, _, _ in self.SITE] + [self.ONVIF_CAMERA + "/24"])
         self.servers = []
         for address, search, server in self.SITE:
             maker = spaces.start(lan, [sys.executable, MAKERS, "--bind", address] + search,
@@ -299,6 +302,46 @@ class MakerFirstTest(unittest.TestCase):
                       done.stderr)
         # One login each; the recorder's other 7 channels are not offered the refused one.
         self.assertEqual(self.logins(), ["logins 1", "logins 1", "logins 1", "logins 0"])
+
+    def test_onvif_asks_the_onvif_camera_and_tests_the_others_on_their_makers_addresses(self):
+        # The whole site in one command: the camera that answers ONVIF gives its own addresses;
+        # the others, their maker's, both streams of each channel, in the same columns.
+        lan = self.lan_pair[1]
+        onvif = self.spaces.start(lan, [
+            sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
+            "--password", "s3nha", "--rtsp-port", "554", "--http-port", "80", "--bind",
+            self.ONVIF_CAMERA, "--discovery", "--join-group", "--no-snapshot"],
+            stdout=subprocess.PIPE, text=True)
+        onvif.stdout.readline()
+        rtsp = self.spaces.start(lan, [sys.executable, GREETER, "--bind", self.ONVIF_CAMERA,
+                                       "--no-http", "--login-user", "admin"],
+                                 stdout=subprocess.PIPE, text=True)
+        self.assertEqual(rtsp.stdout.readline().strip(), "ready")
+        self.servers.append(rtsp)
+        done = self.run_search("--onvif", "--testar")
+        self.assertEqual(done.returncode, 4, done.stderr)
+        seen = [(r["fabricante"], r["perfil"], r["url_aparelho"], r["serie"], r["resultado"])
+                for r in map(json.loads, done.stdout.splitlines())]
+        onvif_streams = [("Emulador", p, f"rtsp://{self.ONVIF_CAMERA}:554/h264/ch1/{s}/av_stream",
+                          "0001", "ok") for p, s in (("Principal", "main"), ("Secundário", "sub"))]
+        hikvision = [("Hikvision", f"canal {c}, {s}",
+                      f"rtsp://{ip}:554/h264/ch{c}/{token}/av_stream", serial, result)
+                     for ip, serial, channels, result in (
+                         ("10.56.0.64", "DS-2CD2143G2-I20210101AAWRF00000001", 1, "ok"),
+                         ("10.56.0.65", "NVR1", 8, "senha-recusada"))
+                     for c in range(1, channels + 1)
+                     for s, token in (("primario", "main"), ("secundario", "sub"))]
+        intelbras = [("Intelbras", f"canal 1, {s}", "rtsp://10.56.0.108:554/cam/realmonitor?"
+                      f"channel=1&subtype={n}", "INT1", "ok")
+                     for n, s in enumerate(("primario", "secundario"))]
+        self.assertEqual(seen, onvif_streams + hikvision + intelbras, done.stdout)
+        self.assertIn("rtspurl: aviso: 10.56.0.120: não respondeu ao ONVIF nem disse de que "
+                      "fabricante da lista é: use --procurar --descobrir para ele", done.stderr)
+        self.assertTrue(done.stderr.endswith(
+            "rtspurl: 6 de 22 ok; 16 senha-recusada (15 não perguntados)\n"), done.stderr)
+        # One login a stream where it is taken; the recorder that refuses it sees one.
+        self.assertEqual(self.logins(), ["logins 2", "logins 1", "logins 2", "logins 0",
+                                         "logins 2"])
 
     def test_a_device_of_no_maker_of_the_list_is_tried_with_every_maker(self):
         done = self.run_search("--descobrir")

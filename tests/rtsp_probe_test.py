@@ -771,6 +771,67 @@ class LockoutTest(ProbeTestBase):
         self.assertLess(time.monotonic() - started, 30)
 
 
+class AtOnce:
+    """Wraps a device's handler: how many connections waited at once, at most, on each host and
+    in all, for the answer to their first request, which comes a moment late, so that those a
+    run holds open together meet (one the run is done with waits for nothing, and is not
+    counted)."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.open, self.most = {}, {}
+
+    def __call__(self, device):
+        def handle(server, conn):
+            host = conn.getsockname()[0]
+            with self.lock:
+                self.open[host] = self.open.get(host, 0) + 1
+                self.open["all"] = self.open.get("all", 0) + 1
+                for key in (host, "all"):
+                    self.most[key] = max(self.most.get(key, 0), self.open[key])
+            time.sleep(0.2)
+            with self.lock:
+                self.open[host] -= 1
+                self.open["all"] -= 1
+            device(server, conn)
+        return handle
+
+
+class AtOnceTest(ProbeTestBase):
+    """Addresses are asked at once across devices, a few at a time on each one: a site's
+    hundred devices take little longer than one, and none is crowded."""
+
+    HOSTS = [f"127.0.0.{n}" for n in range(2, 22)]  # loopback: 20 hosts, each a device
+
+    def run_rows(self, rows, *extra):
+        text = "fabricante,ip,porta,canal\n" + "".join(f"intelbras,{h},{p},{c}\n"
+                                                      for h, p, c in rows)
+        done = subprocess.run(COMMAND + ["--csv", "-", "--testar", "--usuario", "admin",
+                                         "--senha-env", "SENHA", "--formato", "json",
+                                         "--tempo-limite", "1", *extra],
+                              input=text.encode(), capture_output=True, timeout=120,
+                              env=dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8"))
+        self.assertEqual({r["resultado"] for r in json_results(done)}, {"ok"}, done.stderr)
+        return done
+
+    def test_devices_are_asked_at_once_and_each_a_few_at_a_time(self):
+        for extra, hosts_at_once in (([], 20), (["--paralelo", "4"], 4)):
+            with self.subTest(extra=extra):
+                gauge = AtOnce()
+                servers = [Server(gauge(DigestDevice("admin", PASSWORD)), host=h)
+                           for h in self.HOSTS]
+                for server in servers:
+                    self.addCleanup(server.stop)
+                self.run_rows([(s.sock.getsockname()[0], s.port, 1) for s in servers], *extra)
+                self.assertEqual(gauge.most["all"], hosts_at_once)
+        # One device's 24 addresses: its first alone, then 8 at a time (--paralelo's default).
+        gauge = AtOnce()
+        server = Server(gauge(DigestDevice("admin", PASSWORD)), host="127.0.0.2")
+        self.addCleanup(server.stop)
+        self.run_rows([("127.0.0.2", server.port, c) for c in range(1, 25)])
+        self.assertEqual(gauge.most, {"127.0.0.2": 8, "all": 8})
+
+
 class OutputTest(ProbeTestBase):
     """Formats, order, exit codes and progress, on servers that answer at different speeds."""
 

@@ -1529,6 +1529,36 @@ TEST(DeviceQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
   }
 }
 
+// A host has at most so many addresses out at once, whatever its ports: the lowest of another
+// host with room goes in the meantime, and one ending makes room for the next.
+TEST(DeviceQueueTest, AHostHasAtMostSoManyAddressesOut) {
+  // cam:554 0-3 and cam:8554 4 (one host), other:554 5-6; none with a login.
+  const std::vector<Target> targets = {
+      At("cam", "554", std::nullopt),  At("cam", "554", std::nullopt),
+      At("cam", "554", std::nullopt),  At("cam", "554", std::nullopt),
+      At("CAM", "8554", std::nullopt), At("other", "554", std::nullopt),
+      At("other", "554", std::nullopt)};
+  const Outcome ok{Verdict::kOk, "", true};
+  using V = std::vector<std::size_t>;
+  RefusedLogins refused;
+  DeviceQueue queue(targets, refused, 2);
+  const auto started = [&] {
+    V out;
+    while (auto next = queue.Next()) out.push_back(next->index);
+    return out;
+  };
+  EXPECT_EQ(started(), (V{0, 4, 5}));  // each device's first; cam's two are out
+  queue.Connected(0);
+  queue.Connected(5);
+  EXPECT_EQ(started(), V{6});  // cam has no room for 1 yet
+  queue.Ended(4, ok, Login::kUnknown, true);
+  EXPECT_EQ(started(), V{1});
+  queue.Ended(0, ok, Login::kUnknown, true);
+  queue.Ended(1, ok, Login::kUnknown, true);
+  EXPECT_EQ(started(), (V{2, 3}));
+  EXPECT_EQ(started(), V{});
+}
+
 // A device that does not answer its first address is asked no more: its other addresses take
 // that verdict unasked, whatever their login, and the run spends one time limit on it.
 TEST(DeviceQueueTest, ADeviceThatDoesNotAnswerIsAskedOnce) {

@@ -61,7 +61,7 @@ onvif::Snapshot SnapshotOf(const Options& o) {
 }
 
 TestSettings TestSettingsOf(const Options& o) {
-  return {o.transport, o.parallel, o.timeLimitSeconds, DeviceAddressesOf(o)};
+  return {o.transport, o.parallel, o.atOnce, o.timeLimitSeconds, DeviceAddressesOf(o)};
 }
 
 std::string RequestCamera(const Record& r) {
@@ -115,7 +115,11 @@ AddressRun::AddressRun(const Options& o, Environment& env, OutputShape shape, Te
       writer_(MakeWriter(format_, env.out, shape_)),
       sink_(SinkFor(o, env, *writer_, testing)),
       maker_(encode_, env, *sink_, given_) {
-  if (ConfigToolOf(o.format) != nullptr || o.format == "html") maker_.ForConfig();
+  if (WritesConfig(o)) maker_.ForConfig();
+}
+
+bool WritesConfig(const Options& o) {
+  return ConfigToolOf(o.format) != nullptr || o.format == "html";
 }
 
 }  // namespace gerador::cli

@@ -30,6 +30,9 @@ rtsp::DeviceAddresses DeviceAddressesOf(const Options& o);
 // Whether the devices' pictures are wanted: for the site sheet, or to be saved (--fotos).
 onvif::Snapshot SnapshotOf(const Options& o);
 GivenFields GivenFieldsOf(const Options& o);
+// Whether the output is a video system's config or the site sheet, whose records are told where
+// their password is.
+bool WritesConfig(const Options& o);
 
 // A request's camera, for a config: the entry, the device (its port where it is not the usual
 // one, as behind a router's port forwards) and the channel.

@@ -13,6 +13,7 @@
 #include "cli/addresses/address_order.h"
 #include "cli/addresses/address_range.h"
 #include "cli/addresses/onvif_records.h"
+#include "cli/addresses/stream_names.h"
 #include "cli/modes.h"
 #include "cli/output/config_writers.h"
 #include "cli/rtspurl.h"
@@ -91,7 +92,12 @@ class DeviceStreams {
         password_(password),
         user_(o.usuario.value_or("")),
         writer_(MakeWriter(o.format, env.out, WithOutputOptions(OnvifShape(o.testar), o))),
-        tester_(TestSettingsOf(o), env, *writer_, TestOrder::kInputOrder) {}
+        tester_(TestSettingsOf(o), env, *writer_, TestOrder::kInputOrder),
+        foundRows_(tester_),
+        foundMaker_(o.codificar, env, foundRows_, GivenFieldsOf(o)) {
+    foundMaker_.QuietAboutIgnoredFields();
+    if (WritesConfig(o)) foundMaker_.ForConfig();
+  }
 
   // `name`: what the device calls itself in its search answer, if it was found by one.
   void Take(const std::string& where, onvif::DeviceReport device, const std::string& name = {}) {
@@ -128,10 +134,27 @@ class DeviceStreams {
     }
   }
 
+  // A device found that answered no ONVIF: its maker's addresses, for both streams of each
+  // channel it said it has (as a device's profiles come), to be tested. False: its maker is not
+  // known, and it is said so.
+  bool TakeFound(const discovery::SiteDevice& device) {
+    Request request = RequestFromOptions(o_, password_);
+    request[kStream] = kBothStreamsName;
+    foundRows_.For(device);
+    if (!MakeFoundAddresses(device, request, foundMaker_, foundMade_, false, env_)) {
+      env_.err << "rtspurl: aviso: " << device.address
+               << ": não respondeu ao ONVIF nem disse de que fabricante da lista é: use "
+                  "--procurar --descobrir para ele\n";
+      return false;
+    }
+    return true;
+  }
+
   // The exit code of the addresses.
   int Finish() {
     // Profiles left out are as rows skipped; a device that gave none to write, as no answer.
     int code = code_;
+    if (foundMade_ > 0) foundMaker_.warnings().Finish();
     if (leftOut_ > 0) code = std::max(code, written_ > 0 ? kExitRowsSkipped : kExitNotOk);
     if (o_.testar) return std::max(code, tester_.Finish());
     writer_->End();
@@ -184,6 +207,11 @@ class DeviceStreams {
   AddressTester tester_;
   int code_ = kExitOk;
   std::size_t written_ = 0, leftOut_ = 0;
+  // The addresses of the devices found that answered no ONVIF: made by their maker's form, as
+  // rows of the device streams' columns.
+  FoundStreamRows foundRows_;
+  AddressMaker foundMaker_;
+  long foundMade_ = 0;
   bool madeFolder_ = false;
   std::set<std::string> taken_;  // the pictures' file names
 };
@@ -401,11 +429,6 @@ int Search(const Options& o, Environment& env, const std::string& password) {
     return site.empty() ? kExitNotOk : kExitOk;
   }
   DeviceStreams streams(o, env, password);
-  if (services.empty()) {
-    env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";
-    streams.Finish();  // the format's header still, as every empty output has
-    return kExitNotOk;
-  }
   std::vector<onvif::HttpUrl> asked;
   std::vector<std::string> where, names;
   for (const FoundService& one : services) {
@@ -419,10 +442,24 @@ int Search(const Options& o, Environment& env, const std::string& password) {
       streams.Take("o aparelho " + found[one.device].endpoint, std::move(none));
     }
   }
-  onvif::AskDevices(asked, {o.usuario.value_or(""), password}, AskSettingsOf(o), o.parallel,
+  // Each host is asked one request at a time: as many hosts at once as addresses are tested.
+  onvif::AskDevices(asked, {o.usuario.value_or(""), password}, AskSettingsOf(o), o.atOnce,
                     [&](std::size_t i, onvif::DeviceReport report) {
                       streams.Take(where[i], std::move(report), names[i]);
                     });
+  // With --testar, a device that answered no ONVIF is tested on its maker's addresses instead,
+  // so that one command tests the whole site.
+  std::size_t made = 0;
+  if (o.testar) {
+    for (const discovery::SiteDevice& device : site) {
+      if (!device.onvif && streams.TakeFound(device)) ++made;
+    }
+  }
+  if (services.empty() && made == 0) {
+    env.err << "rtspurl: nenhum aparelho ONVIF respondeu à busca\n";
+    streams.Finish();  // the format's header still, as every empty output has
+    return kExitNotOk;
+  }
   return streams.Finish();
 }
 

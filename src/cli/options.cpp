@@ -249,9 +249,10 @@ const KnownOption kOptions[] = {
      [](O o, V v) { o.tempoLimite = v; }},
     {"paralelo", "N", Section::kDevice,
      [] {
-       return "endereços testados ao mesmo tempo (padrão " + std::to_string(kDefaultParallel) +
-              "); de cada aparelho, um primeiro: uma senha errada é recusada uma vez só, sem "
-              "bloquear o usuário";
+       return "endereços testados ao mesmo tempo (padrão: " + std::to_string(kDefaultParallel) +
+              " de cada aparelho, até " + std::to_string(kDefaultAtOnce) +
+              " ao todo); de cada aparelho, um primeiro: uma senha errada é recusada uma vez só, "
+              "sem bloquear o usuário";
      },
      [](O o, V v) { o.paralelo = v; }},
     {"transporte", "T", Section::kDevice, TransportHelp, SetTransport},
@@ -486,7 +487,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.help || o.version || o.listar) return o;
   if (o.tempoLimite) o.timeLimitSeconds = Seconds(*o.tempoLimite);
-  if (o.paralelo) o.parallel = Count(*o.paralelo);
+  if (o.paralelo) o.parallel = o.atOnce = Count(*o.paralelo);
   if ((o.tempoLimite || o.paralelo || o.transportGiven) && !o.testar && !o.descobrir && !o.onvif &&
       !o.procurar) {
     throw UsageError(

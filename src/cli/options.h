@@ -41,7 +41,8 @@ struct Options {
   rtsp::TransportChoice transport = rtsp::TransportChoice::kAuto;
   bool transportGiven = false;
   double timeLimitSeconds = kDefaultTimeLimitSeconds;
-  std::size_t parallel = kDefaultParallel;
+  std::size_t parallel = kDefaultParallel;  // of one device at once
+  std::size_t atOnce = kDefaultAtOnce;      // in all
   bool listar = false;
   bool help = false;
   bool shortHelp = false;  // -h: the synopsis and examples only

@@ -4,12 +4,18 @@
 
 namespace gerador::rtsp {
 
-DeviceQueue::DeviceQueue(const std::vector<Target>& targets, RefusedLogins& refused)
-    : targets_(targets), refused_(refused), deviceOf_(targets.size(), nullptr) {
+DeviceQueue::DeviceQueue(const std::vector<Target>& targets, RefusedLogins& refused,
+                         std::size_t perHost)
+    : targets_(targets),
+      refused_(refused),
+      perHost_(perHost == 0 ? 1 : perHost),
+      deviceOf_(targets.size(), nullptr),
+      hostOf_(targets.size(), nullptr) {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Target& target = targets[i];
     std::string key = target.host;  // "Cam.Local" and "cam.local" are one device
     for (char& c : key) c = text::LowerAscii(c);
+    hostOf_[i] = &hosts_[key];
     key += '\n' + target.port;
     const auto [at, first] = devices_.try_emplace(key);
     Device& device = at->second;
@@ -19,7 +25,7 @@ DeviceQueue::DeviceQueue(const std::vector<Target>& targets, RefusedLogins& refu
       continue;
     }
     device.name = target.host + ":" + target.port;
-    ready_.insert(i);
+    MakeReady(i);
     if (UserTurns* user = UserOf(i)) user->started = true;
   }
 }
@@ -30,10 +36,27 @@ DeviceQueue::UserTurns* DeviceQueue::UserOf(std::size_t index) {
   return &deviceOf_[index]->users[target.credentials->user];
 }
 
+void DeviceQueue::MakeReady(std::size_t index) {
+  Host& host = *hostOf_[index];
+  host.ready.insert(index);
+  Refresh(host);
+}
+
+void DeviceQueue::Refresh(Host& host) {
+  std::optional<std::size_t> head;
+  if (!host.ready.empty() && host.out < perHost_) head = *host.ready.begin();
+  if (head == host.head) return;
+  if (host.head) heads_.erase(*host.head);
+  if (head) heads_.insert(*head);
+  host.head = head;
+}
+
 std::optional<DeviceQueue::Turn> DeviceQueue::Next() {
-  if (ready_.empty()) return std::nullopt;
-  const std::size_t index = *ready_.begin();
-  ready_.erase(ready_.begin());
+  if (heads_.empty()) return std::nullopt;
+  const std::size_t index = *heads_.begin();
+  Host& host = *hostOf_[index];
+  host.ready.erase(index);
+  Refresh(host);
   const Device& device = *deviceOf_[index];
   if (device.state == Device::State::kSilent) {
     Outcome unasked = device.silence;
@@ -51,11 +74,13 @@ std::optional<DeviceQueue::Turn> DeviceQueue::Next() {
       // address never asked.
       const std::size_t next = own.waiting.front();
       own.waiting.pop_front();
-      ready_.insert(next);
+      MakeReady(next);
       if (UserTurns* user = UserOf(next)) user->started = true;
     }
     return Turn{index, NotAsked()};
   }
+  ++host.out;
+  Refresh(host);
   return Turn{index, std::nullopt};
 }
 
@@ -63,7 +88,7 @@ void DeviceQueue::Admit(std::size_t index) {
   UserTurns* user = UserOf(index);
   if (user == nullptr || user->open || !user->started) {
     if (user != nullptr) user->started = true;
-    ready_.insert(index);
+    MakeReady(index);
     return;
   }
   user->waiting.push_back(index);
@@ -71,7 +96,7 @@ void DeviceQueue::Admit(std::size_t index) {
 
 void DeviceQueue::Open(UserTurns& user) {
   user.open = true;
-  ready_.insert(user.waiting.begin(), user.waiting.end());
+  for (const std::size_t waiting : user.waiting) MakeReady(waiting);
   user.waiting.clear();
 }
 
@@ -85,6 +110,9 @@ void DeviceQueue::Connected(std::size_t index) {
 
 std::size_t DeviceQueue::Ended(std::size_t index, const Outcome& outcome, Login login,
                                bool reached) {
+  Host& host = *hostOf_[index];
+  if (host.out > 0) --host.out;
+  Refresh(host);
   Device& device = *deviceOf_[index];
   if (device.state == Device::State::kUnknown) {
     if (reached) {
@@ -94,7 +122,7 @@ std::size_t DeviceQueue::Ended(std::size_t index, const Outcome& outcome, Login 
       device.state = Device::State::kSilent;
       device.silence = outcome;
       const std::size_t unasked = device.waiting.size();
-      ready_.insert(device.waiting.begin(), device.waiting.end());
+      for (const std::size_t waiting : device.waiting) MakeReady(waiting);
       device.waiting.clear();
       return unasked;
     }
@@ -113,7 +141,7 @@ std::size_t DeviceQueue::Ended(std::size_t index, const Outcome& outcome, Login 
   } else if (!user->waiting.empty()) {
     // The device answered without putting the login to the test (a 404 before any challenge):
     // the next address tries again, still alone.
-    ready_.insert(user->waiting.front());
+    MakeReady(user->waiting.front());
     user->waiting.pop_front();
   }
   return 0;

@@ -6,9 +6,12 @@
 //   take its verdict without being asked, so that a device that is off costs one time limit;
 // - once it connects, the addresses of each user wait on that user's first until the device has
 //   taken the login, then go in parallel, or are left unasked once the run knows the device
-//   refused it (rtsp/refused_logins.h), so that a device never sees a refused login twice.
+//   refused it (rtsp/refused_logins.h), so that a device never sees a refused login twice;
+// - a host (a device, on whichever port) has at most `perHost` of its addresses out at once, so
+//   that a run across many devices asks them all at once without crowding any one of them.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -24,7 +27,8 @@ namespace gerador::rtsp {
 class DeviceQueue {
  public:
   // `refused` is the run's: what it holds before the queue starts counts too.
-  DeviceQueue(const std::vector<Target>& targets, RefusedLogins& refused);
+  DeviceQueue(const std::vector<Target>& targets, RefusedLogins& refused,
+              std::size_t perHost = SIZE_MAX);
 
   // An address whose turn it is: to start now, or, with `unasked`, to end with that outcome
   // and never be asked (its device did not answer, or refused the login).
@@ -32,7 +36,9 @@ class DeviceQueue {
     std::size_t index;
     std::optional<Outcome> unasked;
   };
-  // The lowest address whose turn it is; nullopt while the others wait on their device.
+  // The lowest address whose turn it is, of a host with room for one more; nullopt while the
+  // others wait on their device or their host. An address to start counts against its host
+  // until it Ended.
   std::optional<Turn> Next();
   // The address connected to its device: the device answers.
   void Connected(std::size_t index);
@@ -55,15 +61,27 @@ class DeviceQueue {
     std::map<std::string, UserTurns> users;
   };
 
+  // The addresses of one host whose turn it is, and how many of its are out.
+  struct Host {
+    std::set<std::size_t> ready;
+    std::size_t out = 0;
+    std::optional<std::size_t> head;  // its lowest ready one, in heads_, while it has room
+  };
+
   void Admit(std::size_t index);  // the device answers: the address waits on its user's turn
   void Open(UserTurns& user);     // the rest of its addresses have their turn at once
   UserTurns* UserOf(std::size_t index);
+  void MakeReady(std::size_t index);
+  void Refresh(Host& host);  // its place in heads_, after its ready ones or its room changed
 
   const std::vector<Target>& targets_;
   RefusedLogins& refused_;
-  std::set<std::size_t> ready_;
+  std::size_t perHost_;
+  std::set<std::size_t> heads_;    // of each host with room, its lowest ready address
   std::vector<Device*> deviceOf_;  // per address
+  std::vector<Host*> hostOf_;      // per address
   std::map<std::string, Device> devices_;
+  std::map<std::string, Host> hosts_;
 };
 
 }  // namespace gerador::rtsp

@@ -270,11 +270,12 @@ void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
               const std::function<void(std::size_t, Outcome)>& done) {
   asio::io_context io;
   RefusedLogins ownRefused;
-  DeviceQueue queue(targets, settings.refused != nullptr ? *settings.refused : ownRefused);
-  const std::size_t parallel = settings.parallel == 0 ? 1 : settings.parallel;
+  DeviceQueue queue(targets, settings.refused != nullptr ? *settings.refused : ownRefused,
+                    settings.perHost);
+  const std::size_t atOnce = settings.atOnce == 0 ? 1 : settings.atOnce;
   std::size_t running = 0;
   std::function<void()> startMore = [&] {
-    while (running < parallel) {
+    while (running < atOnce) {
       std::optional<DeviceQueue::Turn> turn = queue.Next();
       if (!turn) return;
       if (turn->unasked) {

@@ -14,7 +14,8 @@
 namespace gerador::rtsp {
 
 struct RunSettings {
-  std::size_t parallel = 8;               // addresses probed at once
+  std::size_t atOnce = 8;                 // addresses probed at once, in all
+  std::size_t perHost = 8;                // of those, at most this many on one host
   std::chrono::milliseconds limit{5000};  // for each address, from resolution to the verdict
   RefusedLogins* refused = nullptr;       // the run's, when its other requests share it
   // A device whose first address could not connect, and how many of its others take that

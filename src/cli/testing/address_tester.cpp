@@ -90,7 +90,8 @@ int AddressTester::Finish() {
   Progress progress(env_, targets.size());
   WriteReady();
   rtsp::RunSettings settings;
-  settings.parallel = settings_.parallel;
+  settings.atOnce = settings_.atOnce;
+  settings.perHost = settings_.parallel;
   settings.limit = std::chrono::milliseconds(std::llround(settings_.timeLimitSeconds * 1000));
   // A device that is off is said once, with why, rather than once for each of its addresses.
   settings.silent = [&](const rtsp::Target& first, const rtsp::Outcome& outcome,

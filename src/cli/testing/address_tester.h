@@ -21,7 +21,8 @@ enum class TestOrder {
 // How the addresses are asked for: RTP over which transport, how many at once, how long each.
 struct TestSettings {
   rtsp::TransportChoice transport = rtsp::TransportChoice::kAuto;
-  std::size_t parallel = kDefaultParallel;
+  std::size_t parallel = kDefaultParallel;  // of one device at once
+  std::size_t atOnce = kDefaultAtOnce;      // in all
   double timeLimitSeconds = kDefaultTimeLimitSeconds;
   // Whether a redirect to another host takes the login along.
   rtsp::DeviceAddresses addresses = rtsp::DeviceAddresses::kPinned;
