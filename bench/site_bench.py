@@ -9,7 +9,8 @@ ratio to the site of one device. A figure to read, not a test.
 
 Sites (SITES below): "one", a single ONVIF camera; "onvif30", thirty; "mixed100", a hundred
 of mixed protocols (ONVIF cameras, Hikvision cameras with ONVIF off that answer SADP, Intelbras
-cameras that answer DHIP, recorders of 4 channels on SADP). Every device takes the login and
+cameras that answer DHIP, recorders of 4 channels on SADP); "one-sps" and "sps30", ONVIF cameras
+whose streams give their SPS only in band, every 2 s, as some firmware does. Every device takes the login and
 plays, so each address tested ends ok. Run as root (namespaces)."""
 import argparse
 import contextlib
@@ -33,6 +34,9 @@ USER, PASSWORD = "admin", "s3nha"
 # addresses a run tests on it).
 KINDS = {
     "onvif": 2,  # the emulator's two profiles
+    # The same, its streams' SPS only in band, before each key frame, 2 s apart (Hikvision's
+    # "HIK Media Server"): each address is known only once it comes.
+    "onvif-sps-in-band": 2,
     "sadp": 2,   # a Hikvision camera with ONVIF off: its maker's two, channel 1
     "dhip": 2,   # an Intelbras camera
     "nvr4": 8,   # a Hikvision recorder of 4 channels, two streams each
@@ -40,6 +44,8 @@ KINDS = {
 SITES = {
     "one": {"onvif": 1},
     "onvif30": {"onvif": 30},
+    "one-sps": {"onvif-sps-in-band": 1},
+    "sps30": {"onvif-sps-in-band": 30},
     "mixed100": {"onvif": 40, "sadp": 30, "dhip": 20, "nvr4": 10},
 }
 
@@ -65,7 +71,9 @@ def device_commands(kind, n, address):
     """The emulators of one device: its search's and its RTSP server, which takes the login."""
     rtsp = [sys.executable, GREETER, "--bind", address, "--no-http", "--login-user", USER]
     mac = f"a4-14-37-00-{n // 256:02x}-{n % 256:02x}"
-    if kind == "onvif":
+    if kind == "onvif-sps-in-band":
+        rtsp += ["--sps-every", "2"]
+    if kind.startswith("onvif"):
         return [[sys.executable, ONVIF, "--user", USER, "--password", PASSWORD, "--rtsp-port",
                  "554", "--http-port", "80", "--bind", address, "--discovery", "--join-group",
                  "--no-snapshot"], rtsp]
@@ -135,10 +143,11 @@ def main():
                     figures.append(f"{name} {seconds:.2f} s ({ok}/{expected} ok)")
                 print(f"round {round_}, rtspurl {p + 1}: " + " | ".join(figures), flush=True)
         for p, program in enumerate(programs):
-            one = best.get((p, "one"))
-            parts = [f"{name} {best[p, name]:.2f} s" +
-                     (f" ({best[p, name] / one:.2f}x one)" if one and name != "one" else "")
-                     for name in sites]
+            def ratio(name):
+                # Against the site of one device of the same kind.
+                one = best.get((p, "one-sps" if name.startswith("sps") else "one"))
+                return f" ({best[p, name] / one:.2f}x one)" if one and "one" not in name else ""
+            parts = [f"{name} {best[p, name]:.2f} s{ratio(name)}" for name in sites]
             print(f"least of {args.rounds}, rtspurl {p + 1} ({program}): " + " | ".join(parts))
 
 

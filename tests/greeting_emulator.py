@@ -11,9 +11,12 @@ Usage: greeting_emulator.py --bind IP [--rtsp-server S] [--rtsp-realm R]... [--h
        [--http-realm R] [--http-title T] [--page-bytes N]
 """
 import argparse
+import base64
+import random
 import socket
 import sys
 import threading
+import time
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--bind", required=True)
@@ -25,6 +28,13 @@ parser.add_argument("--no-rtsp", action="store_true", help="nothing listens on 5
 parser.add_argument("--login-user", default="",
                     help="a login of this user is taken (its password not checked) and every "
                          "address plays: a short H.264 stream over interleaved TCP")
+# Hikvision's "HIK Media Server" gives no sprop-parameter-sets in its SDP: the SPS comes in the
+# stream, before each key frame (github.com/bluenviron/gortsplib/issues/88,
+# github.com/AxisCommunications/media-stream-library-js/issues/417).
+parser.add_argument("--sps-every", type=float, default=0,
+                    help="no parameter sets in the SDP: 25 packets a second, the SPS and a key "
+                         "frame this many seconds apart, the first at a random point of the "
+                         "first interval (a session joins an encoder mid-GOP)")
 parser.add_argument("--no-http", action="store_true", help="nothing listens on 80")
 parser.add_argument("--http-server", default="")
 parser.add_argument("--http-realm", default="", help="the page asks for a login (Basic)")
@@ -69,16 +79,46 @@ def count_login():
         LOGINS += 1
 
 
-# Its parameter sets in the SDP, as the makers' firmware sends them: a player (and rtspurl)
-# knows the picture from the first packet on.
+# Its parameter sets in the SDP, as most firmware sends them: a player (and rtspurl) knows the
+# picture from the first packet on.
+SPS = base64.b64decode("Z0LAKNoB4AiflwEQAAADABAAAAMDIPGDKg==")
 SDP = ("v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=Stream\r\nt=0 0\r\n"
        "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 packetization-mode=1;"
        "sprop-parameter-sets=Z0LAKNoB4AiflwEQAAADABAAAAMDIPGDKg==,aM48gA==\r\n"
        "a=control:track1\r\n")
+SDP_WITHOUT_SETS = SDP.replace(
+    ";sprop-parameter-sets=Z0LAKNoB4AiflwEQAAADABAAAAMDIPGDKg==,aM48gA==", "")
+
+
+def rtp(sequence, payload):
+    """An RTP packet of one NAL unit, interleaved on channel 0."""
+    packet = bytes([0x80, 96]) + (sequence & 0xFFFF).to_bytes(2, "big") + \
+        (sequence * 3600 & 0xFFFFFFFF).to_bytes(4, "big") + bytes(4) + payload
+    return b"$\x00" + len(packet).to_bytes(2, "big") + packet
+
+
+def stream(connection, sending):
+    """--sps-every: packets at 25 a second, the SPS and a key frame at each interval's turn,
+    until the client goes."""
+    next_sps = random.uniform(0, ARGS.sps_every)
+    started = time.monotonic()
+    for sequence in range(1, 25 * 60):
+        at = time.monotonic() - started
+        payload = bytes([0x41, 0x9a])  # a slice of a frame that is not a key frame
+        if at >= next_sps:
+            payload = SPS
+            next_sps += ARGS.sps_every
+        try:
+            with sending:
+                connection.sendall(rtp(sequence, payload))
+        except OSError:
+            return
+        time.sleep(max(0, started + sequence / 25 - time.monotonic()))
 
 
 def rtsp(connection):
     brought = False
+    sending = threading.Lock()  # the replies and the stream's packets, one whole at a time
     with connection:
         while True:
             head = head_of(connection)
@@ -97,17 +137,22 @@ def rtsp(connection):
                 if method == "OPTIONS":
                     reply += "Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n\r\n"
                 elif method == "DESCRIBE":
+                    sdp = SDP_WITHOUT_SETS if ARGS.sps_every else SDP
                     reply += ("Content-Type: application/sdp\r\n"
-                              f"Content-Length: {len(SDP)}\r\n\r\n{SDP}")
+                              f"Content-Length: {len(sdp)}\r\n\r\n{sdp}")
                 elif method == "SETUP":
                     reply += ("Session: 12345678\r\n"
                               "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n\r\n")
                 else:
                     reply += "Session: 12345678\r\n\r\n"
-                connection.sendall(reply.encode())
-                if method == "PLAY":
-                    rtp = bytes([0x80, 96, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1]) + bytes([0x65, 0x88])
-                    connection.sendall(b"$\x00" + len(rtp).to_bytes(2, "big") + rtp)
+                with sending:
+                    connection.sendall(reply.encode())
+                if method == "PLAY" and ARGS.sps_every:
+                    threading.Thread(target=stream, args=(connection, sending),
+                                     daemon=True).start()
+                elif method == "PLAY":
+                    with sending:
+                        connection.sendall(rtp(1, bytes([0x65, 0x88])))  # a key frame's slice
                 continue
             reply = f"RTSP/1.0 401 Unauthorized\r\nCSeq: {cseq}\r\n"
             if ARGS.rtsp_server:

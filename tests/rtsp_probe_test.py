@@ -811,8 +811,7 @@ class AtOnceTest(ProbeTestBase):
                                          "--tempo-limite", "1", *extra],
                               input=text.encode(), capture_output=True, timeout=120,
                               env=dict(os.environ, SENHA=PASSWORD, LC_ALL="C.UTF-8"))
-        self.assertEqual({r["resultado"] for r in json_results(done)}, {"ok"}, done.stderr)
-        return done
+        return {r["resultado"] for r in json_results(done)}
 
     def test_devices_are_asked_at_once_and_each_a_few_at_a_time(self):
         for extra, hosts_at_once in (([], 20), (["--paralelo", "4"], 4)):
@@ -822,14 +821,31 @@ class AtOnceTest(ProbeTestBase):
                            for h in self.HOSTS]
                 for server in servers:
                     self.addCleanup(server.stop)
-                self.run_rows([(s.sock.getsockname()[0], s.port, 1) for s in servers], *extra)
+                results = self.run_rows([(s.sock.getsockname()[0], s.port, 1) for s in servers],
+                                        *extra)
                 self.assertEqual(gauge.most["all"], hosts_at_once)
-        # One device's 24 addresses: its first alone, then 8 at a time (--paralelo's default).
+                self.assertEqual(results, {"ok"})
+        # One device's 24 addresses: its first alone, then 8 out at a time (--paralelo's
+        # default). The first stays out beside 7 others: it plays, and this device's stream
+        # never shows its SPS, so it waits to its time limit.
         gauge = AtOnce()
         server = Server(gauge(DigestDevice("admin", PASSWORD)), host="127.0.0.2")
         self.addCleanup(server.stop)
-        self.run_rows([("127.0.0.2", server.port, c) for c in range(1, 25)])
-        self.assertEqual(gauge.most, {"127.0.0.2": 8, "all": 8})
+        results = self.run_rows([("127.0.0.2", server.port, c) for c in range(1, 25)])
+        self.assertEqual(gauge.most, {"127.0.0.2": 7, "all": 7})
+        self.assertEqual(results, {"ok"})
+
+    def test_the_rest_go_once_the_first_plays_not_once_it_ends(self):
+        # The device's stream shows no SPS (its SDP has none, its one packet is no key frame):
+        # the first address waits for it to its time limit. The second needs no such wait to
+        # know the login was taken, PLAY's answer says it.
+        server = Server(DigestDevice("admin", PASSWORD))
+        self.addCleanup(server.stop)
+        done, results = self.one("intelbras", "127.0.0.1", server.port, "--tempo-limite", "1",
+                                 channel="1-2")
+        self.assertEqual([r["resultado"] for r in results], ["ok", "ok"])
+        methods = [line.split(" ")[0] for line, _ in server.requests]
+        self.assertLess(methods.index("OPTIONS", 1), methods.index("TEARDOWN"), methods)
 
 
 class OutputTest(ProbeTestBase):

@@ -1475,6 +1475,19 @@ TEST(DeviceQueueTest, ADevicesOtherAddressesWaitOnItsFirst) {
     EXPECT_FALSE(refused.Refused("cam", "554", "outro"));
   }
   {
+    // Taken while it is still out (it plays, and waits for what the stream shows): the rest go
+    // then, and its end opens nothing more.
+    RefusedLogins refused;
+    QueueRun run(targets, refused);
+    run.Started();
+    run.queue.Connected(0);
+    run.Started();
+    run.queue.Taken(0);
+    EXPECT_EQ(run.Started(), (V{1, 2, 5}));
+    run.queue.Ended(0, ok, Login::kTaken, true);
+    EXPECT_EQ(run.Started(), V{});
+  }
+  {
     // Not put to the test: the next goes, alone, until one is.
     RefusedLogins refused;
     QueueRun run(targets, refused);

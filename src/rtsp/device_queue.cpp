@@ -108,6 +108,11 @@ void DeviceQueue::Connected(std::size_t index) {
   device.waiting.clear();
 }
 
+void DeviceQueue::Taken(std::size_t index) {
+  UserTurns* user = UserOf(index);
+  if (user != nullptr && !user->open) Open(*user);
+}
+
 std::size_t DeviceQueue::Ended(std::size_t index, const Outcome& outcome, Login login,
                                bool reached) {
   Host& host = *hostOf_[index];

@@ -5,8 +5,9 @@
 //   no answer in the time limit, a name that does not resolve), the device's other addresses
 //   take its verdict without being asked, so that a device that is off costs one time limit;
 // - once it connects, the addresses of each user wait on that user's first until the device has
-//   taken the login, then go in parallel, or are left unasked once the run knows the device
-//   refused it (rtsp/refused_logins.h), so that a device never sees a refused login twice;
+//   taken the login (as soon as it has, not when that address ends), then go in parallel, or are
+//   left unasked once the run knows the device refused it (rtsp/refused_logins.h), so that a device
+//   never sees a refused login twice;
 // - a host (a device, on whichever port) has at most `perHost` of its addresses out at once, so
 //   that a run across many devices asks them all at once without crowding any one of them.
 
@@ -42,6 +43,10 @@ class DeviceQueue {
   std::optional<Turn> Next();
   // The address connected to its device: the device answers.
   void Connected(std::size_t index);
+  // The device took the address's login and plays it while it is still out: the rest of that
+  // user's go at once, without waiting for it to end (a stream may take a key frame's time to
+  // show its picture).
+  void Taken(std::size_t index);
   // An address ended, with its outcome, what it learned of the login and whether it connected
   // at all. Returns how many of its device's addresses will take its outcome unasked because
   // the device did not answer it (0 but for a device's first address).

@@ -89,6 +89,9 @@ class Probe {
   bool done() const { return done_; }
   const Outcome& outcome() const { return outcome_; }
   Login login() const { return login_; }
+  // PLAY was answered: every request that carried the login has been, and the rest is waiting
+  // for what the stream shows.
+  bool playing() const { return step_ == Step::kStreaming && !done_; }
 
  private:
   enum class Step { kConnecting, kOptions, kDescribe, kSetup, kPlay, kStreaming };

@@ -34,8 +34,10 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   // done(outcome, what the probe learned of the login, whether a connection was ever made);
   // connected() when the first connection is made.
   using Done = std::function<void(Outcome, Login, bool)>;
+  // `connected`: once the device answers the connection; `taken`: once it took the login and
+  // plays, before the address is done (a stream may take a while to show what it carries).
   Connection(asio::io_context& io, const Target& target, std::chrono::milliseconds limit, Done done,
-             std::function<void()> connected)
+             std::function<void()> connected, std::function<void()> taken)
       : target_(target),
         limit_(limit),
         resolver_(io),
@@ -45,7 +47,8 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
         timer_(io),
         probe_(target, *this),
         done_(std::move(done)),
-        connected_(std::move(connected)) {}
+        connected_(std::move(connected)),
+        taken_(std::move(taken)) {}
 
   void Start() {
     started_ = Clock::now();
@@ -219,9 +222,14 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
     Shut();  // at the time limit, nothing more is waited for
   }
 
-  // Reports the probe's verdict once it has one.
+  // Reports the probe's verdict once it has one; says so once the device took the login and
+  // plays, its last request with the login answered.
   void Check() {
-    if (!reported_ && probe_.done()) Report(probe_.outcome());
+    if (!reported_ && probe_.done()) return Report(probe_.outcome());
+    if (!reported_ && !saidTaken_ && probe_.login() == Login::kTaken && probe_.playing()) {
+      saidTaken_ = true;
+      if (taken_) taken_();
+    }
   }
 
   void Report(Outcome outcome) {
@@ -255,13 +263,14 @@ class Connection : public Transport, public std::enable_shared_from_this<Connect
   asio::steady_timer timer_;
   Probe probe_;
   Done done_;
-  std::function<void()> connected_;
+  std::function<void()> connected_, taken_;
   std::string host_, port_;  // where the connection goes now: a redirect changes them
   unsigned generation_ = 0;  // of the connection; a redirect starts the next one
   Clock::time_point started_;
   std::array<char, 16384> buffer_;
   std::string outbox_, inflight_;
   bool writing_ = false, closing_ = false, reported_ = false, reached_ = false;
+  bool saidTaken_ = false;
 };
 
 }  // namespace
@@ -295,6 +304,10 @@ void ProbeAll(const std::vector<Target>& targets, const RunSettings& settings,
           },
           [&, i] {
             queue.Connected(i);
+            startMore();
+          },
+          [&, i] {
+            queue.Taken(i);
             startMore();
           })
           ->Start();
