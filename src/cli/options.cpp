@@ -235,9 +235,9 @@ const KnownOption kOptions[] = {
            "tempo limite (ONVIF, as buscas da Hikvision, da Dahua/Intelbras e da Xiongmai, e "
            "UPnP), e lista cada um uma vez, com o que disse de si e uma dica; com --onvif, "
            "pergunta a cada um os seus endereços (com --onvif --testar, testa-os, e os dos "
-           "que não respondem ao ONVIF pelo fabricante deles); com --testar ou --descobrir, testa "
-           "o endereço "
-           "do fabricante de cada um, nos canais que ele diz ter (um login por aparelho); "
+           "que não respondem ao ONVIF pelo fabricante deles); com --testar ou --descobrir, "
+           "testa o endereço do fabricante de cada um, nos canais que ele diz ter (um login por "
+           "aparelho); "
            "com --ip 10.0.0.1-254 ou 10.0.0.0/24 (até 1024 endereços), pergunta cada "
            "endereço, também em outra sub-rede (porta 3702 e --porta-onvif), e nomeia o "
            "fabricante pelo que os servidores RTSP (554) e HTTP (80) dizem antes do login");
