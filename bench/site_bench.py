@@ -2,8 +2,9 @@
 """rtspurl finding, asking and testing a whole site against doing it for one device: each site
 in network namespaces of its own (the machine's network never sees the search), its devices the
 test emulators. Each round runs every rtspurl given on every site, one after the other, so that
-the machine's noise falls alike on the figures compared; then each one's least time and its
-ratio to the site of one device. A figure to read, not a test.
+the machine's noise falls alike on the figures compared, with the search alone beside each
+(against --limit); then each one's least time and its ratio to the site of one device. A figure
+to read, not a test.
 
   bench/site_bench.py [--rounds N] [--limit SECONDS] [--sites one,onvif30,...] RTSPURL...
 
@@ -35,7 +36,7 @@ USER, PASSWORD = "admin", "s3nha"
 KINDS = {
     "onvif": 2,  # the emulator's two profiles
     # The same, its streams' SPS only in band, before each key frame, 2 s apart (Hikvision's
-    # "HIK Media Server"): each address is known only once it comes.
+    # "HIK Media Server"), the first 1 s in: each address is known only once it comes.
     "onvif-sps-in-band": 2,
     "sadp": 2,   # a Hikvision camera with ONVIF off: its maker's two, channel 1
     "dhip": 2,   # an Intelbras camera
@@ -105,11 +106,15 @@ def make_site(bench, spaces, name, kinds):
     return laptop, sum(KINDS[kind] for kind in devices)
 
 
-def run(laptop, rtspurl, limit):
+def run(laptop, rtspurl, limit, search_only=False):
+    """The whole job (found, asked and tested), or the search alone, which should end at its
+    time limit."""
+    words = [] if search_only else ["--onvif", "--testar", "--usuario", USER, "--senha-env",
+                                    "SENHA"]
     start = time.monotonic()
     done = subprocess.run(
-        ["ip", "netns", "exec", laptop, rtspurl, "--procurar", "--onvif", "--testar",
-         "--usuario", USER, "--senha-env", "SENHA", "--tempo-limite", limit, "--formato", "json"],
+        ["ip", "netns", "exec", laptop, rtspurl, "--procurar", *words, "--tempo-limite", limit,
+         "--formato", "json"],
         capture_output=True, text=True, env=dict(os.environ, SENHA=PASSWORD), timeout=600)
     seconds = time.monotonic() - start
     ok = sum(json.loads(line).get("resultado") == "ok" for line in done.stdout.splitlines())
@@ -140,7 +145,9 @@ def main():
                         print(f"  {name}: {ok} of {expected} addresses ok; stderr:\n"
                               f"{done.stderr[-2000:]}", file=sys.stderr)
                     best[p, name] = min(best.get((p, name), seconds), seconds)
-                    figures.append(f"{name} {seconds:.2f} s ({ok}/{expected} ok)")
+                    searched = run(laptop, program, args.limit, search_only=True)[0]
+                    figures.append(f"{name} {seconds:.2f} s ({ok}/{expected} ok; the search "
+                                   f"alone {searched:.2f} s)")
                 print(f"round {round_}, rtspurl {p + 1}: " + " | ".join(figures), flush=True)
         for p, program in enumerate(programs):
             def ratio(name):

@@ -12,7 +12,6 @@ Usage: greeting_emulator.py --bind IP [--rtsp-server S] [--rtsp-realm R]... [--h
 """
 import argparse
 import base64
-import random
 import socket
 import sys
 import threading
@@ -33,8 +32,8 @@ parser.add_argument("--login-user", default="",
 # github.com/AxisCommunications/media-stream-library-js/issues/417).
 parser.add_argument("--sps-every", type=float, default=0,
                     help="no parameter sets in the SDP: 25 packets a second, the SPS and a key "
-                         "frame this many seconds apart, the first at a random point of the "
-                         "first interval (a session joins an encoder mid-GOP)")
+                         "frame this many seconds apart, the first half that in (a session "
+                         "joins an encoder mid-GOP)")
 parser.add_argument("--no-http", action="store_true", help="nothing listens on 80")
 parser.add_argument("--http-server", default="")
 parser.add_argument("--http-realm", default="", help="the page asks for a login (Basic)")
@@ -100,7 +99,7 @@ def rtp(sequence, payload):
 def stream(connection, sending):
     """--sps-every: packets at 25 a second, the SPS and a key frame at each interval's turn,
     until the client goes."""
-    next_sps = random.uniform(0, ARGS.sps_every)
+    next_sps = ARGS.sps_every / 2
     started = time.monotonic()
     for sequence in range(1, 25 * 60):
         at = time.monotonic() - started
