@@ -742,6 +742,25 @@ class LockoutTest(ProbeTestBase):
         self.assertEqual(done.stderr.decode("utf-8").splitlines()[-1],
                          "rtspurl: 0 de 32 ok; 32 senha-recusada (31 não perguntados)")
 
+    def test_a_login_taken_for_the_description_and_refused_at_setup_is_refused_once(self):
+        # A Hikvision camera may take the login for DESCRIBE and answer SETUP with 401
+        # (github.com/google/ExoPlayer/issues/9800, github.com/androidx/media/issues/522): the
+        # login is known taken only once PLAY is answered, so the other 7 wait and stay unasked.
+        class RefusingSetup(DigestDevice):
+            def authorized(self, method, headers):
+                if method != "SETUP" or not headers.get("authorization"):
+                    return super().authorized(method, headers)
+                with self.lock:
+                    self.refused += 1
+                return False
+
+        device = RefusingSetup("admin", PASSWORD, lock_after=5)
+        server = Server(device)
+        self.addCleanup(server.stop)
+        done, results = self.one("intelbras", "127.0.0.1", server.port, channel="1-8")
+        self.assertEqual([r["resultado"] for r in results], ["senha-recusada"] * 8)
+        self.assertEqual(device.refused, 1)
+
     def test_a_taken_login_lets_the_rest_go_at_once_and_other_devices_go_on(self):
         refusing = DigestDevice("admin", "outra", lock_after=5)
         taking = DigestDevice("admin", PASSWORD)
