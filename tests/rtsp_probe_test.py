@@ -1085,7 +1085,8 @@ class DeadDeviceTest(unittest.TestCase):
         self.assertLess(took, 3 * 2 + WINE_START)  # one limit and some, not four
 
 
-# Under Wine, the set that exercises what differs there: sockets, CNG's MD5, CryptoAPI's Base64.
+# Under Wine, the set that exercises what differs there: sockets (many at once too), CNG's MD5,
+# CryptoAPI's Base64.
 FEW = ["EmulatorTest.test_every_scheme_plays_and_a_wrong_password_is_refused",
        "EmulatorTest.test_discovery_finds_the_one_maker_that_answers_and_lists_it_first",
        "DigestQopTest.test_qop_auth_is_answered_and_counted",
@@ -1093,6 +1094,7 @@ FEW = ["EmulatorTest.test_every_scheme_plays_and_a_wrong_password_is_refused",
        "TransportTest.test_each_transport_as_a_player_chooses_it",
        "OutputTest.test_results_come_in_input_order_in_every_format",
        "LockoutTest.test_a_refused_login_is_not_offered_again",
+       "AtOnceTest.test_devices_are_asked_at_once_and_each_a_few_at_a_time",
        "DeadDeviceTest.test_a_device_that_is_off_is_said_once_within_one_time_limit"]
 
 if __name__ == "__main__":
