@@ -30,6 +30,24 @@ def search(test, laptop, limit, output, command=None):
                           ["--procurar", "--tempo-limite", limit, "--formato", output],
                           capture_output=True, text=True, timeout=180)
 
+def ready(test, spaces, lan, command):
+    """An emulator on the site's network, once it says it listens ("ready")."""
+    process = spaces.start(lan, command, stdout=subprocess.PIPE, text=True)
+    test.assertEqual(process.stdout.readline().strip(), "ready")
+    return process
+
+
+def onvif_camera(spaces, lan, address, *words, password="x"):
+    """The ONVIF emulator as a camera at `address`: its service on 80, its streams named on 554,
+    answering the search."""
+    camera = spaces.start(lan, [
+        sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin", "--password",
+        password, "--rtsp-port", "554", "--http-port", "80", "--bind", address, "--discovery",
+        *words], stdout=subprocess.PIPE, text=True)
+    camera.stdout.readline()  # its port: it listens
+    return camera
+
+
 # The site: each device's address, the searches it answers, and its facts.
 SITE = [
     # A Hikvision camera with ONVIF off (firmware 5.5 on), its UPnP on.
@@ -57,22 +75,14 @@ class MixedSiteTest(unittest.TestCase):
         self.laptop, lan = spaces.site([a + "/24" for a, _ in SITE] + ["10.56.0.70/24"])
         self.devices = []
         for address, words in SITE:
-            device = spaces.start(lan, [sys.executable, MAKERS, "--bind", address] + words,
-                                  stdout=subprocess.PIPE, text=True)
-            self.assertEqual(device.stdout.readline().strip(), "ready")
+            device = ready(self, spaces, lan,
+                           [sys.executable, MAKERS, "--bind", address] + words)
             self.devices.append(device)
         # A camera that answers ONVIF and SADP both: one device, two protocols.
-        onvif = spaces.start(lan, [
-            sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
-            "--password", "x", "--rtsp-port", "554", "--http-port", "80", "--bind", "10.56.0.70",
-            "--discovery", "--join-group", "--hardware", "DS-2CD2347G2"],
-            stdout=subprocess.PIPE, text=True)
-        onvif.stdout.readline()
-        both = spaces.start(lan, [sys.executable, MAKERS, "--bind", "10.56.0.70", "--protocols",
-                                  "sadp", "--model", "DS-2CD2347G2", "--serial", "BOTH0001",
-                                  "--mac", "a4-14-37-00-00-06"],
-                            stdout=subprocess.PIPE, text=True)
-        self.assertEqual(both.stdout.readline().strip(), "ready")
+        onvif_camera(spaces, lan, "10.56.0.70", "--join-group", "--hardware", "DS-2CD2347G2")
+        both = ready(self, spaces, lan, [
+            sys.executable, MAKERS, "--bind", "10.56.0.70", "--protocols", "sadp", "--model",
+            "DS-2CD2347G2", "--serial", "BOTH0001", "--mac", "a4-14-37-00-00-06"])
         self.devices.append(both)
         self.command = namespaces.command_in(self, self.laptop, COMMAND)
 
@@ -162,15 +172,10 @@ class SweepTest(unittest.TestCase):
                                        ["10.56.0.70/24", "10.56.0.151/24"])
         self.devices = []
         for address, words in GREETERS:
-            device = spaces.start(lan, [sys.executable, GREETER, "--bind", address] + words,
-                                  stdout=subprocess.PIPE, text=True)
-            self.assertEqual(device.stdout.readline().strip(), "ready")
+            device = ready(self, spaces, lan,
+                           [sys.executable, GREETER, "--bind", address] + words)
             self.devices.append(device)
-        onvif = spaces.start(lan, [
-            sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
-            "--password", "x", "--rtsp-port", "554", "--http-port", "80", "--bind", "10.56.0.70",
-            "--discovery", "--hardware", "DS-2CD2347G2"], stdout=subprocess.PIPE, text=True)
-        onvif.stdout.readline()
+        onvif_camera(spaces, lan, "10.56.0.70", "--hardware", "DS-2CD2347G2")
         # A web server no one here wrote, serving an Intelbras page: Python's own.
         import socket
         import tempfile
@@ -266,12 +271,9 @@ class MakerFirstTest(unittest.TestCase):
             [a + "/24" for a, _, _ in self.SITE] + [self.ONVIF_CAMERA + "/24"])
         self.servers = []
         for address, search, server in self.SITE:
-            maker = spaces.start(lan, [sys.executable, MAKERS, "--bind", address] + search,
-                                 stdout=subprocess.PIPE, text=True)
-            self.assertEqual(maker.stdout.readline().strip(), "ready")
-            rtsp = spaces.start(lan, [sys.executable, GREETER, "--bind", address, "--no-http"] +
-                                server, stdout=subprocess.PIPE, text=True)
-            self.assertEqual(rtsp.stdout.readline().strip(), "ready")
+            ready(self, spaces, lan, [sys.executable, MAKERS, "--bind", address] + search)
+            rtsp = ready(self, spaces, lan,
+                         [sys.executable, GREETER, "--bind", address, "--no-http"] + server)
             self.servers.append(rtsp)
         self.command = namespaces.command_in(self, self.laptop, COMMAND)
 
@@ -307,16 +309,11 @@ class MakerFirstTest(unittest.TestCase):
         # The whole site in one command: the camera that answers ONVIF gives its own addresses;
         # the others, their maker's, both streams of each channel, in the same columns.
         lan = self.lan_pair[1]
-        onvif = self.spaces.start(lan, [
-            sys.executable, os.path.join(HERE, "onvif_emulator.py"), "--user", "admin",
-            "--password", "s3nha", "--rtsp-port", "554", "--http-port", "80", "--bind",
-            self.ONVIF_CAMERA, "--discovery", "--join-group", "--no-snapshot"],
-            stdout=subprocess.PIPE, text=True)
-        onvif.stdout.readline()
-        rtsp = self.spaces.start(lan, [sys.executable, GREETER, "--bind", self.ONVIF_CAMERA,
-                                       "--no-http", "--login-user", "admin"],
-                                 stdout=subprocess.PIPE, text=True)
-        self.assertEqual(rtsp.stdout.readline().strip(), "ready")
+        onvif_camera(self.spaces, lan, self.ONVIF_CAMERA, "--join-group", "--no-snapshot",
+                     password="s3nha")
+        rtsp = ready(self, self.spaces, lan, [sys.executable, GREETER, "--bind",
+                                              self.ONVIF_CAMERA, "--no-http", "--login-user",
+                                              "admin"])
         self.servers.append(rtsp)
         done = self.run_search("--onvif", "--testar")
         self.assertEqual(done.returncode, 4, done.stderr)
@@ -366,9 +363,7 @@ class RogueReplyTest(unittest.TestCase):
         for words in (["--bind", "10.56.0.201", "--http-port", "8080", "--model", "Alvo"],
                       ["--bind", "10.56.0.200", "--upnp-location",
                        "http://10.56.0.201:8080/desc.xml"]):
-            device = spaces.start(lan, [sys.executable, MAKERS, "--protocols", "upnp"] + words,
-                                  stdout=subprocess.PIPE, text=True)
-            self.assertEqual(device.stdout.readline().strip(), "ready")
+            ready(self, spaces, lan, [sys.executable, MAKERS, "--protocols", "upnp"] + words)
         done = search(self, laptop, "1", "json")
         self.assertEqual(done.returncode, 0, done.stderr)
         records = [json.loads(line) for line in done.stdout.splitlines()]
@@ -384,10 +379,8 @@ class RogueReplyTest(unittest.TestCase):
         import time
         spaces = namespaces.Namespaces(self)
         laptop, lan = spaces.site(["10.56.0.202/24"])
-        device = spaces.start(lan, [sys.executable, MAKERS, "--bind", "10.56.0.202",
-                                    "--protocols", "upnp", "--endless-description"],
-                              stdout=subprocess.PIPE, text=True)
-        self.assertEqual(device.stdout.readline().strip(), "ready")
+        ready(self, spaces, lan, [sys.executable, MAKERS, "--bind", "10.56.0.202", "--protocols",
+                                  "upnp", "--endless-description"])
         command = namespaces.command_in(self, laptop, COMMAND)
         started = time.monotonic()
         done = search(self, laptop, "1", "json", command)
@@ -407,9 +400,8 @@ class OtherNetworkTest(unittest.TestCase):
         # laptop on 10.56.0.0/24: its answer to the group still comes.
         spaces = namespaces.Namespaces(self)
         laptop, lan = spaces.site(["192.168.1.64/24"])
-        device = spaces.start(lan, [sys.executable, MAKERS, "--bind", "192.168.1.64",
-                                    "--protocols", "sadp"], stdout=subprocess.PIPE, text=True)
-        self.assertEqual(device.stdout.readline().strip(), "ready")
+        ready(self, spaces, lan,
+              [sys.executable, MAKERS, "--bind", "192.168.1.64", "--protocols", "sadp"])
         done = search(self, laptop, "1", "json")
         self.assertEqual(done.returncode, 0, done.stderr)
         [record] = [json.loads(line) for line in done.stdout.splitlines()]
@@ -460,9 +452,8 @@ class AnswersBoundTest(unittest.TestCase):
                 batch = "".join(f"addr add {a}/16 dev eth0\n" for a in addresses)
                 subprocess.run(["ip", "-n", lan, "-batch", "-"], input=batch, text=True,
                                check=True)
-                devices = spaces.start(lan, [sys.executable, "-c", MANY_DHIP] + addresses,
-                                       stdout=subprocess.PIPE, text=True)
-                self.assertEqual(devices.stdout.readline().strip(), "ready")
+                devices = ready(self, spaces, lan,
+                                [sys.executable, "-c", MANY_DHIP] + addresses)
                 done = search(self, laptop, "2", "csv")
                 self.assertEqual(done.returncode, 0, done.stderr[-2000:])
                 self.assertEqual(len(done.stdout.splitlines()), 1 + 1024)  # the header, then
