@@ -36,7 +36,7 @@ class FoundStreamRows : public AddressSink {
   void For(const discovery::SiteDevice& device) { device_ = &device; }
   bool NeedsValues() const override { return true; }
   void Take(const Record& made, const TURLFields& composed, const TURLFields& typed) override;
-  int Finish() override { return 0; }  // the tester's Finish says it for every row
+  int Finish() override { return kExitOk; }  // the tester's Finish says it for every row
 
  private:
   AddressTester& tester_;

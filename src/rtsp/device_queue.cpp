@@ -116,7 +116,7 @@ void DeviceQueue::Taken(std::size_t index) {
 std::size_t DeviceQueue::Ended(std::size_t index, const Outcome& outcome, Login login,
                                bool reached) {
   Host& host = *hostOf_[index];
-  if (host.out > 0) --host.out;
+  --host.out;  // it was out: Next counted it
   Refresh(host);
   Device& device = *deviceOf_[index];
   if (device.state == Device::State::kUnknown) {
