@@ -820,7 +820,8 @@ class AtOnceTest(ProbeTestBase):
     """Addresses are asked at once across devices, a few at a time on each one: a site's
     hundred devices take little longer than one, and none is crowded."""
 
-    HOSTS = [f"127.0.0.{n}" for n in range(2, 22)]  # loopback: 20 hosts, each a device
+    # Loopback's addresses, each a device: as many as are asked at once in all, and one more.
+    HOSTS = [f"127.0.{n // 250}.{2 + n % 250}" for n in range(129)]
 
     def run_rows(self, rows, *extra):
         text = "fabricante,ip,porta,canal\n" + "".join(f"intelbras,{h},{p},{c}\n"
@@ -833,11 +834,12 @@ class AtOnceTest(ProbeTestBase):
         return {r["resultado"] for r in json_results(done)}
 
     def test_devices_are_asked_at_once_and_each_a_few_at_a_time(self):
-        for extra, hosts_at_once in (([], 20), (["--paralelo", "4"], 4)):
+        # 128 at once in all (the 129th waits), and what --paralelo says for both.
+        for extra, hosts, hosts_at_once in (([], 129, 128), (["--paralelo", "4"], 20, 4)):
             with self.subTest(extra=extra):
                 gauge = AtOnce()
                 servers = [Server(gauge(DigestDevice("admin", PASSWORD)), host=h)
-                           for h in self.HOSTS]
+                           for h in self.HOSTS[:hosts]]
                 for server in servers:
                     self.addCleanup(server.stop)
                 results = self.run_rows([(s.sock.getsockname()[0], s.port, 1) for s in servers],
